@@ -1,0 +1,113 @@
+// The file layer: the system's only road to the operating system's files.
+//
+// Every operation makes at most one operating-system call for its transfer, buffers
+// nothing and passes bytes unchanged. Each call leaves its outcome in the calling
+// thread's error state: fsError() is 0 after success, otherwise a code of the Windows
+// error numbering (2 file not found, 3 path not found, 4 too many open files, 5 access
+// denied, 6 invalid handle, 25 seek error, 32 sharing violation; other native errors
+// keep their number), and fsOsError() the raw native number. Handles 0, 1 and 2 are the
+// standard streams; an open or create never returns them. Names are byte strings.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+struct ErrorRecord;
+
+using FileHandle = std::int32_t;
+constexpr FileHandle kNoFile = -1;
+
+// Mode word of fsOpen: access | sharing | creation.
+enum OpenMode : std::uint16_t {
+  OPEN_READ = 0x0000,
+  OPEN_WRITE = 0x0001,
+  OPEN_READWRITE = 0x0002,
+  SHARE_COMPAT = 0x0000,
+  SHARE_EXCLUSIVE = 0x0010,
+  SHARE_DENYWRITE = 0x0020,
+  SHARE_DENYREAD = 0x0030,
+  SHARE_DENYNONE = 0x0040,
+  OPEN_CREATE = 0x0100,
+  OPEN_TRUNCATE = 0x0200,
+  OPEN_NEW = 0x0400,
+};
+constexpr std::uint16_t kAccessMask = 0x0003;
+constexpr std::uint16_t kShareMask = 0x0070;
+
+// Create attributes of fsCreate.
+enum CreateAttr : std::uint32_t { ATTR_NORMAL = 0, ATTR_READONLY = 1, ATTR_HIDDEN = 2,
+                                  ATTR_SYSTEM = 4 };
+
+// Extended-open flags of fsExtOpen; the low 8 bits are access and sharing as above.
+enum ExtOpen : std::uint16_t {
+  EXT_TRUNCATE = 0x0100,
+  EXT_APPEND = 0x0200,
+  EXT_UNIQUE = 0x0400,
+  EXT_FORCE_EXTENSION = 0x0800,
+  EXT_DEFAULTS = 0x1000,
+  EXT_SHARED_LOCKS = 0x4000,
+  EXT_COPY_NAME = 0x8000,
+};
+
+// Windows-numbered codes the layer leaves.
+enum FsCode : int {
+  kFsOk = 0,
+  kFsNotFound = 2,
+  kFsPathNotFound = 3,
+  kFsTooManyOpen = 4,
+  kFsAccessDenied = 5,
+  kFsInvalidHandle = 6,
+  kFsSeekError = 25,
+  kFsSharing = 32,
+};
+
+// Opens an existing file (or creates it, per the creation field) with the access and
+// sharing of the mode word. Returns the handle, or kNoFile.
+FileHandle fsOpen(std::string_view name, std::uint16_t mode);
+// Creates the file, or empties an existing one, open for reading and writing, unshared.
+FileHandle fsCreate(std::string_view name, std::uint32_t attr);
+// Reads up to count bytes at the current position. Returns the count read: 0 at end of
+// file or on failure. A short count is data, not an error.
+std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count);
+// Writes count bytes at the current position; returns the count written, 0 on failure.
+// A count of 0 sets the end of the file at the current position and returns 0.
+std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count);
+// Positioned transfers: one call each, at a 64-bit offset from the start of the file.
+// The file position they leave is unspecified; callers that use them do not mix in
+// fsRead/fsWrite on the same handle.
+std::uint32_t fsReadAt(FileHandle h, void* buf, std::uint32_t count, std::uint64_t offset);
+std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count, std::uint64_t offset);
+// Cuts or extends the file to end at offset. True on success.
+bool fsTruncAt(FileHandle h, std::uint64_t offset);
+// Asks the system to write the file's buffered data to the device.
+void fsCommit(FileHandle h);
+// Moves the position (origin 0 start, 1 current, 2 end) and returns the new one; with
+// offset 0 and origin 2 this is the file size. Origin 0 with a negative offset leaves
+// the position and sets 25.
+std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin);
+void fsClose(FileHandle h);
+bool fsDelete(std::string_view name);
+// True when the name exists and is neither a directory nor a device.
+bool fsFileExists(std::string_view name);
+
+// Completes the name (default extension, default directory and search path), derives
+// the mode word from the flags and opens or creates. With an error record its file
+// name becomes the completed name; on failure it also gets the native error number as
+// its OS code and generic code 20 (EXT_TRUNCATE) or 21. With EXT_COPY_NAME and a
+// nameOut, the completed name is stored there on success.
+FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defExt,
+                     std::uint16_t flags, std::optional<std::string_view> paths,
+                     ErrorRecord* err, std::string* nameOut = nullptr);
+
+int fsError();
+int fsOsError();
+
+// Test hook: the next file-layer call that reaches the system fails with this
+// Windows-numbered code instead (0 clears it). Only tests use it.
+void fsFailNextCall(int code);
+
+}  // namespace tav

@@ -1,0 +1,67 @@
+// The run-time's dynamic value: nothing, logical, integer, floating, text or array.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tav {
+
+class Value;
+using Array = std::vector<Value>;
+
+// A text is a byte string: every byte 0..255, NUL included, is data. Numbers keep
+// whether they are whole (integer) or not (floating); both count as numbers.
+// Arrays are shared on copy and never changed after they are made.
+class Value {
+ public:
+  enum class Kind { kNil, kLogical, kInteger, kFloat, kText, kArray };
+
+  Value() = default;
+  Value(bool b) : v_(b) {}                                   // NOLINT: implicit on purpose
+  Value(int i) : v_(static_cast<std::int64_t>(i)) {}          // NOLINT
+  Value(std::int64_t i) : v_(i) {}                           // NOLINT
+  Value(double d) : v_(d) {}                                 // NOLINT
+  Value(std::string s) : v_(std::move(s)) {}                 // NOLINT
+  Value(std::string_view s) : v_(std::string(s)) {}          // NOLINT
+  Value(const char* s) : v_(std::string(s)) {}               // NOLINT
+  Value(Array a) : v_(std::make_shared<const Array>(std::move(a))) {}  // NOLINT
+
+  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  bool isNil() const { return kind() == Kind::kNil; }
+  bool isLogical() const { return kind() == Kind::kLogical; }
+  bool isText() const { return kind() == Kind::kText; }
+  bool isNumber() const { return kind() == Kind::kInteger || kind() == Kind::kFloat; }
+  bool isInteger() const { return kind() == Kind::kInteger; }
+  bool isArray() const { return kind() == Kind::kArray; }
+
+  // REQUIRES: the matching is*() is true.
+  bool logical() const { return std::get<bool>(v_); }
+  const std::string& text() const { return std::get<std::string>(v_); }
+  std::string& text() { return std::get<std::string>(v_); }
+  const Array& array() const { return *std::get<std::shared_ptr<const Array>>(v_); }
+
+  // A number as floating or as a whole number (floating values are cut toward zero).
+  double number() const {
+    return isInteger() ? static_cast<double>(std::get<std::int64_t>(v_)) : std::get<double>(v_);
+  }
+  std::int64_t integer() const {
+    return isInteger() ? std::get<std::int64_t>(v_) : static_cast<std::int64_t>(std::get<double>(v_));
+  }
+
+  friend bool operator==(const Value& a, const Value& b) {
+    if (a.isArray() || b.isArray()) return false;
+    return a.v_ == b.v_;
+  }
+
+ private:
+  std::variant<std::monostate, bool, std::int64_t, double, std::string,
+               std::shared_ptr<const Array>>
+      v_;
+};
+
+}  // namespace tav

@@ -1,0 +1,70 @@
+// The console binding: what a platform backend gives the platform-free screen and key wait.
+//
+// One backend is linked per build (posix/ or win/). Calls before bindStart() or after
+// bindEnd() are no-ops that report nothing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+// One screen cell: a character byte, a colour attribute (background * 16 + foreground)
+// and the box-glyph flag of line-drawing operations.
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+  bool box = false;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// A screen's size, cells (rows * cols, row by row) and cursor.
+struct ScreenImage {
+  int rows = 0;
+  int cols = 0;
+  std::vector<Cell> cells;
+  int cursorRow = 0;
+  int cursorCol = 0;
+};
+
+// What a refresh hands over: the cells, which of them changed since the last refresh
+// (flags, and the rectangle that covers them; top > bottom when none), and the cursor.
+struct RefreshView {
+  int rows = 0;
+  int cols = 0;
+  const Cell* cells = nullptr;
+  const std::uint8_t* changed = nullptr;
+  int top = 0, left = 0, bottom = -1, right = -1;
+  int cursorRow = 0;
+  int cursorCol = 0;
+  bool cursorHidden = false;
+};
+
+// Prepares the console and returns its size, initial cells and cursor. On failure
+// returns false with the text of the unrecoverable error 10001 in failText.
+bool bindStart(ScreenImage& out, std::string& failText);
+// Shows the changed cells and the cursor.
+void bindRefresh(const RefreshView& view);
+// One step of the key reader: a key code, or 0 when nothing is waiting. Never waits.
+// The break flag, when set, is cleared and read as 256.
+int bindKeyRead(int mask);
+// After a write of these bytes to the error stream: either fills image with the
+// console's cells and cursor as they now are and returns true, or returns false when
+// the screen should take the bytes itself (a console that cannot be read back).
+bool bindReadBack(std::string_view written, ScreenImage& image);
+// Sounds the bell.
+void bindBell();
+// The screen position of the last mouse event the key reader reported.
+void bindMousePos(int& row, int& col);
+// Gives the console back as it was found. Safe after a failed or partial start.
+void bindEnd();
+
+// Set by the binding's signal or control handlers (Ctrl+Break, the console closed, the
+// end of piped input); read and cleared by the key reader.
+std::atomic<bool>& breakFlag();
+
+}  // namespace tav

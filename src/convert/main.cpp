@@ -1,0 +1,2 @@
+// The program's entry: start the run-time, run the conversion, end the run.
+int main() { return 0; }
