@@ -1,0 +1,172 @@
+// Alternate-file output: settings 17, 18 and 19, and the text file that line output echoes into.
+#include "console/alt_file.h"
+
+#include <optional>
+#include <string>
+
+#include "base/error.h"
+#include "base/file_io.h"
+#include "base/settings.h"
+
+namespace tav {
+namespace {
+
+constexpr int kSetConsole = 17;
+constexpr int kSetAlternate = 18;
+constexpr int kSetAlternateFile = 19;
+
+constexpr int kSubCreate = 2013;
+constexpr int kSubWrite = 2014;
+constexpr char kEofMark = 0x1A;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool startsWithFolded(std::string_view text, std::string_view lowerWord) {
+  if (text.size() < lowerWord.size()) return false;
+  for (std::size_t i = 0; i < lowerWord.size(); ++i) {
+    if (upper(text[i]) != upper(lowerWord[i])) return false;
+  }
+  return true;
+}
+
+// A logical setting value: logicals as they are, texts starting "on" or "off" in any
+// case; anything else leaves the setting as it was.
+std::optional<bool> readLogical(const Value& v) {
+  if (v.isLogical()) return v.logical();
+  if (!v.isText()) return std::nullopt;
+  if (startsWithFolded(v.text(), "on")) return true;
+  if (startsWithFolded(v.text(), "off")) return false;
+  return std::nullopt;
+}
+
+bool isDeviceName(std::string_view name) {
+  if (name.size() == 3) return startsWithFolded(name, "prn") || startsWithFolded(name, "con");
+  if (name.size() != 4) return false;
+  if (startsWithFolded(name, "lpt")) return name[3] >= '1' && name[3] <= '3';
+  if (startsWithFolded(name, "com")) return name[3] >= '1' && name[3] <= '9';
+  return false;
+}
+
+// Devices are upper-cased and kept; other names get ".txt" when they have no extension
+// and the default directory when they have no directory part.
+std::string completeName(std::string_view name) {
+  std::string out(name);
+  if (isDeviceName(name)) {
+    for (char& c : out) c = upper(c);
+    return out;
+  }
+  const std::size_t cut = name.find_last_of("/\\:");
+  const bool hasDirectory = cut != std::string_view::npos;
+  const std::string_view last = hasDirectory ? name.substr(cut + 1) : name;
+  // A dot that leads the last component names a hidden file, not an extension.
+  const bool hasExtension = last.size() > 1 && last.find('.', 1) != std::string_view::npos;
+  const Settings& s = settings();
+  if (!hasExtension && s.defaultExtensions) out += ".txt";
+  if (!hasDirectory && !s.defaultDirectory.empty()) {
+    std::string dir = s.defaultDirectory;
+    if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+    out = dir + out;
+  }
+  return out;
+}
+
+// Additive opens continue after the file's content, replacing an old end marker.
+FileHandle openAdditive(const std::string& name) {
+  const FileHandle h = fsOpen(name, OPEN_READWRITE | SHARE_DENYWRITE);
+  if (h == kNoFile) return h;
+  if (fsSeek(h, 0, 2) > 0) {
+    fsSeek(h, -1, 2);
+    char last = 0;
+    if (fsRead(h, &last, 1) == 1 && last == kEofMark) fsSeek(h, -1, 1);
+  }
+  return h;
+}
+
+void openAlternate(const std::string& name, bool additive) {
+  ErrorRecord rec = errNew("TERM", kGenCreate, kSubCreate, kCanRetry | kCanDefault);
+  rec.fileName = name;
+  for (;;) {
+    const FileHandle h = additive && fsFileExists(name) ? openAdditive(name) : fsCreate(name, 0);
+    if (h != kNoFile) {
+      OutputFile& f = settings().alternateFile;
+      f.handle = h;
+      f.name = name;
+      f.writeFailed = false;
+      return;
+    }
+    rec.osCode = fsError();
+    if (errLaunch(rec) != ErrorAnswer::kRetry) return;
+  }
+}
+
+Value setLogical(bool& setting, const Value& value) {
+  const bool previous = setting;
+  if (std::optional<bool> v = readLogical(value)) setting = *v;
+  return Value(previous);
+}
+
+Value setAlternateFile(const Value& value, const Value& additive) {
+  Value previous(settings().alternateFile.name);
+  if (!value.isText()) return previous;
+  altClose();
+  if (value.text().empty()) return previous;
+  openAlternate(completeName(value.text()), readLogical(additive).value_or(false));
+  return previous;
+}
+
+}  // namespace
+
+Value SET(int number) {
+  const Settings& s = settings();
+  switch (number) {
+    case kSetConsole: return Value(s.console);
+    case kSetAlternate: return Value(s.alternate);
+    case kSetAlternateFile: return Value(s.alternateFile.name);
+    default: return {};
+  }
+}
+
+Value SET(int number, const Value& value) { return SET(number, value, Value()); }
+
+Value SET(int number, const Value& value, const Value& additive) {
+  Settings& s = settings();
+  switch (number) {
+    case kSetConsole: return setLogical(s.console, value);
+    case kSetAlternate: return setLogical(s.alternate, value);
+    case kSetAlternateFile: return setAlternateFile(value, additive);
+    default: return {};
+  }
+}
+
+void altWrite(std::string_view bytes) {
+  const Settings& s = settings();
+  if (!s.alternate || s.alternateFile.handle == kNoFile) return;
+  OutputFile& f = settings().alternateFile;
+  ErrorRecord rec = errNew("TERM", kGenWrite, kSubWrite, kCanRetry | kCanDefault);
+  rec.fileName = f.name;
+  while (!bytes.empty()) {
+    const std::uint32_t want = static_cast<std::uint32_t>(bytes.size());
+    const std::uint32_t done = fsWrite(f.handle, bytes.data(), want);
+    bytes.remove_prefix(done);
+    if (bytes.empty() || f.writeFailed) return;
+    // A short write (a full disk) would silently cut the output file; the user decides.
+    rec.osCode = fsError();
+    if (errLaunch(rec) != ErrorAnswer::kRetry) {
+      f.writeFailed = true;
+      return;
+    }
+  }
+}
+
+void altClose() {
+  OutputFile& f = settings().alternateFile;
+  if (f.handle != kNoFile) {
+    if (settings().eofMark) fsWrite(f.handle, &kEofMark, 1);
+    fsClose(f.handle);
+  }
+  f.handle = kNoFile;
+  f.name.clear();
+  f.writeFailed = false;
+}
+
+}  // namespace tav

@@ -1,0 +1,21 @@
+// The start and the end of a run: the order in which the run-time comes up and goes down.
+#pragma once
+
+namespace tav {
+
+// Start, in order: the settings take their defaults, the console binding starts and
+// sizes the screen (a console that cannot be had ends the run, code 10001), and the
+// default error handler is installed. Also installs the unrecoverable-error path.
+void runStart();
+
+// A table store above this layer registers how every table is closed; the end
+// sequence calls it first.
+using RunCloser = void (*)();
+void runOnCloseTables(RunCloser closer);
+
+// The normal end, from the close of all tables on: tables, working values, the
+// console, the settings (which closes an alternate file with its 0x1A byte). Returns
+// the error level, which is the exit code. Quit and cancel take this road too.
+int runEnd();
+
+}  // namespace tav
