@@ -9,6 +9,7 @@
 // standard streams; an open or create never returns them. Names are byte strings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -105,6 +106,14 @@ FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defE
 
 int fsError();
 int fsOsError();
+
+// Completed names (fsExtOpen, FILE) are cut to this many bytes.
+constexpr std::size_t kFsMaxCompletedName = 262;
+// True when the name has a directory part: a backslash, a slash or a colon.
+bool fsHasDirPart(std::string_view name);
+// The directory joined with the name, a separator put between them only when the
+// directory is not empty and does not already end in one; cut to kFsMaxCompletedName.
+std::string fsJoinDir(std::string_view dir, std::string_view name);
 
 // Test hook: the next file-layer call that reaches the system fails with this
 // Windows-numbered code instead (0 clears it). Only tests use it.

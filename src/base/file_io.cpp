@@ -1,0 +1,150 @@
+// The platform-free part of the file layer: error state, name completion and fsExtOpen.
+#include "base/file_io.h"
+
+#include <algorithm>
+
+#include "base/error.h"
+#include "base/file_io_state.h"
+#include "base/settings.h"
+
+namespace tav {
+namespace {
+
+struct FsThreadState {
+  int error = 0;
+  int osError = 0;
+  int injected = 0;  // armed by fsFailNextCall
+};
+
+FsThreadState& fsState() {
+  thread_local FsThreadState s;
+  return s;
+}
+
+bool isDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+constexpr std::uint16_t kExtCreating = EXT_TRUNCATE | EXT_APPEND | EXT_UNIQUE;
+
+// The name with the default extension applied: replaced when forced, added when the
+// name has none. An extension is the last dot of the name after its directory part.
+std::string applyDefaultExtension(std::string_view name, std::string_view defExt, bool force) {
+  std::size_t base = 0;
+  for (std::size_t i = name.size(); i > 0; --i) {
+    if (isDirSeparator(name[i - 1])) {
+      base = i;
+      break;
+    }
+  }
+  const std::size_t dot = name.rfind('.');
+  const bool hasExt = dot != std::string_view::npos && dot >= base;
+  if (hasExt && !force) return std::string(name);
+  std::string out(hasExt ? name.substr(0, dot) : name);
+  if (!defExt.empty() && defExt.front() != '.') out += '.';
+  out += defExt;
+  return out;
+}
+
+// The first directory of a ';'-separated list in which the name exists as a file.
+std::optional<std::string> findInPathList(std::string_view list, std::string_view name) {
+  while (!list.empty()) {
+    const std::size_t semi = list.find(';');
+    const std::string_view dir = list.substr(0, semi);
+    list = semi == std::string_view::npos ? std::string_view{} : list.substr(semi + 1);
+    if (dir.empty()) continue;
+    std::string candidate = fsJoinDir(dir, name);
+    if (fsFileExists(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::string completeName(std::string_view name, std::optional<std::string_view> defExt,
+                         std::uint16_t flags, std::optional<std::string_view> paths) {
+  std::string full = defExt ? applyDefaultExtension(name, *defExt,
+                                                    (flags & EXT_FORCE_EXTENSION) != 0)
+                            : std::string(name);
+  if (fsHasDirPart(full)) return full.substr(0, std::min(full.size(), kFsMaxCompletedName));
+  if ((flags & EXT_DEFAULTS) != 0) {
+    const Settings& set = settings();
+    std::string inDefault = fsJoinDir(set.defaultDirectory, full);
+    if (fsFileExists(inDefault)) return inDefault;
+    if ((flags & kExtCreating) == 0) {
+      if (auto hit = findInPathList(set.searchPath, full)) return *hit;
+    }
+    return inDefault;
+  }
+  if (paths) {
+    if (auto hit = findInPathList(*paths, full)) return *hit;
+  }
+  return full.substr(0, std::min(full.size(), kFsMaxCompletedName));
+}
+
+std::uint16_t deriveMode(std::uint16_t flags) {
+  auto mode = static_cast<std::uint16_t>(flags & 0x00FF);
+  if ((flags & kExtCreating) != 0) {
+    mode |= OPEN_CREATE;
+    if ((flags & EXT_UNIQUE) != 0) {
+      mode |= OPEN_NEW;
+    } else if ((flags & EXT_TRUNCATE) != 0) {
+      mode |= OPEN_TRUNCATE;
+    }
+  }
+  return mode;
+}
+
+}  // namespace
+
+void fsSetError(int code, int osCode) {
+  FsThreadState& s = fsState();
+  s.error = code;
+  s.osError = osCode;
+}
+
+bool fsTakeInjectedFailure() {
+  FsThreadState& s = fsState();
+  if (s.injected == 0) return false;
+  const int code = s.injected;
+  s.injected = 0;
+  fsSetError(code, code);
+  return true;
+}
+
+void fsFailNextCall(int code) { fsState().injected = code; }
+
+int fsError() { return fsState().error; }
+int fsOsError() { return fsState().osError; }
+
+bool fsHasDirPart(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), isDirSeparator);
+}
+
+std::string fsJoinDir(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '\\' && out.back() != '/') out += fsDirSeparator();
+  out += name;
+  if (out.size() > kFsMaxCompletedName) out.resize(kFsMaxCompletedName);
+  return out;
+}
+
+FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defExt,
+                     std::uint16_t flags, std::optional<std::string_view> paths,
+                     ErrorRecord* err, std::string* nameOut) {
+  const std::string full = completeName(name, defExt, flags, paths);
+  const FileHandle h = fsOpen(full, deriveMode(flags));
+  if (h == kNoFile && (flags & kExtCreating) == 0 && fsError() == kFsAccessDenied) {
+    // Without a creation flag the file exists, so a refusal is taken as another
+    // process holding it.
+    fsSetError(kFsSharing, fsOsError());
+  }
+  if (err != nullptr) {
+    err->fileName = full;
+    if (h == kNoFile) {
+      err->osCode = fsOsError();
+      err->genCode = (flags & EXT_TRUNCATE) != 0 ? kGenCreate : kGenOpen;
+      err->description = Value(errDescription(err->genCode));
+    }
+  }
+  if (h != kNoFile && (flags & EXT_COPY_NAME) != 0 && nameOut != nullptr) *nameOut = full;
+  return h;
+}
+
+}  // namespace tav

@@ -1,0 +1,374 @@
+// The file layer on POSIX: descriptors, unbuffered transfers and whole-file sharing locks.
+//
+// Sections, in order: error mapping; opening (placement above the standard streams,
+// the read-only and folder checks, sharing locks, truncation); transfers; positioning,
+// size and commit; closing and names. Every function records its outcome through
+// fsSetError right after its system call; every success records 0.
+//
+// Positioned transfers use pread/pwrite, which leave the file position alone; callers
+// of fsReadAt/fsWriteAt must not rely on that (the Windows backend moves it).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "base/file_io.h"
+#include "base/file_io_state.h"
+
+namespace tav {
+namespace {
+
+// ===== Error mapping =====
+
+// The one place a native errno becomes a Windows-numbered code.
+int posixMapErrno(int e) {
+  switch (e) {
+    case 0:
+      return kFsOk;
+    case ENOENT:
+      return kFsNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kFsPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kFsTooManyOpen;
+    case EACCES:
+    case EPERM:
+    case EEXIST:
+    case EROFS:
+    case EISDIR:  // a folder where a file is expected is refused like on Windows
+      return kFsAccessDenied;
+    case EBADF:
+      return kFsInvalidHandle;
+    case ETXTBSY:
+      return kFsSharing;
+    default:
+      return e;
+  }
+}
+
+void posixFail(int e) { fsSetError(posixMapErrno(e), e); }
+void posixOk() { fsSetError(kFsOk, 0); }
+
+// ===== Opening =====
+
+struct OpenRequest {
+  int access = O_RDONLY;  // O_RDONLY, O_WRONLY or O_RDWR
+  bool create = false;
+  bool mustBeNew = false;
+  bool truncate = false;
+  bool exclusive = false;  // unshared: the lock others cannot share
+  mode_t perm = 0666;      // for a file this open creates; the umask applies
+};
+
+// Closes a descriptor this layer gave up on; the errno of the failure is kept.
+void posixDiscard(int fd) {
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+}
+
+// Opens, telling whether this call made the file. Without O_EXCL a plain open is tried
+// first, so that only a file that existed before is subject to the read-only check
+// and to truncation.
+int posixOpenDescriptor(const std::string& path, const OpenRequest& req, bool& created) {
+  const int base = req.access | O_CLOEXEC;
+  created = false;
+  if (req.create && req.mustBeNew) {
+    const int fd = ::open(path.c_str(), base | O_CREAT | O_EXCL, req.perm);
+    created = fd >= 0;
+    return fd;
+  }
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = ::open(path.c_str(), base);
+    if (fd >= 0 || errno == EINTR) {
+      if (fd >= 0) return fd;
+      continue;
+    }
+    if (!req.create || errno != ENOENT) return -1;
+    fd = ::open(path.c_str(), base | O_CREAT | O_EXCL, req.perm);
+    if (fd >= 0) {
+      created = true;
+      return fd;
+    }
+    if (errno != EEXIST && errno != EINTR) return -1;
+    // Someone made the file between the two calls: open it as existing.
+  }
+  return -1;
+}
+
+// Handles 0..2 mean the standard streams, so a descriptor the system hands out there
+// (because a standard stream is closed) is moved above them.
+int posixAboveStdStreams(int fd) {
+  if (fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  posixDiscard(fd);
+  return moved;
+}
+
+// A folder is not a file; and a file without any write permission stands for the
+// read-only attribute, which refuses writers even where the process could override
+// the permission (as root).
+int posixCheckOpened(int fd, const OpenRequest& req, bool created) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  const bool writes = req.access != O_RDONLY || req.truncate;
+  if (!created && writes && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return EACCES;
+  return 0;
+}
+
+// Sharing is honoured only among processes that take these locks: a whole-file flock
+// on the open file description, exclusive for an unshared open and shared otherwise.
+// The finer sharing modes (deny write, deny read) have no flock equivalent and share.
+// Programs that take no such locks are not seen.
+bool posixLock(int fd, bool exclusive) {
+  const int op = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  int r;
+  do {
+    r = ::flock(fd, op);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return true;
+  const int e = errno;
+  if (e == EWOULDBLOCK) {
+    fsSetError(kFsSharing, e);
+  } else {
+    posixFail(e);
+  }
+  return false;
+}
+
+FileHandle posixOpen(std::string_view name, const OpenRequest& req) {
+  if (fsTakeInjectedFailure()) return kNoFile;
+  const std::string path(name);
+  bool created = false;
+  int fd = posixOpenDescriptor(path, req, created);
+  if (fd >= 0) fd = posixAboveStdStreams(fd);
+  if (fd < 0) {
+    posixFail(errno);
+    return kNoFile;
+  }
+  if (const int e = posixCheckOpened(fd, req, created); e != 0) {
+    ::close(fd);
+    posixFail(e);
+    return kNoFile;
+  }
+  if (!posixLock(fd, req.exclusive)) {
+    ::close(fd);
+    return kNoFile;
+  }
+  // Only now that the lock is held may the content go.
+  if (req.truncate && !created && ::ftruncate(fd, 0) != 0) {
+    const int e = errno;
+    ::close(fd);
+    // A handle that may not write cannot empty the file.
+    posixFail(e == EBADF || e == EINVAL ? EACCES : e);
+    return kNoFile;
+  }
+  posixOk();
+  return fd;
+}
+
+}  // namespace
+
+FileHandle fsOpen(std::string_view name, std::uint16_t mode) {
+  OpenRequest req;
+  switch (mode & kAccessMask) {
+    case OPEN_WRITE:
+      req.access = O_WRONLY;
+      break;
+    case OPEN_READWRITE:
+      req.access = O_RDWR;
+      break;
+    default:
+      // An open for no access at all has no POSIX form; reading is the nearest.
+      req.access = O_RDONLY;
+      break;
+  }
+  req.exclusive = (mode & kShareMask) == SHARE_EXCLUSIVE;
+  req.create = (mode & OPEN_CREATE) != 0;
+  req.mustBeNew = req.create && (mode & OPEN_NEW) != 0;
+  req.truncate = !req.mustBeNew && (mode & OPEN_TRUNCATE) != 0;
+  return posixOpen(name, req);
+}
+
+FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
+  OpenRequest req;
+  req.access = O_RDWR;
+  req.create = true;
+  req.truncate = true;
+  req.exclusive = true;
+  // Hidden and system attributes do not exist here.
+  req.perm = (attr & ATTR_READONLY) != 0 ? 0444 : 0666;
+  const FileHandle h = posixOpen(name, req);
+  if (h != kNoFile && (attr & ATTR_READONLY) != 0) {
+    // An emptied file takes the read-only attribute too, as a newly made one does.
+    struct stat st {};
+    if (::fstat(h, &st) == 0) ::fchmod(h, st.st_mode & 07555);
+    posixOk();
+  }
+  return h;
+}
+
+// ===== Transfers =====
+
+std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count) {
+  if (fsTakeInjectedFailure()) return 0;
+  ssize_t n;
+  do {
+    n = ::read(h, buf, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    posixFail(errno);
+    return 0;
+  }
+  posixOk();
+  return static_cast<std::uint32_t>(n);
+}
+
+std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
+  if (fsTakeInjectedFailure()) return 0;
+  if (count == 0) {
+    // A write of nothing sets the end of the file at the current position.
+    const off_t pos = ::lseek(h, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(h, pos) != 0) {
+      posixFail(errno);
+    } else {
+      posixOk();
+    }
+    return 0;
+  }
+  ssize_t n;
+  do {
+    n = ::write(h, buf, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    posixFail(errno);
+    return 0;
+  }
+  posixOk();
+  return static_cast<std::uint32_t>(n);
+}
+
+std::uint32_t fsReadAt(FileHandle h, void* buf, std::uint32_t count, std::uint64_t offset) {
+  if (fsTakeInjectedFailure()) return 0;
+  ssize_t n;
+  do {
+    n = ::pread(h, buf, count, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    posixFail(errno);
+    return 0;
+  }
+  posixOk();
+  return static_cast<std::uint32_t>(n);
+}
+
+std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count,
+                        std::uint64_t offset) {
+  if (fsTakeInjectedFailure()) return 0;
+  ssize_t n;
+  do {
+    n = ::pwrite(h, buf, count, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    posixFail(errno);
+    return 0;
+  }
+  posixOk();
+  return static_cast<std::uint32_t>(n);
+}
+
+// ===== Positioning, size and commit =====
+
+bool fsTruncAt(FileHandle h, std::uint64_t offset) {
+  if (fsTakeInjectedFailure()) return false;
+  int r;
+  do {
+    r = ::ftruncate(h, static_cast<off_t>(offset));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    posixFail(errno);
+    return false;
+  }
+  posixOk();
+  return true;
+}
+
+void fsCommit(FileHandle h) {
+  if (fsTakeInjectedFailure()) return;
+  if (::fsync(h) != 0) {
+    posixFail(errno);
+    return;
+  }
+  posixOk();
+}
+
+std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
+  if (fsTakeInjectedFailure()) return 0;
+  if (origin == 0 && offset < 0) {
+    // The position stays where it was; report it, with the seek error.
+    const off_t pos = ::lseek(h, 0, SEEK_CUR);
+    if (pos < 0) {
+      posixFail(errno);
+      return 0;
+    }
+    fsSetError(kFsSeekError, EINVAL);
+    return static_cast<std::uint64_t>(pos);
+  }
+  const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  const off_t pos = ::lseek(h, static_cast<off_t>(offset), whence);
+  if (pos < 0) {
+    posixFail(errno);
+    return 0;
+  }
+  posixOk();
+  return static_cast<std::uint64_t>(pos);
+}
+
+// ===== Closing and names =====
+
+void fsClose(FileHandle h) {
+  // Even an injected failure releases the descriptor, as a failing close(2) does.
+  const bool injected = fsTakeInjectedFailure();
+  // close(2) is never retried: after EINTR the descriptor may already be reused.
+  const int r = ::close(h);
+  if (injected) return;
+  if (r != 0 && errno != EINTR) {
+    posixFail(errno);
+    return;
+  }
+  posixOk();
+}
+
+bool fsDelete(std::string_view name) {
+  if (fsTakeInjectedFailure()) return false;
+  const std::string path(name);
+  if (::unlink(path.c_str()) != 0) {
+    posixFail(errno);
+    return false;
+  }
+  posixOk();
+  return true;
+}
+
+bool fsFileExists(std::string_view name) {
+  if (fsTakeInjectedFailure()) return false;
+  const std::string path(name);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    posixFail(errno);
+    return false;
+  }
+  posixOk();
+  return !S_ISDIR(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode);
+}
+
+char fsDirSeparator() { return '/'; }
+
+}  // namespace tav

@@ -1,0 +1,17 @@
+// The file layer's per-thread error state, shared by the platform-free part and the backends.
+#pragma once
+
+namespace tav {
+
+// Records the outcome of the system call just made: the Windows-numbered code and the
+// raw native number (both 0 on success). The one place the error state is written.
+void fsSetError(int code, int osCode);
+
+// Consumes a failure armed by fsFailNextCall: when one is armed, records it as the
+// outcome and returns true, and the caller fails without reaching the system.
+bool fsTakeInjectedFailure();
+
+// The host's directory separator, used when a directory is put in front of a name.
+char fsDirSeparator();
+
+}  // namespace tav
