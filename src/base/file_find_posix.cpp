@@ -1,0 +1,66 @@
+// The directory search on POSIX: the wildcards are matched here, byte for byte.
+//
+// There are no hidden or system attributes, so every entry that is not a directory
+// (after following symbolic links) counts as found.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "base/file_find.h"
+
+namespace tav {
+namespace {
+
+bool posixIsDirectory(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  // A dangling link is an entry, and not a directory.
+  return false;
+}
+
+// One entry's kind from the directory itself where the file system tells it.
+bool posixEntryIsDirectory(const dirent& entry, const std::string& dir) {
+  switch (entry.d_type) {
+    case DT_DIR:
+      return true;
+    case DT_UNKNOWN:
+    case DT_LNK:
+      return posixIsDirectory(dir + entry.d_name);
+    default:
+      return false;
+  }
+}
+
+bool posixSearchDirectory(const std::string& dir, std::string_view pattern) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(d)) {
+    if (fsWildMatch(pattern, entry->d_name) && !posixEntryIsDirectory(*entry, dir)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+bool fsFindFile(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string dir(slash == std::string_view::npos ? std::string_view{}
+                                                        : name.substr(0, slash + 1));
+  const std::string_view pattern =
+      slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (pattern.empty()) return false;
+  if (pattern.find_first_of("*?") == std::string_view::npos) {
+    const std::string path(name);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : false;
+  }
+  return posixSearchDirectory(dir, pattern);
+}
+
+}  // namespace tav

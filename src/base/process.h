@@ -1,0 +1,29 @@
+// Process helpers: the local date and time, the program's own path and a short sleep.
+#pragma once
+
+#include <string>
+
+namespace tav {
+
+// A moment of local time, as the system's clock and time zone give it.
+struct LocalTime {
+  int year = 0;    // e.g. 2024
+  int month = 0;   // 1..12
+  int day = 0;     // 1..31
+  int hour = 0;    // 0..23
+  int minute = 0;  // 0..59
+  int second = 0;  // 0..59 (60 for a leap second where the system has one)
+  int millisecond = 0;
+};
+
+// The current local date and time.
+LocalTime procLocalTime();
+
+// The full path of the running program as a byte string (the ANSI code page on
+// Windows); empty when the system cannot tell.
+std::string procProgramPath();
+
+// Suspends the calling thread for about ms milliseconds.
+void procSleepMs(unsigned ms);
+
+}  // namespace tav

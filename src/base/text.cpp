@@ -1,0 +1,192 @@
+// Text primitives: byte-string cores and the procedure's operations on values.
+#include "base/text.h"
+
+#include <limits>
+#include <utility>
+
+#include "base/error.h"
+
+namespace tav {
+namespace {
+
+// Sub codes of the "BASE" argument errors, one per operation.
+constexpr int kSubSpace = 1105;
+constexpr int kSubSubstr = 1110;
+constexpr int kSubAt = 1108;
+constexpr int kSubStrtran = 1126;
+constexpr int kSubLen = 1111;
+constexpr int kSubTrim = 1100;
+constexpr int kSubContains = 1109;
+constexpr int kSubPlus = 1081;
+constexpr int kSubStringOverflow = 1209;
+
+// Texts keep their length in 32 bits; a join must stay below the all-ones value.
+constexpr std::uint64_t kMaxTextLength = 0xFFFFFFFEu;
+
+Value raiseBase(int genCode, int subCode, std::string_view operation, Array args) {
+  ErrorRecord rec = errNew("BASE", genCode, subCode, kCanSubstitute);
+  rec.operation = std::string(operation);
+  rec.args = std::move(args);
+  return errLaunchSubst(rec);
+}
+
+Value raiseArgument(int subCode, std::string_view operation, Array args) {
+  return raiseBase(kGenArgument, subCode, operation, std::move(args));
+}
+
+Value lengthValue(std::size_t n) { return Value(static_cast<std::int64_t>(n)); }
+
+// Numbers added as whole numbers while both are whole and the sum fits.
+Value addNumbers(const Value& a, const Value& b) {
+  if (a.isInteger() && b.isInteger()) {
+    const std::int64_t x = a.integer();
+    const std::int64_t y = b.integer();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    if ((y >= 0 && x <= kMax - y) || (y < 0 && x >= kMin - y)) return Value(x + y);
+  }
+  return Value(a.number() + b.number());
+}
+
+}  // namespace
+
+// ===== Cores =====
+
+std::size_t textAt(std::string_view search, std::string_view s) {
+  if (search.empty() || search.size() > s.size()) return 0;
+  const std::size_t pos = s.find(search);
+  return pos == std::string_view::npos ? 0 : pos + 1;
+}
+
+std::string_view textSubstr(std::string_view s, std::int64_t start,
+                            std::optional<std::int64_t> count) {
+  const auto len = static_cast<std::int64_t>(s.size());
+  std::int64_t k = 0;
+  if (start > 0) {
+    k = start - 1;
+  } else if (start < 0) {
+    k = len + start < 0 ? 0 : len + start;
+  }
+  if (k >= len) return {};
+  std::int64_t m = len - k;
+  if (count && *count < m) m = *count;
+  if (m <= 0) return {};
+  return s.substr(static_cast<std::size_t>(k), static_cast<std::size_t>(m));
+}
+
+std::string_view textTrim(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return s.substr(0, n);
+}
+
+std::size_t textCount(std::string_view s, std::string_view search) {
+  if (search.empty() || search.size() > s.size()) return 0;
+  std::size_t count = 0;
+  for (std::size_t pos = s.find(search); pos != std::string_view::npos;
+       pos = s.find(search, pos + search.size())) {
+    ++count;
+  }
+  return count;
+}
+
+std::optional<std::string> textReplace(std::string_view s, std::string_view search,
+                                       std::string_view replacement) {
+  const std::size_t found = textCount(s, search);
+  if (found == 0) return std::nullopt;
+  std::string out;
+  const std::size_t size = s.size() - found * search.size() + found * replacement.size();
+  if (size == 0) return out;
+  out.reserve(size);
+  // The second pass scans s as it was; the replacement is appended, never scanned.
+  std::size_t from = 0;
+  for (std::size_t pos = s.find(search); pos != std::string_view::npos;
+       pos = s.find(search, from)) {
+    out.append(s.substr(from, pos - from));
+    out.append(replacement);
+    from = pos + search.size();
+  }
+  out.append(s.substr(from));
+  return out;
+}
+
+bool textJoinFits(std::uint64_t lenA, std::uint64_t lenB) {
+  return lenA <= kMaxTextLength && lenB <= kMaxTextLength - lenA;
+}
+
+// ===== Operations =====
+
+Value SPACE(const Value& n) {
+  if (!n.isNumber()) return raiseArgument(kSubSpace, "SPACE", {n});
+  const std::int64_t count = n.integer();
+  if (count <= 0) return Value(std::string());
+  return Value(std::string(static_cast<std::size_t>(count), ' '));
+}
+
+Value SUBSTR(Value s, const Value& start) {
+  if (!s.isText() || !start.isNumber()) return raiseArgument(kSubSubstr, "SUBSTR", {s, start});
+  std::string& t = s.text();
+  const std::string_view part = textSubstr(t, start.integer());
+  // The part is a suffix of t: cut in place, no new text.
+  t.erase(0, t.size() - part.size());
+  return s;
+}
+
+Value SUBSTR(Value s, const Value& start, const Value& count) {
+  if (!s.isText() || !start.isNumber() || !count.isNumber()) {
+    return raiseArgument(kSubSubstr, "SUBSTR", {s, start, count});
+  }
+  std::string& t = s.text();
+  const std::string_view part = textSubstr(t, start.integer(), count.integer());
+  if (part.size() == t.size()) return s;
+  const auto offset = static_cast<std::size_t>(part.data() - t.data());
+  t.resize(offset + part.size());
+  t.erase(0, offset);
+  return s;
+}
+
+Value AT(const Value& search, const Value& s) {
+  if (!search.isText() || !s.isText()) return raiseArgument(kSubAt, "AT", {search, s});
+  return lengthValue(textAt(search.text(), s.text()));
+}
+
+Value STRTRAN(Value s, const Value& search, const Value& replacement) {
+  if (!s.isText() || !search.isText()) {
+    return raiseArgument(kSubStrtran, "STRTRAN", {s, search, replacement});
+  }
+  const std::string_view with =
+      replacement.isText() ? std::string_view(replacement.text()) : std::string_view();
+  std::optional<std::string> out = textReplace(s.text(), search.text(), with);
+  if (!out) return s;
+  return Value(std::move(*out));
+}
+
+Value LEN(const Value& s) {
+  if (!s.isText()) return raiseArgument(kSubLen, "LEN", {s});
+  return lengthValue(s.text().size());
+}
+
+Value TRIM(Value s) {
+  if (!s.isText()) return raiseArgument(kSubTrim, "TRIM", {s});
+  std::string& t = s.text();
+  t.resize(textTrim(t).size());
+  return s;
+}
+
+Value textContains(const Value& a, const Value& b) {
+  if (!a.isText() || !b.isText()) return raiseArgument(kSubContains, "$", {a, b});
+  return Value(textAt(a.text(), b.text()) > 0);
+}
+
+Value textPlus(Value a, const Value& b) {
+  if (a.isNumber() && b.isNumber()) return addNumbers(a, b);
+  if (!a.isText() || !b.isText()) return raiseArgument(kSubPlus, "+", {a, b});
+  if (!textJoinFits(a.text().size(), b.text().size())) {
+    // The arguments are not copied into the record: they are gigabytes long.
+    return raiseBase(kGenStringOverflow, kSubStringOverflow, "+", {});
+  }
+  a.text().append(b.text());
+  return a;
+}
+
+}  // namespace tav

@@ -1,0 +1,55 @@
+// Text primitives: byte-string cores over string_view and the procedure's operations on values.
+//
+// Every byte, NUL included, is data; no character set or locale applies. Positions are
+// 1-based and a search that finds nothing gives 0; an empty search text is never found.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/value.h"
+
+namespace tav {
+
+// ===== Cores =====
+
+// The 1-based position of the first occurrence of search in s; 0 when there is none or
+// search is empty.
+std::size_t textAt(std::string_view search, std::string_view s);
+// The part of s from 1-based start (0 counts as 1, negative counts from the end) of at
+// most count bytes (no count: to the end; a count of 0 or below: nothing).
+std::string_view textSubstr(std::string_view s, std::int64_t start,
+                            std::optional<std::int64_t> count = std::nullopt);
+// s without its trailing blanks (byte 32 only).
+std::string_view textTrim(std::string_view s);
+// The number of non-overlapping occurrences of search in s, scanned from the left.
+std::size_t textCount(std::string_view s, std::string_view search);
+// s with every occurrence of search replaced, or nothing when s has none (or search is
+// empty): the caller keeps s itself then.
+std::optional<std::string> textReplace(std::string_view s, std::string_view search,
+                                       std::string_view replacement);
+// True when a join of these lengths stays below the 32-bit length limit.
+bool textJoinFits(std::uint64_t lenA, std::uint64_t lenB);
+
+// ===== Operations =====
+// Arguments are taken by value: a caller that moves its value in gets it back without a
+// copy where the result equals it. An argument of the wrong kind raises the "BASE"
+// argument error of the operation, whose substituted value is the result.
+
+Value SPACE(const Value& n);
+Value SUBSTR(Value s, const Value& start);
+Value SUBSTR(Value s, const Value& start, const Value& count);
+Value AT(const Value& search, const Value& s);
+Value STRTRAN(Value s, const Value& search, const Value& replacement);
+Value LEN(const Value& s);
+Value TRIM(Value s);
+// a $ b: true when a occurs in b.
+Value textContains(const Value& a, const Value& b);
+// a + b: the join of two texts, or the sum of two numbers. A join of 4,294,967,295
+// bytes or more raises "BASE" 1209 "String overflow".
+Value textPlus(Value a, const Value& b);
+
+}  // namespace tav
