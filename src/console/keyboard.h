@@ -1,10 +1,104 @@
 // Key codes, the keyboard queue, the key wait and the key poll.
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include "base/value.h"
+
 namespace tav {
 
-// Called regularly while the conversion runs: one non-blocking key-reader step, so that
-// the cancel key ends the run between waits (throws RunEnd after the cancel trace).
+// Key codes that INKEY returns. A character key gives its byte; Ctrl with a letter its
+// place in the alphabet (Ctrl+A 1 ... Ctrl+Z 26).
+enum KeyCode : int {
+  kKeyHome = 1,
+  kKeyPageDown = 3,
+  kKeyRight = 4,
+  kKeyUp = 5,
+  kKeyEnd = 6,
+  kKeyDelete = 7,
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 13,
+  kKeyPageUp = 18,
+  kKeyLeft = 19,
+  kKeyInsert = 22,
+  kKeyDown = 24,
+  kKeyEsc = 27,
+  kKeyF1 = 28,
+  kKeyF2 = -1,  // F2..F10 are -1..-9
+  kKeyF10 = -9,
+  kKeyF11 = -40,
+  kKeyF12 = -41,
+  kKeyBreak = 256,
+  kKeyShiftTab = 271,
+  kKeyAltD = 288,
+  kKeyAltC = 302,
+  kMouseMove = 1001,
+  kMouseLeftDown = 1002,
+  kMouseLeftUp = 1003,
+  kMouseRightDown = 1004,
+  kMouseRightUp = 1005,
+  kMouseLeftDouble = 1006,
+  kMouseRightDouble = 1007,
+  kMouseWheelForward = 1014,
+  kMouseWheelBack = 1015,
+};
+
+// Event classes: bits of an event mask.
+enum EventClass : int {
+  kEventMove = 1,
+  kEventLeftDown = 2,
+  kEventLeftUp = 4,
+  kEventRightDown = 8,
+  kEventRightUp = 16,
+  kEventMiddle = 32,
+  kEventWheel = 64,
+  kEventKeyboard = 128,
+  kEventGesture = 1024,
+  kEventAllKeysAndMouse = 255,
+};
+
+// The class of a key code.
+int keyClass(int code);
+
+// One step of the key reader (bindKeyRead, or the test source): a key code, or 0 when
+// nothing is waiting. Never waits.
+int keyRead(int mask);
+
+// Test seam: where key-reader steps come from instead of bindKeyRead (an empty function
+// restores it). Returns the one it replaces.
+using KeySource = std::function<int(int mask)>;
+KeySource keySetSource(KeySource source);
+
+// The screen position (row, column) of the last mouse event the key reader reported.
+void keyMousePos(int& row, int& col);
+// Test seam: where keyMousePos asks instead of bindMousePos (an empty function restores
+// it). Returns the one it replaces.
+using MouseSource = std::function<void(int& row, int& col)>;
+MouseSource keySetMouseSource(MouseSource source);
+
+// The keyboard queue: as many slots as the typeahead setting said when it was made,
+// holding one code fewer. keyQueueReset empties it and remakes it with the current
+// setting. keyPut drops a code put into a full queue, and a mouse move right after
+// another queued one; it returns whether the code was queued.
+void keyQueueReset();
+bool keyPut(int code);
+int keyQueued();
+
+// Called regularly while the conversion runs: when typeahead is not 0, one key-reader
+// step with mask 255, handled as INKEY's first step; never waits. A cancel request
+// writes the cancel trace to the error stream and throws RunEnd.
 void keyPoll();
+
+// Waits for the next key code whose class is in the mask (the event mask setting when
+// none is given): without limit when seconds is 0 or less, else at most that long,
+// giving 0 when it runs out. Sleeps 20 ms between polls. May throw RunEnd (cancel).
+int INKEY(double seconds, std::optional<int> mask = std::nullopt);
+
+// Shows the prompt (or "Press any key to continue...") on a new line and waits for one
+// key. Codes 32..255 are echoed; the result is the one-byte text of the code, byte 0
+// for keys that are not echoed.
+Value __WAIT(const Value& prompt = {});
 
 }  // namespace tav

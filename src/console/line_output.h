@@ -1,11 +1,82 @@
 // Line output (QOUT, QQOUT) to its targets, and the error stream.
 #pragma once
 
+#include <functional>
+#include <span>
+#include <string>
 #include <string_view>
+
+#include "base/value.h"
 
 namespace tav {
 
-// Writes the bytes unchanged to the standard error stream, keeping the screen in step.
+// Writes the bytes unchanged to the standard error stream, keeping the screen in step:
+// pending changes are refreshed first, the bytes go out with one write of the file
+// layer to handle 2, then the screen takes what the binding reads back, or, when it
+// reads nothing back, the bytes themselves by console write. An empty write does nothing.
 void errStreamWrite(std::string_view bytes);
+
+// Test seam: where error-stream bytes go instead of handle 2 (an empty function
+// restores it). Returns the one it replaces.
+using ErrStreamSink = std::function<void(std::string_view)>;
+ErrStreamSink errStreamSetSink(ErrStreamSink sink);
+
+// The text that line output writes for a value: a text as it is, a number in decimal,
+// a logical as ".T." or ".F.", nothing as "NIL", an array as "{...}".
+std::string lineText(const Value& value);
+
+// One piece of line output to every active target, in order: the screen when the
+// console setting is on, then the alternate file. An empty piece writes nothing.
+void lineWrite(std::string_view piece);
+
+// The values' texts, one blank between two values, each text and each blank a piece of
+// its own; with breakFirst, the line break CR LF before them.
+void lineOut(std::span<const Value> values, bool breakFirst);
+// The operations behind QOUT, QQOUT and OUTERR, each a call level of its own.
+void lineQout(std::span<const Value> values);
+void lineQqout(std::span<const Value> values);
+void lineOuterr(std::span<const Value> values);
+
+// QOUT(a, b, ...): CR LF, then the values with one blank between them.
+template <typename... T>
+void QOUT(const T&... values);
+// QQOUT(a, b, ...): the values with one blank between them, no line break.
+template <typename... T>
+void QQOUT(const T&... values);
+// OUTERR(a, b, ...): the values to the error stream, one blank between them.
+template <typename... T>
+void OUTERR(const T&... values);
+
+// ====== Inline bodies ======
+
+template <typename... T>
+void QOUT(const T&... values) {
+  if constexpr (sizeof...(T) == 0) {
+    lineQout({});
+  } else {
+    const Value all[] = {Value(values)...};
+    lineQout(all);
+  }
+}
+
+template <typename... T>
+void QQOUT(const T&... values) {
+  if constexpr (sizeof...(T) == 0) {
+    lineQqout({});
+  } else {
+    const Value all[] = {Value(values)...};
+    lineQqout(all);
+  }
+}
+
+template <typename... T>
+void OUTERR(const T&... values) {
+  if constexpr (sizeof...(T) == 0) {
+    lineOuterr({});
+  } else {
+    const Value all[] = {Value(values)...};
+    lineOuterr(all);
+  }
+}
 
 }  // namespace tav

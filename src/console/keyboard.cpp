@@ -1,0 +1,191 @@
+// The keyboard queue, the key wait, the key poll and the cancel request.
+#include "console/keyboard.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/call_stack.h"
+#include "base/error.h"
+#include "base/settings.h"
+#include "console/binding.h"
+#include "console/line_output.h"
+
+namespace tav {
+namespace {
+
+constexpr auto kPollPause = std::chrono::milliseconds(20);
+
+// A ring of key codes; one slot always stays free, so head == tail means empty.
+struct Keyboard {
+  std::vector<int> ring;
+  std::size_t head = 0;  // oldest code
+  std::size_t tail = 0;  // next free slot
+  int lastPut = 0;
+  KeySource source;       // tests only
+  MouseSource mouse;       // tests only
+};
+
+std::unique_ptr<Keyboard>& slot() {
+  static std::unique_ptr<Keyboard> k;
+  return k;
+}
+
+Keyboard& kbd() {
+  std::unique_ptr<Keyboard>& k = slot();
+  if (!k) {
+    k = std::make_unique<Keyboard>();
+    keyQueueReset();
+  }
+  return *k;
+}
+
+bool empty(const Keyboard& k) { return k.head == k.tail; }
+
+int take(Keyboard& k) {
+  const int code = k.ring[k.head];
+  k.head = (k.head + 1) % k.ring.size();
+  return code;
+}
+
+[[noreturn]] void cancelRequest() {
+  std::string trace = "\r\nCancelled at: ";
+  for (int i = 0; i < callDepth(); ++i) {
+    const CallLevel level = callLevel(i);
+    trace += level.name;
+    trace += " (" + std::to_string(level.line) + ")";
+    if (!level.module.empty()) {
+      trace += " in ";
+      trace += level.module;
+    }
+    trace += "\r\n";
+  }
+  errStreamWrite(trace);
+  throw RunEnd{};
+}
+
+// INKEY's first step: what one key-reader step gave goes into the queue, except the
+// cancel keys while the cancel setting is on.
+void handleRead(int code) {
+  if (code == 0) return;
+  if ((code == kKeyBreak || code == kKeyAltC) && settings().cancel) cancelRequest();
+  keyPut(code);
+}
+
+}  // namespace
+
+int keyClass(int code) {
+  switch (code) {
+    case 1001: case 1011: case 1012: case 1013: case 1016: return kEventMove;
+    case 1002: case 1006: return kEventLeftDown;
+    case 1003: return kEventLeftUp;
+    case 1004: case 1007: return kEventRightDown;
+    case 1005: return kEventRightUp;
+    case 1008: case 1009: case 1010: return kEventMiddle;
+    case 1014: case 1015: return kEventWheel;
+    default: break;
+  }
+  if (code >= 1101 && code <= 1106) return kEventGesture;
+  return kEventKeyboard;
+}
+
+int keyRead(int mask) {
+  Keyboard& k = kbd();
+  return k.source ? k.source(mask) : bindKeyRead(mask);
+}
+
+KeySource keySetSource(KeySource source) { return std::exchange(kbd().source, std::move(source)); }
+
+void keyMousePos(int& row, int& col) {
+  Keyboard& k = kbd();
+  if (k.mouse) {
+    k.mouse(row, col);
+  } else {
+    bindMousePos(row, col);
+  }
+}
+
+MouseSource keySetMouseSource(MouseSource source) {
+  return std::exchange(kbd().mouse, std::move(source));
+}
+
+void keyQueueReset() {
+  Keyboard& k = kbd();
+  const int slots = settings().typeahead;
+  k.ring.assign(slots > 0 ? static_cast<std::size_t>(slots) : 0, 0);
+  k.head = k.tail = 0;
+  k.lastPut = 0;
+}
+
+bool keyPut(int code) {
+  Keyboard& k = kbd();
+  if (k.ring.empty()) return false;
+  if (code == kMouseMove && k.lastPut == kMouseMove && !empty(k)) return false;
+  const std::size_t next = (k.tail + 1) % k.ring.size();
+  if (next == k.head) return false;
+  k.ring[k.tail] = code;
+  k.tail = next;
+  k.lastPut = code;
+  return true;
+}
+
+int keyQueued() {
+  const Keyboard& k = kbd();
+  if (k.ring.empty()) return 0;
+  return static_cast<int>((k.tail + k.ring.size() - k.head) % k.ring.size());
+}
+
+void keyPoll() {
+  if (settings().typeahead == 0) return;
+  handleRead(keyRead(kEventAllKeysAndMouse));
+}
+
+int INKEY(double seconds, std::optional<int> mask) {
+  CallFrame frame("INKEY");
+  const int allowed = mask.value_or(settings().eventMask);
+  using Clock = std::chrono::steady_clock;
+  const bool limited = seconds > 0;
+  const Clock::time_point end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(limited ? seconds : 0.0));
+  for (;;) {
+    const int code = keyRead(kEventAllKeysAndMouse);
+    Keyboard& k = kbd();
+    if (k.ring.empty()) {
+      // Without a queue (typeahead 0) a key is taken as it comes.
+      if ((code == kKeyBreak || code == kKeyAltC) && settings().cancel) cancelRequest();
+      if (code != 0 && (keyClass(code) & allowed) != 0) return code;
+    } else {
+      handleRead(code);
+      // Codes of classes outside the mask are dropped on the way to the next one.
+      while (!empty(k)) {
+        const int oldest = take(k);
+        if ((keyClass(oldest) & allowed) != 0) return oldest;
+      }
+    }
+    if (limited && Clock::now() >= end) return 0;
+    std::this_thread::sleep_for(kPollPause);
+  }
+}
+
+Value __WAIT(const Value& prompt) {
+  CallFrame frame("__WAIT");
+  if (prompt.isNil()) {
+    QOUT("Press any key to continue...");
+  } else {
+    QOUT(prompt);
+  }
+  // No key handlers are ever registered, so the first key ends the wait.
+  int code = INKEY(0);
+  if (code >= 32 && code <= 255) {
+    QQOUT(std::string(1, static_cast<char>(code)));
+  } else {
+    code = 0;
+  }
+  return Value(std::string(1, static_cast<char>(code)));
+}
+
+}  // namespace tav
