@@ -1,0 +1,151 @@
+// Table creation from a structure array and from the rows of a structure table.
+#include "table/db_create.h"
+
+#include <memory>
+#include <string>
+
+#include "base/call_stack.h"
+#include "base/error.h"
+#include "table/dbf_area.h"
+#include "table/work_area.h"
+
+namespace tav {
+namespace {
+
+void raiseArgument(int subCode) {
+  ErrorRecord rec = errNew("DBCMD", kGenArgument, subCode, 0);
+  rec.operation = "DBCREATE";
+  errLaunch(rec);
+}
+
+bool structureValid(const Value& file, const Value& structure) {
+  if (!file.isText() || !structure.isArray()) return false;
+  for (const Value& row : structure.array()) {
+    if (!row.isArray()) return false;
+    const Array& r = row.array();
+    if (r.size() < 4 || !r[0].isText() || !r[1].isText() || !r[2].isNumber() ||
+        !r[3].isNumber()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool blankText(const Value& v) {
+  if (!v.isText()) return false;
+  for (const char c : v.text()) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+// FIELD_LEN holds at most 999, so a longer character field keeps its high part in
+// FIELD_DEC: the length is FIELD_LEN + FIELD_DEC x 256.
+Value widenCharacterRow(const Value& row) {
+  const Array& r = row.array();
+  const bool character = r[1].isText() && !r[1].text().empty() &&
+                         (r[1].text()[0] == 'C' || r[1].text()[0] == 'c');
+  if (!character || !r[2].isNumber() || !r[3].isNumber() || r[3].integer() == 0) return row;
+  Array widened = r;
+  widened[2] = Value(r[2].integer() + r[3].integer() * 256);
+  widened[3] = Value(std::int64_t{0});
+  return Value(std::move(widened));
+}
+
+// Frees the target area if the creation unwinds before the table is in place.
+class PendingArea {
+ public:
+  explicit PendingArea(AreaNumber n) : n_(n) {}
+  ~PendingArea() {
+    if (armed_) areaDiscard(n_);
+  }
+  PendingArea(const PendingArea&) = delete;
+  PendingArea& operator=(const PendingArea&) = delete;
+  void release() { armed_ = false; }
+
+ private:
+  AreaNumber n_;
+  bool armed_ = true;
+};
+
+}  // namespace
+
+Array dbStructureOfStructure() {
+  return Array{
+      Value(Array{Value("FIELD_NAME"), Value("C"), Value(10), Value(0)}),
+      Value(Array{Value("FIELD_TYPE"), Value("C"), Value(1), Value(0)}),
+      Value(Array{Value("FIELD_LEN"), Value("N"), Value(3), Value(0)}),
+      Value(Array{Value("FIELD_DEC"), Value("N"), Value(3), Value(0)}),
+  };
+}
+
+bool DBCREATE(const Value& file, const Value& structure, const Value& driver,
+              const Value& keepOpen, const Value& alias, const Value&, const Value&,
+              const Value&) {
+  CallFrame frame("DBCREATE");
+  if (!structureValid(file, structure)) {
+    raiseArgument(1014);
+    return false;
+  }
+  const auto remembered = static_cast<AreaNumber>(SELECT());
+  const bool inCurrent = keepOpen.isLogical() && !keepOpen.logical();
+  const AreaNumber target = inCurrent ? remembered : areaFirstFree();
+  areaSelect(target);
+  if (USED()) areaClose(target);
+  if (driver.isText() && areaUpper(driver.text()) != kDbfDriver) {
+    raiseArgument(1015);
+    areaSelect(remembered);
+    return false;
+  }
+  OpenInfo info;
+  info.fileName = file.text();
+  info.alias = alias.isText() ? alias.text() : std::string();
+  info.area = target;
+  PendingArea pending(target);
+  WorkArea& area = areaPlace(target, std::make_unique<DbfArea>());
+  const bool ok = area.createFields(structure.array()) && area.create(info);
+  pending.release();
+  if (!ok) {
+    areaDiscard(target);
+    areaSelect(remembered);
+  } else if (!keepOpen.isLogical()) {
+    areaClose(target);
+    areaSelect(remembered);
+  }
+  return ok;
+}
+
+bool __DBCREATE(const Value& file, const Value& source, const Value& driver,
+                const Value& newArea, const Value& alias, const Value& codePage,
+                const Value& connection) {
+  CallFrame frame("__DBCREATE");
+  const int remembered = SELECT();
+  const bool inNewArea = newArea.isLogical() && newArea.logical();
+  Value aliasName = alias;
+  if (!alias.isText() && file.isText()) aliasName = Value(areaBaseName(file.text()));
+  if (USED() && !inNewArea) DBCLOSEAREA();
+  try {
+    if (source.isNil() || blankText(source)) {
+      DBCREATE(file, Value(dbStructureOfStructure()), driver, Value(false), aliasName, Value(),
+               codePage, connection);
+    } else {
+      DBUSEAREA(Value(inNewArea), Value(), source, Value(""));
+      Array rows;
+      DBEVAL([&rows] {
+        rows.push_back(widenCharacterRow(Value(Array{fieldGet("FIELD_NAME"), fieldGet("FIELD_TYPE"),
+                                                     fieldGet("FIELD_LEN"), fieldGet("FIELD_DEC")})));
+      });
+      DBCLOSEAREA();
+      if (inNewArea) DBSELECTAREA(Value(remembered));
+      DBCREATE(file, Value(std::move(rows)), driver, Value(inNewArea), aliasName, Value(),
+               codePage, connection);
+    }
+  } catch (const RunEnd&) {
+    // An abandoned creation leaves no half-made table in the area.
+    if (USED()) areaClose(static_cast<AreaNumber>(SELECT()));
+    throw;
+  }
+  return USED();
+}
+
+}  // namespace tav

@@ -1,0 +1,497 @@
+// The dBASE table area: creating, opening, reading and writing a table file.
+//
+// Sections: the date source; file-level helpers (open, header, descriptors, records);
+// creation and opening; record pointer and buffer; field values; close and flush.
+#include "table/dbf_area.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/process.h"
+
+namespace tav {
+namespace {
+
+constexpr std::uint16_t kOpenFlags = EXT_DEFAULTS | EXT_SHARED_LOCKS | EXT_COPY_NAME;
+
+DbfDate localDate() {
+  const LocalTime t = procLocalTime();
+  return DbfDate{t.year, t.month, t.day};
+}
+
+DbfDateSource& dateSource() {
+  static DbfDateSource source = &localDate;
+  return source;
+}
+
+// The name with ".dbf" added when its last component has no extension.
+std::string completeTableName(std::string_view name) {
+  std::string full(name);
+  if (!areaHasExtension(name)) full += ".dbf";
+  return full;
+}
+
+bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+DbfDateSource dbfSetDateSource(DbfDateSource source) {
+  return std::exchange(dateSource(), source != nullptr ? source : &localDate);
+}
+
+DbfDate dbfToday() { return dateSource()(); }
+
+// ==== File-level helpers ====
+
+DbfArea::~DbfArea() { closeFile(); }
+
+void DbfArea::closeFile() {
+  if (handle_ != kNoFile) fsClose(handle_);
+  handle_ = kNoFile;
+}
+
+ErrorRecord DbfArea::fileError(int genCode, int subCode, unsigned flags) const {
+  ErrorRecord rec = driverError(genCode, subCode, flags);
+  rec.fileName = fileName_;
+  rec.osCode = fsError();
+  return rec;
+}
+
+std::uint64_t DbfArea::recordOffset(std::uint32_t recNo) const {
+  return headerLen_ + static_cast<std::uint64_t>(recNo - 1) * recordLen_;
+}
+
+std::uint32_t DbfArea::countFromFileSize(std::uint64_t size) const {
+  if (size <= headerLen_) return 0;
+  const std::uint64_t n = (size - headerLen_) / recordLen_;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, 0xFFFFFFFFu));
+}
+
+// Opens or creates with the record's error on failure; retry repeats the open. The
+// record's OS code is the file layer's Windows-numbered code, so that a file held by
+// another process reports 32 on every host.
+bool DbfArea::openFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec) {
+  for (;;) {
+    std::string full;
+    const FileHandle h = fsExtOpen(name, std::nullopt, flags, std::nullopt, &rec, &full);
+    if (h != kNoFile) {
+      handle_ = h;
+      fileName_ = full.empty() ? rec.fileName : full;
+      return true;
+    }
+    rec.osCode = fsError();
+    if (error(rec) != ErrorAnswer::kRetry) return false;
+  }
+}
+
+DbfArea::LoadResult DbfArea::loadHeader(ErrorRecord& rec) {
+  if (fsReadAt(handle_, header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
+    rec = fileError(kGenRead, 1010, kCanRetry | kCanDefault);
+    return LoadResult::kRetryable;
+  }
+  if (!dbfVersionKnown(header_[kDbfHdrVersion])) {
+    rec = fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    return LoadResult::kRetryable;
+  }
+  headerLen_ = dbfGetLe16(header_ + kDbfHdrHeaderLen);
+  // A header too short for its terminator, or longer than the file, gives no
+  // meaningful fields or records: refused before anything is read from it.
+  const std::uint64_t size = fsSeek(handle_, 0, 2);
+  if (headerLen_ < dbfHeaderLength(0) || size < headerLen_) {
+    rec = fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    rec.osCode = 0;
+    return LoadResult::kRetryable;
+  }
+  return LoadResult::kOk;
+}
+
+DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
+  std::size_t count = (headerLen_ - kDbfHeaderSize) / kDbfDescriptorSize;
+  std::vector<std::uint8_t> desc(count * kDbfDescriptorSize);
+  if (count > 0 && fsReadAt(handle_, desc.data(), static_cast<std::uint32_t>(desc.size()),
+                            kDbfHeaderSize) != desc.size()) {
+    rec = fsError() != kFsOk ? fileError(kGenRead, 1010, kCanRetry | kCanDefault)
+                             : fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    return LoadResult::kRetryable;
+  }
+  if (count > 0 && desc[0] == kDbfHeaderEnd) count = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (desc[i * kDbfDescriptorSize] == kDbfHeaderEnd) {
+      count = i;
+      break;
+    }
+  }
+  if (headerLen_ < dbfHeaderLength(count)) {
+    rec = fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    rec.osCode = 0;
+    return LoadResult::kRetryable;
+  }
+  WorkArea::newArea();
+  setFieldExtent(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* d = desc.data() + i * kDbfDescriptorSize;
+    const char* raw = reinterpret_cast<const char*>(d + kDbfDescName);
+    std::string_view name(raw, static_cast<std::size_t>(std::find(raw, raw + kDbfNameMax, '\0') - raw));
+    while (!name.empty() && isLeadingSpace(name.front())) name.remove_prefix(1);
+    FieldDef f;
+    f.name = std::string(name);
+    bool known = true;
+    switch (d[kDbfDescType]) {
+      case 'C':
+        f.type = FieldType::kCharacter;
+        f.length = dbfGetLe16(d + kDbfDescLength);
+        break;
+      case 'N':
+        f.type = FieldType::kNumeric;
+        f.length = d[kDbfDescLength];
+        f.decimals = d[kDbfDescDecimals];
+        break;
+      default:
+        known = false;  // lower-case letters included
+        break;
+    }
+    // The base refuses an empty name and a record longer than 65,535 bytes.
+    if (!known || !WorkArea::addField(f)) {
+      rec = fileError(kGenCorruption, 1012, kCanDefault);
+      rec.osCode = 0;
+      return LoadResult::kFinal;
+    }
+  }
+  return LoadResult::kOk;
+}
+
+bool DbfArea::readHeader() {
+  for (;;) {
+    ErrorRecord rec;
+    LoadResult r = loadHeader(rec);
+    if (r == LoadResult::kOk) r = loadFields(rec);
+    if (r == LoadResult::kOk) break;
+    if (error(rec) != ErrorAnswer::kRetry || r == LoadResult::kFinal) return false;
+  }
+  recCount_ = countFromFileSize(fsSeek(handle_, 0, 2));
+  return true;
+}
+
+bool DbfArea::writeHeader() {
+  if (readOnly_) {
+    ErrorRecord rec = driverError(kGenReadonly, 1025, 0);
+    error(rec);
+    return false;
+  }
+  header_[kDbfHdrVersion] = kDbfVersionPlain;
+  header_[kDbfHdrTableFlags] = 0;  // no production index belongs to a table of this system
+  const DbfDate today = dbfToday();
+  header_[kDbfHdrYear] = static_cast<std::uint8_t>((today.year - 1900) & 0xFF);
+  header_[kDbfHdrMonth] = static_cast<std::uint8_t>(today.month);
+  header_[kDbfHdrDay] = static_cast<std::uint8_t>(today.day);
+  // The end-of-file byte and the cut are best effort: a reader takes the record count
+  // from the file size, so neither is needed to read the table back.
+  const std::uint64_t end = recordOffset(recCount_ + 1);
+  const std::uint8_t eofByte = kDbfEofByte;
+  fsWriteAt(handle_, &eofByte, 1, end);
+  fsTruncAt(handle_, end + 1);
+  dbfPutLe32(header_ + kDbfHdrRecCount, recCount_);
+  dbfPutLe16(header_ + kDbfHdrHeaderLen, static_cast<std::uint16_t>(headerLen_));
+  dbfPutLe16(header_ + kDbfHdrRecordLen, static_cast<std::uint16_t>(recordLen_));
+  if (fsWriteAt(handle_, header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
+    ErrorRecord rec = fileError(kGenWrite, 1011, 0);
+    error(rec);
+    return false;
+  }
+  return true;
+}
+
+bool DbfArea::writeDescriptors() {
+  // The descriptors, the terminator 0x0D 0x00, and the end-of-file byte of the empty table.
+  std::vector<std::uint8_t> block(fields_.size() * kDbfDescriptorSize + 3, 0);
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    dbfEncodeDescriptor(fields_[i], block.data() + i * kDbfDescriptorSize);
+  }
+  block[block.size() - 3] = kDbfHeaderEnd;
+  block[block.size() - 1] = kDbfEofByte;
+  const auto size = static_cast<std::uint32_t>(block.size());
+  if (fsWriteAt(handle_, block.data(), size, kDbfHeaderSize) != size) {
+    ErrorRecord rec = fileError(kGenWrite, 1011, 0);
+    error(rec);
+    return false;
+  }
+  return true;
+}
+
+bool DbfArea::readRecord() {
+  const std::uint32_t n = fsReadAt(handle_, buffer_.data(), recordLen_, recordOffset(recNo_));
+  if (n != recordLen_) {
+    ErrorRecord rec = fileError(kGenRead, 1010, 0);
+    error(rec);
+    return false;
+  }
+  bufferValid_ = true;
+  deleted_ = buffer_[0] == kDbfDeletedFlag;
+  return true;
+}
+
+bool DbfArea::writeRecord() {
+  if (fsWriteAt(handle_, buffer_.data(), recordLen_, recordOffset(recNo_)) != recordLen_) {
+    ErrorRecord rec = fileError(kGenWrite, 1011, 0);
+    error(rec);
+    return false;
+  }
+  return true;
+}
+
+// ==== Creation and opening ====
+
+bool DbfArea::create(const OpenInfo& info) {
+  areaNumber_ = info.area;
+  shared_ = false;
+  readOnly_ = false;
+  if (dbfHeaderLength(fields_.size()) > kDbfMaxHeaderLen) {
+    ErrorRecord rec = driverError(kGenCreate, 1021, 0);
+    rec.fileName = info.fileName;
+    error(rec);
+    return false;
+  }
+  ErrorRecord rec = driverError(kGenCreate, 1004, kCanRetry | kCanDefault);
+  const std::uint16_t flags = OPEN_READWRITE | SHARE_EXCLUSIVE | EXT_TRUNCATE | kOpenFlags;
+  if (!openFile(completeTableName(info.fileName), flags, rec)) return false;
+  std::memset(header_, 0, sizeof header_);
+  headerLen_ = dbfHeaderLength(fields_.size());
+  recCount_ = 0;
+  buffer_.assign(recordLen_, kDbfBlank);
+  if (!writeHeader() || !writeDescriptors()) {
+    closeFile();
+    return false;
+  }
+  recCount_ = countFromFileSize(fsSeek(handle_, 0, 2));
+  if (!WorkArea::create(info)) {
+    closeFile();
+    return false;
+  }
+  return goTop();
+}
+
+bool DbfArea::open(const OpenInfo& info) {
+  newArea();
+  areaNumber_ = info.area;
+  shared_ = info.shared;
+  readOnly_ = info.readOnly;
+  ErrorRecord rec = driverError(kGenOpen, 1001, kCanRetry | kCanDefault);
+  const std::uint16_t flags = (readOnly_ ? OPEN_READ : OPEN_READWRITE) |
+                              (shared_ ? SHARE_DENYNONE : SHARE_EXCLUSIVE) | kOpenFlags;
+  if (!openFile(completeTableName(info.fileName), flags, rec)) return false;
+  if (!readHeader()) {
+    closeFile();
+    return false;
+  }
+  buffer_.assign(recordLen_, kDbfBlank);
+  if (!WorkArea::open(info)) {
+    closeFile();
+    return false;
+  }
+  return goTop();
+}
+
+bool DbfArea::newArea() {
+  closeFile();
+  WorkArea::newArea();
+  fileName_.clear();
+  std::memset(header_, 0, sizeof header_);
+  headerLen_ = recCount_ = recNo_ = 0;
+  buffer_.clear();
+  positioned_ = bufferValid_ = hot_ = appending_ = headerPending_ = deleted_ = false;
+  return true;
+}
+
+bool DbfArea::addField(const FieldDef& field) {
+  if (field.type != FieldType::kCharacter && field.type != FieldType::kNumeric) return false;
+  return WorkArea::addField(field);
+}
+
+bool DbfArea::setFieldExtent(std::size_t count) { return WorkArea::setFieldExtent(count); }
+
+Value DbfArea::info(AreaInfo what) const {
+  switch (what) {
+    case AreaInfo::kFullName: return Value(fileName_);
+    case AreaInfo::kHeaderLength: return Value(static_cast<std::int64_t>(headerLen_));
+    case AreaInfo::kRecordLength: return Value(static_cast<std::int64_t>(recordLen_));
+    case AreaInfo::kShared: return Value(shared_);
+    case AreaInfo::kReadOnly: return Value(readOnly_);
+  }
+  return {};
+}
+
+// ==== Record pointer and buffer ====
+
+void DbfArea::blankBuffer() {
+  std::fill(buffer_.begin(), buffer_.end(), kDbfBlank);
+  bufferValid_ = true;
+}
+
+bool DbfArea::loadBuffer() { return bufferValid_ || readRecord(); }
+
+bool DbfArea::goTo(std::uint32_t recNo) {
+  if (!goCold()) return false;
+  found_ = false;
+  if (recNo >= 1 && recNo <= recCount_) {
+    recNo_ = recNo;
+    positioned_ = true;
+    bufferValid_ = false;
+    bof_ = eof_ = false;
+    return true;
+  }
+  recNo_ = recCount_ + 1;
+  positioned_ = false;
+  bof_ = eof_ = true;
+  deleted_ = false;
+  blankBuffer();
+  return true;
+}
+
+bool DbfArea::goTop() {
+  if (!goCold()) return false;
+  top_ = true;
+  bottom_ = false;
+  return goTo(1);
+}
+
+bool DbfArea::skip(std::int64_t n) {
+  top_ = bottom_ = false;
+  if (!goCold()) return false;
+  if (n == 0) {
+    // Reloads the current record lazily; bof and eof stay as they were.
+    if (positioned_) bufferValid_ = false;
+    return true;
+  }
+  bool ok = true;
+  const std::int64_t target = static_cast<std::int64_t>(recNo_) + n;
+  if (n < 0 && target < 1) {
+    ok = goTo(1);
+    bof_ = true;
+  } else {
+    ok = skipRaw(n);
+  }
+  if (n > 0) {
+    bof_ = false;
+  } else {
+    eof_ = false;
+  }
+  return ok;
+}
+
+bool DbfArea::skipRaw(std::int64_t n) {
+  const std::int64_t target = static_cast<std::int64_t>(recNo_) + n;
+  if (target < 1) return goTo(0);
+  return goTo(static_cast<std::uint32_t>(std::min<std::int64_t>(target, 0xFFFFFFFF)));
+}
+
+bool DbfArea::append() {
+  if (!goCold()) return false;
+  if (readOnly_) {
+    ErrorRecord rec = driverError(kGenReadonly, 1025, 0);
+    error(rec);
+    return false;
+  }
+  blankBuffer();
+  ++recCount_;
+  recNo_ = recCount_;
+  positioned_ = hot_ = appending_ = headerPending_ = true;
+  bof_ = eof_ = found_ = deleted_ = false;
+  return true;
+}
+
+bool DbfArea::goCold() {
+  if (!hot_) return true;
+  if (!writeRecord()) return false;
+  hot_ = false;
+  appending_ = false;
+  return true;
+}
+
+bool DbfArea::goHot() {
+  if (readOnly_) {
+    ErrorRecord rec = driverError(kGenReadonly, 1025, 0);
+    error(rec);
+    return false;
+  }
+  hot_ = true;
+  return true;
+}
+
+bool DbfArea::getRec(std::string_view& image) {
+  if (!loadBuffer()) return false;
+  image = std::string_view(buffer_.data(), buffer_.size());
+  return true;
+}
+
+bool DbfArea::putRec(std::string_view image) {
+  if (!positioned_) return true;
+  if (image.size() != buffer_.size()) return false;
+  if (!hot_ && !goHot()) return false;
+  std::memcpy(buffer_.data(), image.data(), image.size());
+  bufferValid_ = true;
+  deleted_ = buffer_[0] == kDbfDeletedFlag;
+  return true;
+}
+
+// ==== Field values ====
+
+bool DbfArea::getValue(std::size_t index, Value& out) {
+  if (index >= fields_.size() || !loadBuffer()) return false;
+  const FieldDef& f = fields_[index];
+  const std::string_view bytes(buffer_.data() + f.offset, f.length);
+  out = f.type == FieldType::kNumeric ? dbfDecodeNumber(bytes, f.decimals) : Value(bytes);
+  return true;
+}
+
+bool DbfArea::putValue(std::size_t index, const Value& value) {
+  if (index >= fields_.size() || !loadBuffer()) return false;
+  if (!positioned_) return true;
+  if (!hot_ && !goHot()) return false;
+  const FieldDef& f = fields_[index];
+  char* bytes = buffer_.data() + f.offset;
+  int genCode = 0;
+  int subCode = 0;
+  if (f.type == FieldType::kCharacter && value.isText()) {
+    dbfEncodeText(value.text(), bytes, f.length);
+  } else if (f.type == FieldType::kNumeric && value.isNumber()) {
+    if (!dbfEncodeNumber(value, f.length, f.decimals, bytes)) {
+      genCode = kGenDataWidth;
+      subCode = 1021;
+    }
+  } else {
+    genCode = kGenDataType;
+    subCode = 1020;
+  }
+  if (genCode != 0) {
+    // Only a default can settle these, and a default counts as a completed put.
+    ErrorRecord rec = driverError(genCode, subCode, kCanDefault);
+    rec.operation = f.name;
+    error(rec);
+  }
+  return true;
+}
+
+// ==== Close and flush ====
+
+bool DbfArea::flush() {
+  if (handle_ == kNoFile) return true;
+  bool ok = goCold();
+  if (headerPending_) {
+    ok = writeHeader() && ok;
+    headerPending_ = false;
+  }
+  fsCommit(handle_);
+  return ok;
+}
+
+bool DbfArea::close() {
+  bool ok = true;
+  if (handle_ != kNoFile) {
+    ok = flush();
+    closeFile();
+  }
+  WorkArea::close();
+  return ok;
+}
+
+}  // namespace tav

@@ -1,0 +1,359 @@
+// The delimited source: buffered reading of a delimited text file, and the import.
+#include "table/delim_area.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/call_stack.h"
+#include "base/settings.h"
+
+namespace tav {
+namespace {
+
+constexpr std::size_t kMaxAliasLength = 63;
+
+bool isInputField(const FieldDef& f) {
+  return f.type == FieldType::kCharacter || f.type == FieldType::kNumeric;
+}
+
+void raiseCommand(int genCode, int subCode, std::string_view operation) {
+  ErrorRecord rec = errNew("DBCMD", genCode, subCode, 0);
+  rec.operation = std::string(operation);
+  errLaunch(rec);
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+char firstByte(const Value& v) {
+  return v.isText() && !v.text().empty() ? v.text()[0] : '\0';
+}
+
+// The source's field numbers in the target, in source order: every field, or the listed
+// names that the target has, in list order.
+std::vector<std::size_t> pickFields(const WorkArea& target, const Value& names) {
+  std::vector<std::size_t> picked;
+  if (names.isArray() && !names.array().empty()) {
+    for (const Value& name : names.array()) {
+      if (!name.isText()) continue;
+      const int i = target.fieldIndex(trimBlanks(name.text()));
+      if (i >= 0) picked.push_back(static_cast<std::size_t>(i));
+    }
+    return picked;
+  }
+  for (std::size_t i = 0; i < target.fieldCount(); ++i) picked.push_back(i);
+  return picked;
+}
+
+// Frees the source's area and makes the target's current again, however the import ends.
+class SourceAreaGuard {
+ public:
+  SourceAreaGuard(AreaNumber source, AreaNumber target) : source_(source), target_(target) {}
+  ~SourceAreaGuard() {
+    areaDiscard(source_);
+    areaSelect(target_);
+  }
+  SourceAreaGuard(const SourceAreaGuard&) = delete;
+  SourceAreaGuard& operator=(const SourceAreaGuard&) = delete;
+
+ private:
+  AreaNumber source_;
+  AreaNumber target_;
+};
+
+}  // namespace
+
+DelimArea::~DelimArea() {
+  if (handle_ != kNoFile) fsClose(handle_);
+}
+
+bool DelimArea::open(const OpenInfo& info) {
+  areaNumber_ = info.area;
+  return delimOpen(info.fileName);
+}
+
+bool DelimArea::close() {
+  if (handle_ != kNoFile) fsClose(handle_);
+  handle_ = kNoFile;
+  positioned_ = false;
+  return WorkArea::close();
+}
+
+Value DelimArea::info(AreaInfo what) const {
+  switch (what) {
+    case AreaInfo::kFullName: return Value(fileName_);
+    case AreaInfo::kRecordLength: return Value(static_cast<std::int64_t>(recordLen_));
+    case AreaInfo::kShared: return Value(true);
+    case AreaInfo::kReadOnly: return Value(true);
+    case AreaInfo::kHeaderLength: return Value(std::int64_t{0});
+  }
+  return {};
+}
+
+bool DelimArea::delimOpen(std::string_view name) {
+  std::string full(name);
+  if (!areaHasExtension(name) && settings().defaultExtensions) full += ".txt";
+  ErrorRecord rec = driverError(kGenOpen, 1001, kCanRetry | kCanDefault);
+  const std::uint16_t flags =
+      OPEN_READ | SHARE_DENYNONE | EXT_DEFAULTS | EXT_SHARED_LOCKS | EXT_COPY_NAME;
+  for (;;) {
+    std::string completed;
+    handle_ = fsExtOpen(full, std::nullopt, flags, std::nullopt, &rec, &completed);
+    if (handle_ != kNoFile) {
+      fileName_ = completed.empty() ? rec.fileName : completed;
+      break;
+    }
+    // The Windows-numbered code, so that a file held elsewhere reports 32 on every host.
+    rec.osCode = fsError();
+    if (error(rec) != ErrorAnswer::kRetry) return false;
+  }
+  std::string_view base = areaBaseName(full);
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  alias_ = areaUpper(base.substr(0, kMaxAliasLength));
+
+  lineEnd_ = "\r\n";
+  image_.assign(recordLen_, kDbfBlank);
+  // Room for the longest line whose values all fit: each value with its separator, a
+  // pair of quotes around each character value, and the line end.
+  std::size_t size = lineEnd_.size();
+  for (const FieldDef& f : fields_) {
+    size += f.length + 1u;
+    if (f.type == FieldType::kCharacter) size += 2;
+  }
+  buffer_.assign(size, '\0');
+  bufOffset_ = 0;
+  bufCount_ = 0;
+  bufIndex_ = 0;
+  return delimGoTop();
+}
+
+void DelimArea::delimSetDelimiters(const Value& choice) {
+  if (choice.isText()) {
+    const std::string upper = areaUpper(choice.text());
+    if (upper == "BLANK" || upper == "PIPE" || upper == "TAB") {
+      quote_ = '\0';
+      separator_ = upper == "BLANK" ? ' ' : upper == "PIPE" ? '|' : '\t';
+    } else {
+      quote_ = firstByte(choice);
+    }
+    return;
+  }
+  if (!choice.isArray()) return;
+  const Array& list = choice.array();
+  if (!list.empty() && list[0].isText()) quote_ = firstByte(list[0]);
+  if (list.size() > 1 && firstByte(list[1]) != '\0') separator_ = firstByte(list[1]);
+}
+
+int DelimArea::delimNextChar() {
+  const auto lineEndLen = static_cast<std::uint32_t>(lineEnd_.size());
+  const auto size = static_cast<std::uint32_t>(buffer_.size());
+  // Refill only while the last fill was full (or there is none): a short fill reached
+  // the end of the file. A fill whose last byte is 0x1A keeps that byte out, so that a
+  // 0x1A in the middle of the file is read again by the next fill and only one at the
+  // very end of the file is dropped.
+  if (bufIndex_ + lineEndLen >= bufCount_ && (bufCount_ == 0 || bufCount_ + 1 >= size)) {
+    const std::uint32_t unread = bufCount_ - bufIndex_;
+    std::memmove(buffer_.data(), buffer_.data() + bufIndex_, unread);
+    bufOffset_ += bufIndex_;
+    bufIndex_ = 0;
+    std::uint32_t got = 0;
+    if (size > unread) {
+      got = fsReadAt(handle_, buffer_.data() + unread, size - unread, bufOffset_ + unread);
+    }
+    bufCount_ = unread + got;
+    if (got > 0 && static_cast<unsigned char>(buffer_[bufCount_ - 1]) == kDbfEofByte) --bufCount_;
+  }
+  const std::uint32_t left = bufCount_ - bufIndex_;
+  if (left >= lineEndLen &&
+      std::memcmp(buffer_.data() + bufIndex_, lineEnd_.data(), lineEndLen) == 0) {
+    bufIndex_ += lineEndLen;
+    nextOffset_ = bufOffset_ + bufIndex_;
+    hasNext_ = true;
+    return kDelimLineEnd;
+  }
+  if (left > 0) return static_cast<unsigned char>(buffer_[bufIndex_++]);
+  hasNext_ = false;
+  return kDelimEndOfFile;
+}
+
+void DelimArea::blankImage() {
+  image_.assign(recordLen_, kDbfBlank);
+}
+
+// Reads one value into its field; ch holds the first byte after the blanks and, on
+// return, the byte that ended the value. False when the value ended the line.
+bool DelimArea::readValue(const FieldDef& field, int& ch) {
+  const int separator = static_cast<unsigned char>(separator_);
+  int stop = separator;
+  if (quote_ != '\0' && ch == static_cast<unsigned char>(quote_)) {
+    stop = ch;
+    ch = delimNextChar();
+  }
+  char* out = image_.data() + field.offset;
+  std::size_t n = 0;
+  if (field.type == FieldType::kCharacter) {
+    while (ch >= 0 && ch != stop) {
+      if (n < field.length) out[n++] = static_cast<char>(ch);
+      ch = delimNextChar();
+    }
+  } else {
+    char text[kDbfMaxNumericWidth];
+    while (ch >= 0 && ch != stop && n < field.length) {
+      text[n++] = static_cast<char>(ch);
+      ch = delimNextChar();
+    }
+    dbfEncodeNumber(dbfDecodeNumber(std::string_view(text, n), field.decimals), field.length,
+                    field.decimals, out);
+  }
+  // A closing quote, or the byte after a full number: the rest up to the separator goes.
+  while (ch >= 0 && ch != separator) ch = delimNextChar();
+  return ch >= 0;
+}
+
+void DelimArea::delimReadRecord() {
+  if (recOffset_ >= bufOffset_ && recOffset_ < bufOffset_ + bufCount_) {
+    bufIndex_ = static_cast<std::uint32_t>(recOffset_ - bufOffset_);
+  } else {
+    bufOffset_ = recOffset_;
+    bufCount_ = 0;
+    bufIndex_ = 0;
+  }
+  blankImage();
+  hasNext_ = false;
+  bool consumed = false;
+  int ch = 0;
+  bool lineOpen = true;
+  for (const FieldDef& f : fields_) {
+    if (!isInputField(f)) continue;
+    do {
+      ch = delimNextChar();
+      consumed = consumed || ch != kDelimEndOfFile;
+    } while (ch == ' ');
+    if (!readValue(f, ch)) {
+      lineOpen = false;
+      break;
+    }
+  }
+  // Values beyond the last field are dropped up to the line end.
+  while (lineOpen) {
+    ch = delimNextChar();
+    consumed = consumed || ch != kDelimEndOfFile;
+    lineOpen = ch >= 0;
+  }
+  positioned_ = consumed;
+  eof_ = !consumed;
+}
+
+bool DelimArea::delimGoTop() {
+  top_ = true;
+  recNo_ = 1;
+  recOffset_ = 0;
+  delimReadRecord();
+  bof_ = eof_;
+  return true;
+}
+
+bool DelimArea::delimSkip() {
+  if (!hasNext_) {
+    positioned_ = false;
+    eof_ = true;
+    blankImage();
+    return true;
+  }
+  ++recNo_;
+  recOffset_ = nextOffset_;
+  delimReadRecord();
+  return true;
+}
+
+bool DelimArea::goTop() { return delimGoTop(); }
+
+bool DelimArea::skipRaw(std::int64_t n) {
+  if (n < 0) return false;  // the source is read front to back only
+  if (n == 0) {
+    delimReadRecord();
+    return true;
+  }
+  bof_ = false;
+  for (std::int64_t i = 0; i < n && !eof_; ++i) delimSkip();
+  return true;
+}
+
+bool DelimArea::getRec(std::string_view& image) {
+  image = image_;
+  return true;
+}
+
+bool DelimArea::getValue(std::size_t index, Value& out) {
+  if (index >= fields_.size()) return false;
+  const FieldDef& f = fields_[index];
+  const std::string_view bytes(image_.data() + f.offset, f.length);
+  out = f.type == FieldType::kNumeric ? dbfDecodeNumber(bytes, f.decimals) : Value(bytes);
+  return true;
+}
+
+// ==== The import ====
+
+Value __DBDELIM(const Value& exportFlag, const Value& file, const Value& delimiter,
+                const Value& fields, const Value& forCond, const Value& whileCond,
+                const Value& next, const Value& record, const Value& rest,
+                const Value& codePage) {
+  CallFrame frame("__DBDELIM");
+  if (exportFlag.isLogical() && exportFlag.logical()) return Value(false);
+  return __DBAPP(file, fields, forCond, whileCond, next, record, rest, Value(kDelimDriver),
+                 Value(), codePage, delimiter);
+}
+
+Value __DBAPP(const Value& file, const Value& fields, const Value&, const Value&, const Value&,
+              const Value&, const Value&, const Value& driver, const Value&, const Value&,
+              const Value& delimiter) {
+  CallFrame frame("__DBAPP");
+  WorkArea* target = areaCurrent();
+  if (target == nullptr) {
+    raiseCommand(kGenNoWorkarea, 2001, "APPEND FROM");
+    return {};
+  }
+  if (driver.isText() && areaUpper(driver.text()) != kDelimDriver) {
+    raiseCommand(kGenArgument, 1015, "__DBAPP");
+    return Value(false);
+  }
+  if (!file.isText() || file.text().empty()) {
+    raiseCommand(kGenArgument, 1005, "__DBAPP");
+    return Value(false);
+  }
+  const std::vector<std::size_t> picked = pickFields(*target, fields);
+  auto source = std::make_unique<DelimArea>();
+  for (const std::size_t i : picked) source->addField(target->fields()[i]);
+
+  const AreaNumber targetNo = target->areaNumber();
+  const AreaNumber sourceNo = areaFirstFree();
+  auto& src = static_cast<DelimArea&>(areaPlace(sourceNo, std::move(source)));
+  SourceAreaGuard guard(sourceNo, targetNo);
+  areaSelect(sourceNo);
+  OpenInfo info;
+  info.fileName = file.text();
+  info.area = sourceNo;
+  info.shared = true;
+  info.readOnly = true;
+  if (!src.open(info)) return Value(false);
+  if (!delimiter.isNil()) src.delimSetDelimiters(delimiter);
+
+  TransferInfo t;
+  t.dest = target;
+  t.fieldsMatch = picked.size() == target->fieldCount();
+  for (std::size_t k = 0; k < picked.size(); ++k) {
+    t.pairs.emplace_back(k, picked[k]);
+    t.fieldsMatch = t.fieldsMatch && picked[k] == k;
+  }
+  // Character values are held in the target's own byte form; numbers are re-encoded by
+  // the target, so a table with numbers takes its values one by one.
+  t.wholeImage = t.fieldsMatch &&
+                 std::all_of(target->fields().begin(), target->fields().end(),
+                             [](const FieldDef& f) { return f.type == FieldType::kCharacter; });
+  return Value(src.trans(t));
+}
+
+}  // namespace tav
