@@ -1,0 +1,109 @@
+// Launching error records: answers, retries, and the launch failures that end the run.
+#include "base/error.h"
+
+#include <gtest/gtest.h>
+
+namespace tav {
+namespace {
+
+// Installs a handler for one test and puts the previous one back.
+class HandlerScope {
+ public:
+  explicit HandlerScope(ErrorHandler h) : previous_(ERRORBLOCK(std::move(h))) {}
+  ~HandlerScope() { ERRORBLOCK(previous_); }
+
+ private:
+  ErrorHandler previous_;
+};
+
+TEST(ErrorLaunch, RetryIsCountedAndRepeatsUntilDefault) {
+  int calls = 0;
+  HandlerScope scope([&](ErrorRecord&) { return Value(++calls < 3); });
+  ErrorRecord rec = errNew("DBFNTX", kGenCreate, 1004, kCanRetry | kCanDefault);
+  int retries = 0;
+  while (errLaunch(rec) == ErrorAnswer::kRetry) ++retries;
+  EXPECT_EQ(retries, 2);
+  EXPECT_EQ(rec.tries, 3);
+}
+
+TEST(ErrorLaunch, TriesOnlyGrowWhenRetryIsAllowed) {
+  HandlerScope scope([](ErrorRecord&) { return Value(false); });
+  ErrorRecord rec = errNew("DELIM", kGenOpen, 1001, kCanDefault);
+  EXPECT_EQ(errLaunch(rec), ErrorAnswer::kDefault);
+  EXPECT_EQ(rec.tries, 0);
+}
+
+TEST(ErrorLaunch, SubstituteReturnsTheHandlersValue) {
+  HandlerScope scope([](ErrorRecord&) { return Value(42); });
+  ErrorRecord rec = errNew("BASE", kGenZeroDivisor, 1340, kCanSubstitute);
+  EXPECT_EQ(errLaunchSubst(rec), Value(42));
+}
+
+TEST(ErrorLaunch, ErrorBlockReturnsThePreviousHandler) {
+  HandlerScope scope([](ErrorRecord&) { return Value(true); });
+  ErrorHandler before = ERRORBLOCK([](ErrorRecord&) { return Value(false); });
+  ErrorRecord rec;
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before(rec), Value(true));
+  ERRORBLOCK(before);
+}
+
+TEST(ErrorLaunch, DescriptionsFollowTheGenericCode) {
+  const struct {
+    int code;
+    std::string_view text;
+  } cases[] = {{0, "Unknown error"},      {1, "Argument error"},       {9, ""},
+               {20, "Create error"},      {21, "Open error"},          {26, ""},
+               {32, "Corruption detected"}, {35, "Workarea not in use"}, {50, "conditional"},
+               {51, ""}};
+  for (const auto& c : cases) EXPECT_EQ(errDescription(c.code), c.text) << c.code;
+}
+
+// The launch failures end the process through the unrecoverable-error path.
+using ErrorLaunchDeathTest = ::testing::Test;
+
+TEST_F(ErrorLaunchDeathTest, AnswerTheFlagsDoNotAllowEndsWith9001) {
+  EXPECT_EXIT(
+      {
+        ERRORBLOCK([](ErrorRecord&) { return Value(true); });
+        ErrorRecord rec = errNew("DBCMD", kGenNoWorkarea, 2001);
+        errLaunch(rec);
+      },
+      ::testing::ExitedWithCode(1), "Unrecoverable error 9001: Error recovery failure");
+}
+
+TEST_F(ErrorLaunchDeathTest, PlainAnswerWhileSubstituteIsAllowedEndsWith9001) {
+  EXPECT_EXIT(
+      {
+        ERRORBLOCK([](ErrorRecord&) { return Value(false); });
+        ErrorRecord rec = errNew("BASE", kGenZeroDivisor, 1340, kCanSubstitute | kCanDefault);
+        errLaunch(rec);
+      },
+      ::testing::ExitedWithCode(1), "9001");
+}
+
+TEST_F(ErrorLaunchDeathTest, NoHandlerEndsWith9002) {
+  EXPECT_EXIT(
+      {
+        ERRORBLOCK(nullptr);
+        ErrorRecord rec = errNew("BASE", kGenArgument, 2021);
+        errLaunch(rec);
+      },
+      ::testing::ExitedWithCode(1), "Unrecoverable error 9002: No ERRORBLOCK\\(\\) for error");
+}
+
+TEST_F(ErrorLaunchDeathTest, NinthNestedHandlerEndsWith9003) {
+  EXPECT_EXIT(
+      {
+        ERRORBLOCK([](ErrorRecord& outer) {
+          ErrorRecord inner = outer;
+          return Value(errLaunch(inner) == ErrorAnswer::kRetry);
+        });
+        ErrorRecord rec = errNew("BASE", kGenArgument, 1, kCanRetry | kCanDefault);
+        errLaunch(rec);
+      },
+      ::testing::ExitedWithCode(1), "Unrecoverable error 9003: Too many recursive error");
+}
+
+}  // namespace
+}  // namespace tav
