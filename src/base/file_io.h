@@ -22,37 +22,36 @@ struct ErrorRecord;
 using FileHandle = std::int32_t;
 constexpr FileHandle kNoFile = -1;
 
-// Mode word of fsOpen: access | sharing | creation.
-enum OpenMode : std::uint16_t {
-  OPEN_READ = 0x0000,
-  OPEN_WRITE = 0x0001,
-  OPEN_READWRITE = 0x0002,
-  SHARE_COMPAT = 0x0000,
-  SHARE_EXCLUSIVE = 0x0010,
-  SHARE_DENYWRITE = 0x0020,
-  SHARE_DENYREAD = 0x0030,
-  SHARE_DENYNONE = 0x0040,
-  OPEN_CREATE = 0x0100,
-  OPEN_TRUNCATE = 0x0200,
-  OPEN_NEW = 0x0400,
-};
+// Mode word of fsOpen: access | sharing | creation. Plain constants rather than
+// enumerations, so that mode bits and extended-open flags combine without casts.
+constexpr std::uint16_t OPEN_READ = 0x0000;
+constexpr std::uint16_t OPEN_WRITE = 0x0001;
+constexpr std::uint16_t OPEN_READWRITE = 0x0002;
+constexpr std::uint16_t SHARE_COMPAT = 0x0000;
+constexpr std::uint16_t SHARE_EXCLUSIVE = 0x0010;
+constexpr std::uint16_t SHARE_DENYWRITE = 0x0020;
+constexpr std::uint16_t SHARE_DENYREAD = 0x0030;
+constexpr std::uint16_t SHARE_DENYNONE = 0x0040;
+constexpr std::uint16_t OPEN_CREATE = 0x0100;
+constexpr std::uint16_t OPEN_TRUNCATE = 0x0200;
+constexpr std::uint16_t OPEN_NEW = 0x0400;
 constexpr std::uint16_t kAccessMask = 0x0003;
 constexpr std::uint16_t kShareMask = 0x0070;
 
 // Create attributes of fsCreate.
-enum CreateAttr : std::uint32_t { ATTR_NORMAL = 0, ATTR_READONLY = 1, ATTR_HIDDEN = 2,
-                                  ATTR_SYSTEM = 4 };
+constexpr std::uint32_t ATTR_NORMAL = 0;
+constexpr std::uint32_t ATTR_READONLY = 1;
+constexpr std::uint32_t ATTR_HIDDEN = 2;
+constexpr std::uint32_t ATTR_SYSTEM = 4;
 
 // Extended-open flags of fsExtOpen; the low 8 bits are access and sharing as above.
-enum ExtOpen : std::uint16_t {
-  EXT_TRUNCATE = 0x0100,
-  EXT_APPEND = 0x0200,
-  EXT_UNIQUE = 0x0400,
-  EXT_FORCE_EXTENSION = 0x0800,
-  EXT_DEFAULTS = 0x1000,
-  EXT_SHARED_LOCKS = 0x4000,
-  EXT_COPY_NAME = 0x8000,
-};
+constexpr std::uint16_t EXT_TRUNCATE = 0x0100;
+constexpr std::uint16_t EXT_APPEND = 0x0200;
+constexpr std::uint16_t EXT_UNIQUE = 0x0400;
+constexpr std::uint16_t EXT_FORCE_EXTENSION = 0x0800;
+constexpr std::uint16_t EXT_DEFAULTS = 0x1000;
+constexpr std::uint16_t EXT_SHARED_LOCKS = 0x4000;
+constexpr std::uint16_t EXT_COPY_NAME = 0x8000;
 
 // Windows-numbered codes the layer leaves.
 enum FsCode : int {

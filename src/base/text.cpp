@@ -139,6 +139,10 @@ Value SUBSTR(Value s, const Value& start, const Value& count) {
   std::string& t = s.text();
   const std::string_view part = textSubstr(t, start.integer(), count.integer());
   if (part.size() == t.size()) return s;
+  if (part.empty()) {
+    t.clear();
+    return s;
+  }
   const auto offset = static_cast<std::size_t>(part.data() - t.data());
   t.resize(offset + part.size());
   t.erase(0, offset);

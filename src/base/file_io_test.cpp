@@ -1,0 +1,309 @@
+// Tests of the file layer's contract: codes, transfers, truncation, fsExtOpen and the hook.
+#include "base/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/error.h"
+#include "base/settings.h"
+#include "base/test_temp_dir.h"
+
+namespace tav {
+namespace {
+
+using namespace std::string_literals;
+
+class FileIoTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    fsFailNextCall(0);
+    settings().defaultDirectory.clear();
+    settings().searchPath.clear();
+  }
+  TestTempDir dir_;
+};
+
+std::string allBytes() {
+  std::string s;
+  for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+  return s;
+}
+
+TEST_F(FileIoTest, FailuresLeaveWindowsNumberedCodes) {
+  dir_.write("plain.txt", "x");
+  std::filesystem::create_directory(dir_.path() / "sub");
+  struct Case {
+    const char* what;
+    std::string name;
+    std::uint16_t mode;
+    int code;
+  } cases[] = {
+      {"missing file", dir_.file("none.txt"), OPEN_READ, kFsNotFound},
+      {"file used as a folder", dir_.file("plain.txt/x"), OPEN_READ, kFsPathNotFound},
+      {"folder opened as a file", dir_.file("sub"), OPEN_READ, kFsAccessDenied},
+      {"folder opened for writing", dir_.file("sub"), OPEN_READWRITE, kFsAccessDenied},
+      {"new file that exists", dir_.file("plain.txt"), OPEN_CREATE | OPEN_NEW | OPEN_READWRITE,
+       kFsAccessDenied},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fsOpen(c.name, c.mode), kNoFile) << c.what;
+    EXPECT_EQ(fsError(), c.code) << c.what;
+    EXPECT_NE(fsOsError(), 0) << c.what;
+  }
+}
+
+TEST_F(FileIoTest, InvalidHandleGivesSixAndSuccessClearsIt) {
+  char buf[4] = {'k', 'e', 'e', 'p'};
+  EXPECT_EQ(fsRead(kNoFile, buf, 4), 0u);
+  EXPECT_EQ(fsError(), kFsInvalidHandle);
+  EXPECT_EQ(std::string(buf, 4), "keep");
+  EXPECT_EQ(fsWrite(kNoFile, "ab", 2), 0u);
+  EXPECT_EQ(fsError(), kFsInvalidHandle);
+  fsClose(kNoFile);
+  EXPECT_EQ(fsError(), kFsInvalidHandle);
+
+  const FileHandle h = fsCreate(dir_.file("a.txt"), ATTR_NORMAL);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_GT(h, 2) << "the standard streams are never handed out";
+  EXPECT_EQ(fsError(), 0);
+  EXPECT_EQ(fsOsError(), 0);
+  fsClose(h);
+  EXPECT_EQ(fsError(), 0);
+}
+
+TEST_F(FileIoTest, EveryByteValuePassesUnchanged) {
+  const std::string bytes = allBytes() + "\r\n\x1a\0\n\r"s;
+  const FileHandle h = fsCreate(dir_.file("b.bin"), ATTR_NORMAL);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(fsWrite(h, bytes.data(), static_cast<std::uint32_t>(bytes.size())), bytes.size());
+  EXPECT_EQ(fsSeek(h, 0, 0), 0u);
+  std::string back(bytes.size() + 10, '\0');
+  // One read returns what the file holds: a short count is data.
+  EXPECT_EQ(fsRead(h, back.data(), static_cast<std::uint32_t>(back.size())), bytes.size());
+  back.resize(bytes.size());
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(fsRead(h, back.data(), 10), 0u) << "end of file";
+  EXPECT_EQ(fsError(), 0);
+  fsClose(h);
+  EXPECT_EQ(dir_.read("b.bin"), bytes);
+}
+
+TEST_F(FileIoTest, SeekReportsPositionsAndRefusesNegativeStart) {
+  dir_.write("s.txt", "0123456789");
+  const FileHandle h = fsOpen(dir_.file("s.txt"), OPEN_READ);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(fsSeek(h, 0, 2), 10u) << "size";
+  EXPECT_EQ(fsSeek(h, 4, 0), 4u);
+  EXPECT_EQ(fsSeek(h, 2, 1), 6u);
+  EXPECT_EQ(fsSeek(h, -3, 0), 6u) << "position unchanged";
+  EXPECT_EQ(fsError(), kFsSeekError);
+  char c = 0;
+  EXPECT_EQ(fsRead(h, &c, 1), 1u);
+  EXPECT_EQ(c, '6');
+  fsClose(h);
+}
+
+TEST_F(FileIoTest, WriteOfNothingCutsAtThePosition) {
+  dir_.write("t.txt", "abcdefgh");
+  const FileHandle h = fsOpen(dir_.file("t.txt"), OPEN_READWRITE);
+  ASSERT_NE(h, kNoFile);
+  fsSeek(h, 0, 2);
+  EXPECT_EQ(fsWrite(h, "", 0), 0u);
+  EXPECT_EQ(fsError(), 0);
+  EXPECT_EQ(dir_.read("t.txt"), "abcdefgh") << "at the end nothing changes";
+  fsSeek(h, 3, 0);
+  EXPECT_EQ(fsWrite(h, "", 0), 0u);
+  EXPECT_EQ(fsError(), 0);
+  EXPECT_EQ(dir_.read("t.txt"), "abc");
+  fsClose(h);
+}
+
+TEST_F(FileIoTest, PositionedTransfersAndTruncation) {
+  const FileHandle h = fsCreate(dir_.file("p.bin"), ATTR_NORMAL);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(fsWriteAt(h, "WXYZ", 4, 6), 4u);
+  EXPECT_EQ(fsSeek(h, 0, 2), 10u) << "the gap is filled";
+  char buf[8] = {};
+  EXPECT_EQ(fsReadAt(h, buf, 8, 7), 3u) << "short at the end";
+  EXPECT_EQ(std::string(buf, 3), "XYZ");
+  EXPECT_EQ(fsReadAt(h, buf, 8, 10), 0u) << "at the end";
+  EXPECT_EQ(fsReadAt(h, buf, 8, 99), 0u) << "past the end";
+  EXPECT_EQ(fsError(), 0);
+  EXPECT_TRUE(fsTruncAt(h, 8));
+  EXPECT_EQ(fsSeek(h, 0, 2), 8u);
+  EXPECT_TRUE(fsTruncAt(h, 12)) << "extends too";
+  EXPECT_EQ(fsSeek(h, 0, 2), 12u);
+  fsCommit(h);
+  EXPECT_EQ(fsError(), 0);
+  fsClose(h);
+  EXPECT_EQ(dir_.read("p.bin"), std::string(6, '\0') + "WX" + std::string(4, '\0'));
+}
+
+TEST_F(FileIoTest, CreateEmptiesAndDeleteReportsMissing) {
+  dir_.write("c.txt", "old content");
+  const FileHandle h = fsCreate(dir_.file("c.txt"), ATTR_NORMAL);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(fsSeek(h, 0, 2), 0u);
+  fsClose(h);
+  EXPECT_TRUE(fsDelete(dir_.file("c.txt")));
+  EXPECT_EQ(fsError(), 0);
+  EXPECT_FALSE(fsDelete(dir_.file("c.txt")));
+  EXPECT_EQ(fsError(), kFsNotFound);
+}
+
+TEST_F(FileIoTest, ReadOnlyAttributeRefusesWriters) {
+  const FileHandle h = fsCreate(dir_.file("r.txt"), ATTR_READONLY);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(fsWrite(h, "ok", 2), 2u) << "the creating handle may write";
+  fsClose(h);
+  EXPECT_EQ(fsOpen(dir_.file("r.txt"), OPEN_WRITE), kNoFile);
+  EXPECT_EQ(fsError(), kFsAccessDenied);
+  EXPECT_EQ(fsCreate(dir_.file("r.txt"), ATTR_NORMAL), kNoFile);
+  EXPECT_EQ(fsError(), kFsAccessDenied);
+  EXPECT_EQ(dir_.read("r.txt"), "ok");
+  const FileHandle r = fsOpen(dir_.file("r.txt"), OPEN_READ);
+  EXPECT_NE(r, kNoFile) << "reading is allowed";
+  fsClose(r);
+}
+
+TEST_F(FileIoTest, FileExistsOnlyForFiles) {
+  dir_.write("e.txt", "");
+  std::filesystem::create_directory(dir_.path() / "d");
+  struct Case {
+    std::string name;
+    bool exists;
+  } cases[] = {
+      {dir_.file("e.txt"), true},
+      {dir_.file("d"), false},
+      {dir_.file("missing"), false},
+      {"/dev/null", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fsFileExists(c.name), c.exists) << c.name;
+}
+
+TEST_F(FileIoTest, InjectedFailureHitsOnlyTheNextCall) {
+  const FileHandle h = fsCreate(dir_.file("f.txt"), ATTR_NORMAL);
+  ASSERT_NE(h, kNoFile);
+  constexpr int kDiskFull = 112;
+  fsFailNextCall(kDiskFull);
+  EXPECT_EQ(fsWrite(h, "abc", 3), 0u);
+  EXPECT_EQ(fsError(), kDiskFull);
+  fsFailNextCall(kDiskFull);
+  EXPECT_EQ(fsWriteAt(h, "abc", 3, 0), 0u);
+  EXPECT_EQ(fsError(), kDiskFull);
+  EXPECT_EQ(fsSeek(h, 0, 2), 0u) << "nothing was written";
+  EXPECT_EQ(fsWrite(h, "abc", 3), 3u);
+  EXPECT_EQ(fsError(), 0);
+  fsFailNextCall(kFsSharing);
+  EXPECT_EQ(fsOpen(dir_.file("f.txt"), OPEN_READ), kNoFile);
+  EXPECT_EQ(fsError(), kFsSharing);
+  fsClose(h);
+  EXPECT_EQ(dir_.read("f.txt"), "abc");
+}
+
+TEST_F(FileIoTest, ExtOpenCompletesTheName) {
+  dir_.write("t.dbf", "table");
+  dir_.write("t.txt", "text");
+  std::string out;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::optional<std::string_view> ext;
+    std::uint16_t flags;
+    std::string completed;
+  } cases[] = {
+      {"extension added", dir_.file("t"), ".dbf", 0, dir_.file("t.dbf")},
+      {"own extension kept", dir_.file("t.txt"), ".dbf", 0, dir_.file("t.txt")},
+      {"extension forced", dir_.file("t.txt"), ".dbf", EXT_FORCE_EXTENSION, dir_.file("t.dbf")},
+      {"no default extension", dir_.file("t.txt"), std::nullopt, 0, dir_.file("t.txt")},
+  };
+  for (const Case& c : cases) {
+    out.clear();
+    const FileHandle h = fsExtOpen(c.name, c.ext, c.flags | EXT_COPY_NAME, std::nullopt,
+                                   nullptr, &out);
+    EXPECT_NE(h, kNoFile) << c.what;
+    EXPECT_EQ(out, c.completed) << c.what;
+    fsClose(h);
+  }
+}
+
+TEST_F(FileIoTest, ExtOpenUsesDefaultDirectoryAndSearchPath) {
+  std::filesystem::create_directory(dir_.path() / "def");
+  std::filesystem::create_directory(dir_.path() / "p1");
+  std::filesystem::create_directory(dir_.path() / "p2");
+  dir_.write("p2/only.txt", "x");
+  dir_.write("def/both.txt", "x");
+  dir_.write("p1/both.txt", "x");
+  settings().defaultDirectory = dir_.file("def");
+  settings().searchPath = dir_.file("p1") + ";" + dir_.file("p2");
+  std::string out;
+
+  FileHandle h = fsExtOpen("only.txt", std::nullopt, EXT_DEFAULTS | EXT_COPY_NAME,
+                           std::nullopt, nullptr, &out);
+  EXPECT_NE(h, kNoFile);
+  EXPECT_EQ(out, dir_.file("p2/only.txt"));
+  fsClose(h);
+  h = fsExtOpen("both.txt", std::nullopt, EXT_DEFAULTS | EXT_COPY_NAME, std::nullopt,
+                nullptr, &out);
+  EXPECT_EQ(out, dir_.file("def/both.txt")) << "the default directory comes first";
+  fsClose(h);
+  // A creating open does not look along the search path.
+  h = fsExtOpen("only.txt", std::nullopt, EXT_DEFAULTS | EXT_TRUNCATE | OPEN_READWRITE |
+                EXT_COPY_NAME, std::nullopt, nullptr, &out);
+  EXPECT_EQ(out, dir_.file("def/only.txt"));
+  fsClose(h);
+  EXPECT_EQ(dir_.read("p2/only.txt"), "x");
+
+  // Without EXT_DEFAULTS only the given path text is tried, and the bare name last.
+  settings().defaultDirectory.clear();
+  const std::string paths = dir_.file("p1") + ";" + dir_.file("p2");
+  h = fsExtOpen("both.txt", std::nullopt, EXT_COPY_NAME, paths, nullptr, &out);
+  EXPECT_EQ(out, dir_.file("p1/both.txt"));
+  fsClose(h);
+}
+
+TEST_F(FileIoTest, ExtOpenFillsTheErrorRecord) {
+  ErrorRecord rec;
+  std::string out = "untouched";
+  EXPECT_EQ(fsExtOpen(dir_.file("none"), ".dbf", EXT_COPY_NAME, std::nullopt, &rec, &out),
+            kNoFile);
+  EXPECT_EQ(rec.fileName, dir_.file("none.dbf"));
+  EXPECT_EQ(rec.genCode, kGenOpen);
+  EXPECT_EQ(rec.osCode, fsOsError());
+  EXPECT_NE(rec.osCode, 0);
+  EXPECT_EQ(out, "untouched") << "copied back only on success";
+
+  ErrorRecord create;
+  EXPECT_EQ(fsExtOpen(dir_.file("no/dir"), std::nullopt, EXT_TRUNCATE | OPEN_READWRITE,
+                      std::nullopt, &create),
+            kNoFile);
+  EXPECT_EQ(create.genCode, kGenCreate);
+  EXPECT_EQ(create.fileName, dir_.file("no/dir"));
+}
+
+TEST_F(FileIoTest, ExtOpenTakesRefusalOfAnExistingFileAsSharing) {
+  const FileHandle ro = fsCreate(dir_.file("ro.dbf"), ATTR_READONLY);
+  fsClose(ro);
+  EXPECT_EQ(fsExtOpen(dir_.file("ro.dbf"), std::nullopt, OPEN_READWRITE, std::nullopt,
+                      nullptr),
+            kNoFile);
+  EXPECT_EQ(fsError(), kFsSharing);
+  EXPECT_EQ(fsExtOpen(dir_.file("ro.dbf"), std::nullopt, EXT_TRUNCATE | OPEN_READWRITE,
+                      std::nullopt, nullptr),
+            kNoFile);
+  EXPECT_EQ(fsError(), kFsAccessDenied) << "a creating open keeps 5";
+}
+
+TEST_F(FileIoTest, CompletedNamesAreCutAt262Bytes) {
+  settings().defaultDirectory = std::string(300, 'd');
+  std::string out;
+  ErrorRecord rec;
+  fsExtOpen("name.txt", std::nullopt, EXT_DEFAULTS, std::nullopt, &rec, &out);
+  EXPECT_EQ(rec.fileName, std::string(262, 'd'));
+  EXPECT_EQ(fsJoinDir("", "x"), "x");
+  EXPECT_EQ(fsJoinDir("dir\\", "x"), "dir\\x") << "no second separator";
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,46 @@
+// Tests of the process helpers: local time against the C library, own path, sleep.
+#include "base/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+namespace tav {
+namespace {
+
+TEST(ProcessTest, LocalTimeAgreesWithTheCLibrary) {
+  const std::time_t before = std::time(nullptr);
+  const LocalTime t = procLocalTime();
+  const std::time_t after = std::time(nullptr);
+  std::tm parts {};
+  parts.tm_year = t.year - 1900;
+  parts.tm_mon = t.month - 1;
+  parts.tm_mday = t.day;
+  parts.tm_hour = t.hour;
+  parts.tm_min = t.minute;
+  parts.tm_sec = t.second;
+  parts.tm_isdst = -1;
+  const std::time_t back = std::mktime(&parts);
+  EXPECT_GE(back, before);
+  EXPECT_LE(back, after);
+  EXPECT_GE(t.millisecond, 0);
+  EXPECT_LT(t.millisecond, 1000);
+}
+
+TEST(ProcessTest, ProgramPathIsThisProgram) {
+  const std::string path = procProgramPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(std::filesystem::path(path).is_absolute());
+  EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
+}
+
+TEST(ProcessTest, SleepLastsAtLeastTheTimeAsked) {
+  const auto start = std::chrono::steady_clock::now();
+  procSleepMs(30);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+}  // namespace
+}  // namespace tav

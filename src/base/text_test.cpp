@@ -1,0 +1,198 @@
+// Tests of the text primitives: cores, operations on values, and their argument errors.
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace tav {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kAbc = "abc";
+
+TEST(TextTest, Space) {
+  EXPECT_EQ(SPACE(300).text(), std::string(300, ' '));
+  EXPECT_EQ(SPACE(0).text(), "");
+  EXPECT_EQ(SPACE(-5).text(), "");
+  EXPECT_EQ(SPACE(2.9).text(), "  ") << "a fraction is cut";
+}
+
+TEST(TextTest, Substr) {
+  struct Case {
+    std::int64_t start;
+    std::optional<std::int64_t> count;
+    std::string expected;
+  } cases[] = {
+      {1, {}, "abc"},  {3, {}, "c"},   {4, {}, ""},    {9, {}, ""},     {0, {}, "abc"},
+      {1, 0, ""},      {1, -1, ""},    {2, 9, "bc"},   {2, 1, "b"},     {-1, {}, "c"},
+      {-2, 1, "b"},    {-9, {}, "abc"}, {-9, 2, "ab"}, {3, 1, "c"},     {0, 2, "ab"},
+  };
+  for (const Case& c : cases) {
+    const std::string label =
+        "start " + std::to_string(c.start) + " count " + (c.count ? std::to_string(*c.count) : "-");
+    EXPECT_EQ(textSubstr(kAbc, c.start, c.count), c.expected) << label;
+    const Value v = c.count ? SUBSTR(kAbc, c.start, *c.count) : SUBSTR(kAbc, c.start);
+    EXPECT_EQ(v, Value(c.expected)) << label;
+  }
+}
+
+TEST(TextTest, At) {
+  struct Case {
+    std::string search;
+    std::string s;
+    std::size_t expected;
+  } cases[] = {
+      {";", "abc", 0},
+      {"", "abc", 0},
+      {"", "", 0},
+      {"\n", "\nabc", 1},
+      {"ab", "xabyab", 2},
+      {"c", "abc", 3},
+      {"abcd", "abc", 0},
+      {"\0b"s, "a\0b"s, 2},
+      {"\xff", "a\xfe\xff", 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(textAt(c.search, c.s), c.expected) << c.search << " in " << c.s;
+    EXPECT_EQ(AT(c.search, c.s).integer(), static_cast<std::int64_t>(c.expected));
+    EXPECT_EQ(textContains(c.search, c.s).logical(), c.expected > 0);
+  }
+}
+
+TEST(TextTest, Strtran) {
+  struct Case {
+    std::string s;
+    std::string search;
+    std::string with;
+    std::string expected;
+  } cases[] = {
+      {"abc", "", "x", "abc"},
+      {"abc", "abc", "", ""},
+      {"abc", "\xff", "", "abc"},
+      {"\r\r\r\n", "\r\r", "\r", "\r\r\n"},
+      {"x\n\ny", "\n", "\r\n", "x\r\n\r\ny"},
+      {"aaaa", "aa", "a", "aa"},
+      {"aaa", "aa", "b", "ba"},
+      {"ababab", "ab", "abab", "abababababab"},
+      {"a\tb\tc", "\t", "\",\"", "a\",\"b\",\"c"},
+      {"\xff\xfe" "a\xff", "\xff", "", "\xfe" "a"},
+      {"aab", "ab", "", "a"},
+      {"ab", "abc", "", "ab"},
+      {"a\0b\0"s, "\0"s, "-", "a-b-"},
+  };
+  for (const Case& c : cases) {
+    const Value v = STRTRAN(c.s, c.search, c.with);
+    EXPECT_EQ(v, Value(c.expected)) << c.s << " / " << c.search;
+    EXPECT_EQ(textCount(c.s, c.search) == 0, !textReplace(c.s, c.search, c.with).has_value());
+  }
+  EXPECT_EQ(STRTRAN("abc", "b", Value(5)), Value("ac")) << "a non-text replacement is empty";
+}
+
+TEST(TextTest, UnchangedResultsAreTheArgumentItself) {
+  // Moved-in texts come back with their own bytes where nothing changes.
+  struct Case {
+    const char* what;
+    Value (*op)(Value);
+  } cases[] = {
+      {"STRTRAN without occurrence", [](Value s) { return STRTRAN(std::move(s), "\xff", ""); }},
+      {"TRIM without blanks", [](Value s) { return TRIM(std::move(s)); }},
+      {"SUBSTR of all", [](Value s) { return SUBSTR(std::move(s), 1); }},
+      {"SUBSTR with a long count", [](Value s) { return SUBSTR(std::move(s), 0, 999); }},
+      {"join with empty", [](Value s) { return textPlus(std::move(s), ""); }},
+  };
+  for (const Case& c : cases) {
+    Value s(std::string(300, 'x'));
+    const char* bytes = s.text().data();
+    const Value r = c.op(std::move(s));
+    EXPECT_EQ(r.text().data(), bytes) << c.what;
+    EXPECT_EQ(r.text(), std::string(300, 'x')) << c.what;
+  }
+}
+
+TEST(TextTest, TrimAndLen) {
+  struct Case {
+    std::string s;
+    std::string trimmed;
+  } cases[] = {
+      {"a  ", "a"},          {"  a", "  a"},         {"a\r\n", "a\r\n"}, {"a\t", "a\t"},
+      {"a\0"s, "a\0"s},      {"   ", ""},            {"", ""},           {"a b ", "a b"},
+      {"a \0 "s, "a \0"s},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TRIM(c.s), Value(c.trimmed)) << "[" << c.s << "]";
+    EXPECT_EQ(LEN(c.s).integer(), static_cast<std::int64_t>(c.s.size()));
+  }
+  EXPECT_EQ(LEN("\0\0a\0"s).integer(), 4);
+}
+
+TEST(TextTest, Plus) {
+  EXPECT_EQ(textPlus("\"", "abc"), Value("\"abc"));
+  EXPECT_EQ(textPlus("", ""), Value(""));
+  EXPECT_EQ(textPlus("a\0"s, "\0b"s), Value("a\0\0b"s));
+  EXPECT_EQ(textPlus(4, 1), Value(5));
+  EXPECT_EQ(textPlus(1.5, 1), Value(2.5));
+  struct Case {
+    std::uint64_t a;
+    std::uint64_t b;
+    bool fits;
+  } cases[] = {
+      {0, 0, true},
+      {0xFFFFFFFEu, 0, true},
+      {0, 0xFFFFFFFEu, true},
+      {0xFFFFFFFFu, 0, false},
+      {0x80000000u, 0x7FFFFFFFu, false},
+      {0x80000000u, 0x7FFFFFFEu, true},
+      {0xFFFFFFFFFFu, 0xFFFFFFFFFFu, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(textJoinFits(c.a, c.b), c.fits) << c.a << " + " << c.b;
+}
+
+TEST(TextTest, WrongKindsRaiseBaseArgumentErrors) {
+  std::vector<ErrorRecord> seen;
+  const ErrorHandler old = ERRORBLOCK([&seen](ErrorRecord& rec) {
+    seen.push_back(rec);
+    return Value("substitute");
+  });
+  struct Case {
+    const char* operation;
+    int subCode;
+    Value (*call)();
+    std::size_t args;
+  } cases[] = {
+      {"SPACE", 1105, [] { return SPACE("3"); }, 1},
+      {"SUBSTR", 1110, [] { return SUBSTR(5, 1); }, 2},
+      {"SUBSTR", 1110, [] { return SUBSTR("abc", Value()); }, 2},
+      {"SUBSTR", 1110, [] { return SUBSTR("abc", 1, "2"); }, 3},
+      {"AT", 1108, [] { return AT(Value(), "abc"); }, 2},
+      {"AT", 1108, [] { return AT("a", 1); }, 2},
+      {"STRTRAN", 1126, [] { return STRTRAN("abc", 1, "x"); }, 3},
+      {"STRTRAN", 1126, [] { return STRTRAN(Value(), "a", "x"); }, 3},
+      {"LEN", 1111, [] { return LEN(3); }, 1},
+      {"TRIM", 1100, [] { return TRIM(Value()); }, 1},
+      {"$", 1109, [] { return textContains("a", Value()); }, 2},
+      {"+", 1081, [] { return textPlus("a", 1); }, 2},
+      {"+", 1081, [] { return textPlus(1, "a"); }, 2},
+      {"+", 1081, [] { return textPlus(Value(), Value()); }, 2},
+  };
+  for (const Case& c : cases) {
+    seen.clear();
+    EXPECT_EQ(c.call(), Value("substitute")) << c.operation;
+    ASSERT_EQ(seen.size(), 1u) << c.operation;
+    const ErrorRecord& rec = seen.front();
+    EXPECT_EQ(rec.subsystem, Value("BASE")) << c.operation;
+    EXPECT_EQ(rec.genCode, kGenArgument) << c.operation;
+    EXPECT_EQ(rec.subCode, Value(c.subCode)) << c.operation;
+    EXPECT_EQ(rec.description, Value("Argument error")) << c.operation;
+    EXPECT_EQ(rec.operation, c.operation);
+    EXPECT_EQ(rec.args.size(), c.args) << c.operation;
+  }
+  ERRORBLOCK(old);
+}
+
+}  // namespace
+}  // namespace tav
