@@ -339,7 +339,8 @@ void scrScroll(int top, int left, int bottom, int right, int vert, int horiz) {
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int width = right - left + 1;
-  const bool clear = std::abs(vert) >= height || std::abs(horiz) >= width;
+  const bool clear =
+      (vert == 0 && horiz == 0) || std::abs(vert) >= height || std::abs(horiz) >= width;
   // Read from a copy so that moving in either direction never reads a cell it wrote.
   const ScreenRect before = clear ? ScreenRect{} : scrSave(top, left, bottom, right);
   for (int r = top; r <= bottom; ++r) {

@@ -1,0 +1,177 @@
+// Tests of line output (QOUT, QQOUT) on the screen and into the alternate file, and of the error stream.
+#include "console/line_output.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "base/settings.h"
+#include "console/alt_file.h"
+#include "console/keyboard.h"
+#include "console/test_console.h"
+
+namespace tav {
+namespace {
+
+using testing::ConsoleTest;
+using Rows = std::vector<std::string>;
+
+class LineOutputTest : public ConsoleTest {};
+
+// The intro of the conversion, up to the first key wait, and the missing-file path.
+TEST_F(LineOutputTest, IntroScreen) {
+  scrPutText(3, 0, "left over from before", 0x1F);
+  scrSetCursor(17, 40);
+  SCROLL();
+  SETPOS(0, 0);
+  EXPECT_EQ(rows(0, 24), Rows(25, ""));
+  EXPECT_EQ(scrCell(3, 0).attr, 0x07);
+  QOUT("This routine reads data saved using the \"fast save\" option in WoS.");
+  QOUT("The data should be saved in the WIN format and the resulting file");
+  QOUT("should be named \"data.txt\". The routine and the data are in the same ");
+  QOUT("folder.");
+  QOUT("");
+  QOUT("The routine outputs a file \"wos.txt\" in the plain text format of WoS ");
+  QOUT("and the files au.txt, ti.txt, and so.txt, separately.");
+  QOUT("");
+  QQOUT();
+  int promptCol = -1;
+  keySetSource([&](int) {
+    promptCol = scrCursorCol();
+    return 'y';
+  });
+  EXPECT_EQ(__WAIT(), Value("y"));
+  EXPECT_EQ(promptCol, 28);
+  const Rows intro = {
+      "",
+      "This routine reads data saved using the \"fast save\" option in WoS.",
+      "The data should be saved in the WIN format and the resulting file",
+      "should be named \"data.txt\". The routine and the data are in the same",
+      "folder.",
+      "",
+      "The routine outputs a file \"wos.txt\" in the plain text format of WoS",
+      "and the files au.txt, ti.txt, and so.txt, separately.",
+      "",
+      "Press any key to continue...y",
+  };
+  EXPECT_EQ(rows(0, 9), intro);
+  EXPECT_EQ(scrCursorRow(), 9);
+  EXPECT_EQ(scrCursorCol(), 29);
+
+  keySetSource([](int) { return kKeyEnter; });
+  QOUT("The file data.txt is missing.");
+  EXPECT_EQ(__WAIT(), Value(std::string(1, '\0')));
+  EXPECT_EQ(rows(10, 12), (Rows{"The file data.txt is missing.", "Press any key to continue...", ""}));
+}
+
+TEST_F(LineOutputTest, ValuesAreSeparatedByOneBlank) {
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    std::string row0, row1;
+    int endRow, endCol;
+  } const cases[] = {
+      {"two texts", [] { QQOUT("a", "b"); }, "a b", "", 0, 3},
+      {"text and empty text", [] { QQOUT("a", ""); }, "a", "", 0, 2},
+      {"empty text writes nothing", [] { QQOUT(""); }, "", "", 0, 0},
+      {"no values writes nothing", [] { QQOUT(); }, "", "", 0, 0},
+      {"QOUT without values breaks only", [] { QOUT(); }, "", "", 1, 0},
+      {"QOUT of an empty text breaks only", [] { QOUT(""); }, "", "", 1, 0},
+      {"QOUT breaks first", [] { QOUT("x", "y"); }, "", "x y", 1, 3},
+      {"other kinds", [] { QQOUT(1, 2.5, true, false, Value(), Value(Array{})); }, "1 2.5 .T. .F. NIL {...}", "", 0, 23},
+      {"empty values between", [] { QQOUT("", "", "c"); }, "  c", "", 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(5, 40);
+    c.write();
+    EXPECT_EQ(rows(0, 1), (Rows{c.row0, c.row1}));
+    EXPECT_EQ(scrCursorRow(), c.endRow);
+    EXPECT_EQ(scrCursorCol(), c.endCol);
+  }
+}
+
+TEST_F(LineOutputTest, TextOfExactlyColsLeavesAnEmptyRowBeforeTheNextQout) {
+  start(5, 10);
+  QQOUT("0123456789");
+  EXPECT_EQ(scrCursorRow(), 1);
+  EXPECT_EQ(scrCursorCol(), 0);
+  QOUT("next");
+  EXPECT_EQ(rows(0, 2), (Rows{"0123456789", "", "next"}));
+}
+
+// A folder of its own under the system's temp folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("tavrin-line-output-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string file(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(LineOutputTest, TargetsFollowTheConsoleAndAlternateSettings) {
+  TempDir dir;
+  const std::string name = dir.file("out.txt");
+  SET(19, name);
+  SET(18, "ON");
+  start(5, 20);
+  QQOUT("a", "b");
+  SET(17, "OFF");
+  QOUT("c", "", 7);
+  SET(17, "ON");
+  SET(18, "OFF");
+  QOUT("d");
+  SET(19, "");
+  EXPECT_EQ(readAll(name), "a b\r\nc  7\x1A");
+  EXPECT_EQ(rows(0, 2), (Rows{"a b", "d", ""}));
+}
+
+TEST_F(LineOutputTest, ErrorStreamRefreshesFirstThenTheScreenFollowsTheBytes) {
+  std::vector<std::string> events;
+  scrSetRefreshSink([&](const RefreshView& v) {
+    events.push_back(v.top <= v.bottom ? "refresh changes" : "refresh");
+  });
+  errStreamSetSink([&](std::string_view bytes) { events.push_back("write " + std::string(bytes)); });
+  scrWrite("ab");
+  events.clear();
+  scrPutText(5, 0, "pending", 0x07);
+  errStreamWrite("\r\nError X\r\nnext");
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[0], "refresh changes");
+  EXPECT_EQ(events[1], "write \r\nError X\r\nnext");
+  EXPECT_EQ(rows(0, 2), (Rows{"ab", "Error X", "next"}));
+  EXPECT_EQ(scrCursorRow(), 2);
+  EXPECT_EQ(scrCursorCol(), 4);
+
+  events.clear();
+  errStreamWrite("");
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(LineOutputTest, OuterrWritesValuesWithBlanksToTheErrorStream) {
+  SET(17, "OFF");
+  OUTERR("Error", 42, "");
+  EXPECT_EQ(errText, "Error 42 ");
+  EXPECT_EQ(rows(0, 0), (Rows{"Error 42"}));  // the screen follows the stream whatever 17 says
+}
+
+}  // namespace
+}  // namespace tav
