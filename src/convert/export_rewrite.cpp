@@ -1,0 +1,110 @@
+// The export rewrite: data.txt, tab-separated, to data2.txt, comma/quote delimited, piece by piece.
+#include "base/file_ops.h"
+#include "base/text.h"
+#include "convert/stages.h"
+
+namespace tav {
+namespace {
+
+// The piece size is part of the output's definition: replacements see one piece at a
+// time, so a CR LF split across two pieces becomes CR CR LF.
+constexpr int kPiece = 300;
+
+constexpr int kLineOpen = 21;
+constexpr int kLineErase = 22;
+constexpr int kLineCreate = 23;
+constexpr int kLineFirstFlag = 25;
+constexpr int kLineSpace = 27;
+constexpr int kLineRead = 28;
+constexpr int kLineTestFirst = 29;
+constexpr int kLineCutFirstLine = 30;
+constexpr int kLineQuote = 31;
+constexpr int kLineFirstDone = 32;
+constexpr int kLineDrop255 = 34;
+constexpr int kLineDrop254 = 35;
+constexpr int kLineTab = 36;
+constexpr int kLineLf = 40;
+constexpr int kLineCrCr = 41;
+constexpr int kLineTestLast = 45;
+constexpr int kLineTrimLast = 46;
+constexpr int kLineWriteLast = 47;
+constexpr int kLineLeave = 48;
+constexpr int kLineWriteFull = 50;
+constexpr int kLineLoopEnd = 51;
+constexpr int kLineCloseIn = 54;
+constexpr int kLineCloseOut = 55;
+
+struct Texts {
+  Value lf{"\n"};
+  Value tab{"\t"};
+  Value separator{"\",\""};
+  Value crLf{"\r\n"};
+  Value crCr{"\r\r"};
+  Value cr{"\r"};
+  Value quote{"\""};
+  Value byte255{std::string(1, '\xFF')};
+  Value byte254{std::string(1, '\xFE')};
+  Value empty{""};
+};
+
+}  // namespace
+
+void rewriteExport(CallFrame& proc) {
+  static const Texts t;
+  WorkingValue inFile("INFILE"), outFile("OUTFILE"), firstDone("V3"), buffer("BUFFER"),
+      got("V1"), kept("V2");
+  KeyPoller poll;
+
+  proc.setLine(kLineOpen);
+  inFile = FOPEN(Value("data.txt"));
+  proc.setLine(kLineErase);
+  FERASE(Value("data2.txt"));
+  proc.setLine(kLineCreate);
+  outFile = FCREATE(Value("data2.txt"));
+  proc.setLine(kLineFirstFlag);
+  firstDone = Value(0);
+  for (;;) {
+    poll();
+    proc.setLine(kLineSpace);
+    buffer = SPACE(Value(kPiece));
+    proc.setLine(kLineRead);
+    got = FREAD(*inFile, &buffer.value(), Value(kPiece));
+    proc.setLine(kLineTestFirst);
+    if ((*firstDone).integer() == 0) {
+      proc.setLine(kLineCutFirstLine);
+      buffer = SUBSTR(*buffer, Value(AT(t.lf, *buffer).integer() + 1));
+      proc.setLine(kLineQuote);
+      buffer = textPlus(t.quote, *buffer);
+      proc.setLine(kLineFirstDone);
+      firstDone = Value(1);
+    }
+    proc.setLine(kLineDrop255);
+    buffer = STRTRAN(*buffer, t.byte255, t.empty);
+    proc.setLine(kLineDrop254);
+    buffer = STRTRAN(*buffer, t.byte254, t.empty);
+    proc.setLine(kLineTab);
+    buffer = STRTRAN(*buffer, t.tab, t.separator);
+    proc.setLine(kLineLf);
+    buffer = STRTRAN(*buffer, t.lf, t.crLf);
+    proc.setLine(kLineCrCr);
+    buffer = STRTRAN(*buffer, t.crCr, t.cr);
+    proc.setLine(kLineTestLast);
+    if ((*got).integer() < kPiece) {
+      proc.setLine(kLineTrimLast);
+      kept = LEN(TRIM(*buffer));
+      proc.setLine(kLineWriteLast);
+      FWRITE(*outFile, *buffer, *kept);
+      proc.setLine(kLineLeave);
+      break;
+    }
+    proc.setLine(kLineWriteFull);
+    FWRITE(*outFile, *buffer);
+    proc.setLine(kLineLoopEnd);
+  }
+  proc.setLine(kLineCloseIn);
+  FCLOSE(*inFile);
+  proc.setLine(kLineCloseOut);
+  FCLOSE(*outFile);
+}
+
+}  // namespace tav

@@ -1,0 +1,160 @@
+// The column lists and the record file, each written by one pass over the working table.
+#include "base/text.h"
+#include "console/alt_file.h"
+#include "console/line_output.h"
+#include "convert/stages.h"
+#include "table/work_area.h"
+
+namespace tav {
+namespace {
+
+// Statement numbers of one column pass: go to the top, name the file, echo on, the
+// first value, skip, the loop test, each further value, skip.
+struct ColumnLines {
+  int top, name, echo, first, skip, test, next, nextSkip;
+};
+
+constexpr ColumnLines kTitleLines{140, 141, 142, 144, 145, 146, 147, 148};
+constexpr ColumnLines kSourceLines{151, 152, 153, 155, 156, 157, 158, 159};
+constexpr ColumnLines kAuthorLines{163, 164, 165, 167, 168, 169, 170, 171};
+constexpr int kLineConsoleOff = 138;
+constexpr int kLineCloseSources = 161;
+
+constexpr int kLineWosTop = 174;
+constexpr int kLineWosName = 175;
+constexpr int kLineWosEcho = 176;
+constexpr int kLineHeader = 177;
+constexpr int kLineVersion = 178;
+constexpr int kLineHeaderGap = 179;
+constexpr int kLineRecordTest = 180;
+constexpr int kLineType = 181;
+constexpr int kLineAuthors = 182;
+constexpr int kLineFlagClear = 183;
+constexpr int kLineSemicolonTest = 184;
+constexpr int kLineSingleAuthor = 185;
+constexpr int kLineSingleFlag = 186;
+constexpr int kLineFirstAuthor = 188;
+constexpr int kLineSeveralFlag = 189;
+constexpr int kLineFirstCut = 190;
+constexpr int kLineInnerTest = 191;
+constexpr int kLineInnerAuthor = 192;
+constexpr int kLineInnerCut = 193;
+constexpr int kLineLastAuthor = 195;
+constexpr int kLineTitle = 197;
+constexpr int kLineSource = 198;
+constexpr int kLineGap = 199;
+constexpr int kLineSkip = 200;
+constexpr int kLineCloseWos = 203;
+
+// The trade mark sign is the one byte 0x99 of the Windows Western code page.
+const std::string kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
+
+void columnPass(CallFrame& proc, const ColumnLines& at, std::string_view fileName,
+                std::string_view field) {
+  KeyPoller poll;
+  proc.setLine(at.top);
+  DBGOTOP();
+  proc.setLine(at.name);
+  SET(19, Value(fileName), Value(false));
+  proc.setLine(at.echo);
+  SET(18, Value("on"));
+  proc.setLine(at.first);
+  QQOUT(TRIM(fieldRead(field)));
+  proc.setLine(at.skip);
+  DBSKIP();
+  for (;;) {
+    poll();
+    proc.setLine(at.test);
+    if (DBEOF()) break;
+    proc.setLine(at.next);
+    QOUT(TRIM(fieldRead(field)));
+    proc.setLine(at.nextSkip);
+    DBSKIP();
+  }
+}
+
+// "AU " and the text before the first semicolon, then each further author behind two
+// blanks; only the rest after the last semicolon is trimmed.
+void writeAuthors(CallFrame& proc, WorkingValue& authors, WorkingValue& flag) {
+  static const Value kSemicolon(";");
+  proc.setLine(kLineSemicolonTest);
+  if (!textContains(kSemicolon, *authors).logical()) {
+    proc.setLine(kLineSingleAuthor);
+    QOUT(textPlus(Value("AU "), TRIM(*authors)));
+    proc.setLine(kLineSingleFlag);
+    flag = Value(1);
+    return;
+  }
+  proc.setLine(kLineFirstAuthor);
+  QOUT(textPlus(Value("AU "),
+                SUBSTR(*authors, Value(1), Value(AT(kSemicolon, *authors).integer() - 1))));
+  proc.setLine(kLineSeveralFlag);
+  flag = Value(1);
+  proc.setLine(kLineFirstCut);
+  authors = SUBSTR(*authors, Value(AT(kSemicolon, *authors).integer() + 1));
+  for (;;) {
+    proc.setLine(kLineInnerTest);
+    if (!textContains(kSemicolon, *authors).logical()) break;
+    proc.setLine(kLineInnerAuthor);
+    QOUT(textPlus(Value("  "),
+                  SUBSTR(*authors, Value(1), Value(AT(kSemicolon, *authors).integer() - 1))));
+    proc.setLine(kLineInnerCut);
+    authors = SUBSTR(*authors, Value(AT(kSemicolon, *authors).integer() + 1));
+  }
+  proc.setLine(kLineLastAuthor);
+  QOUT(textPlus(Value("  "), TRIM(*authors)));
+}
+
+void recordPass(CallFrame& proc) {
+  WorkingValue authors("VAU"), flag("V3");
+  KeyPoller poll;
+  proc.setLine(kLineWosTop);
+  DBGOTOP();
+  proc.setLine(kLineWosName);
+  SET(19, Value("wos.txt"), Value(false));
+  proc.setLine(kLineWosEcho);
+  SET(18, Value("on"));
+  proc.setLine(kLineHeader);
+  QQOUT(Value(kHeader));
+  proc.setLine(kLineVersion);
+  QOUT(Value("VR 1.0"));
+  proc.setLine(kLineHeaderGap);
+  QOUT();
+  for (;;) {
+    poll();
+    proc.setLine(kLineRecordTest);
+    if (DBEOF()) break;
+    proc.setLine(kLineType);
+    QOUT(Value("PT J"));
+    proc.setLine(kLineAuthors);
+    authors = TRIM(fieldRead("AU"));
+    proc.setLine(kLineFlagClear);
+    flag = Value(0);
+    writeAuthors(proc, authors, flag);
+    proc.setLine(kLineTitle);
+    QOUT(textPlus(Value("TI "), TRIM(fieldRead("TI"))));
+    proc.setLine(kLineSource);
+    QOUT(textPlus(Value("SO "), TRIM(fieldRead("SO"))));
+    proc.setLine(kLineGap);
+    QOUT();
+    proc.setLine(kLineSkip);
+    DBSKIP();
+  }
+  proc.setLine(kLineCloseWos);
+  SET(19, Value(""));
+}
+
+}  // namespace
+
+void writeOutputs(CallFrame& proc) {
+  proc.setLine(kLineConsoleOff);
+  SET(17, Value("off"));
+  columnPass(proc, kTitleLines, "ti.txt", "TI");
+  columnPass(proc, kSourceLines, "so.txt", "SO");
+  proc.setLine(kLineCloseSources);
+  SET(19, Value(""));
+  columnPass(proc, kAuthorLines, "au.txt", "AU");
+  recordPass(proc);
+}
+
+}  // namespace tav

@@ -1,0 +1,43 @@
+// The stages of the conversion procedure, each run by the driver at the level TAVRIN.
+#pragma once
+
+#include <string_view>
+
+#include "base/call_stack.h"
+#include "base/value.h"
+
+namespace tav {
+
+// A working value of the procedure, bound by name at its first assignment and read
+// from the same slot afterwards. None of the procedure's names is a field name, so
+// reading the slot is what the name resolution would find.
+class WorkingValue {
+ public:
+  explicit WorkingValue(std::string_view name) : name_(name) {}
+  WorkingValue& operator=(Value v);
+  const Value& operator*() const;
+  Value& value();
+
+ private:
+  std::string_view name_;
+  Value* slot_ = nullptr;
+};
+
+// Calls the key poll every few steps of a long loop, so the cancel key is seen quickly
+// without a system call per record or piece.
+class KeyPoller {
+ public:
+  void operator()();
+
+ private:
+  unsigned count_ = 0;
+};
+
+// data.txt to data2.txt in 300-byte pieces.
+void rewriteExport(CallFrame& proc);
+// temp.dbf with its 18 rows, tavrin.dbf made from it, data2.txt imported into it.
+void defineWorkingTable(CallFrame& proc);
+// ti.txt, so.txt, au.txt and wos.txt from the working table.
+void writeOutputs(CallFrame& proc);
+
+}  // namespace tav

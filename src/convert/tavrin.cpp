@@ -1,0 +1,85 @@
+// The conversion procedure's driver: intro, key wait, input check, the stages, close-down.
+#include "convert/tavrin.h"
+
+#include <array>
+
+#include "base/file_find.h"
+#include "base/memvar.h"
+#include "console/alt_file.h"
+#include "console/keyboard.h"
+#include "console/line_output.h"
+#include "console/screen.h"
+#include "convert/stages.h"
+#include "table/work_area.h"
+
+namespace tav {
+namespace {
+
+constexpr std::array<std::string_view, 8> kIntro = {
+    "This routine reads data saved using the \"fast save\" option in WoS.",
+    "The data should be saved in the WIN format and the resulting file",
+    "should be named \"data.txt\". The routine and the data are in the same ",
+    "folder.",
+    "",
+    "The routine outputs a file \"wos.txt\" in the plain text format of WoS ",
+    "and the files au.txt, ti.txt, and so.txt, separately.",
+    "",
+};
+
+// Statement numbers of the driver's own statements.
+constexpr int kLineClear = 1;
+constexpr int kLineIntro = 3;
+constexpr int kLineNoValues = 11;
+constexpr int kLineWait = 12;
+constexpr int kLineCheck = 14;
+constexpr int kLineMissing = 15;
+constexpr int kLineMissingWait = 16;
+constexpr int kLineReturn = 17;
+constexpr int kLineCloseDown = 205;
+constexpr int kLineEnd = 206;
+
+void showIntro(CallFrame& proc) {
+  proc.setLine(kLineClear);
+  SCROLL();
+  SETPOS(Value(0), Value(0));
+  for (std::size_t i = 0; i < kIntro.size(); ++i) {
+    proc.setLine(kLineIntro + static_cast<int>(i));
+    QOUT(Value(kIntro[i]));
+  }
+  proc.setLine(kLineNoValues);
+  QQOUT();
+  proc.setLine(kLineWait);
+  __WAIT();
+}
+
+void closeDown(CallFrame& proc) {
+  proc.setLine(kLineCloseDown);
+  DBCLOSEALL();
+  SET(18, Value("OFF"));
+  SET(19, Value(""));
+  memvarClear();
+}
+
+}  // namespace
+
+void TAVRIN() {
+  CallFrame proc("TAVRIN");
+  keyPoll();
+  showIntro(proc);
+  proc.setLine(kLineCheck);
+  if (!FILE(Value("data.txt")).logical()) {
+    proc.setLine(kLineMissing);
+    QOUT(Value("The file data.txt is missing."));
+    proc.setLine(kLineMissingWait);
+    __WAIT();
+    proc.setLine(kLineReturn);
+    return;
+  }
+  rewriteExport(proc);
+  defineWorkingTable(proc);
+  writeOutputs(proc);
+  closeDown(proc);
+  proc.setLine(kLineEnd);
+}
+
+}  // namespace tav
