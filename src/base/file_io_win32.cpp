@@ -1,0 +1,310 @@
+// The file layer on Windows: KERNEL32 file calls on handles, names in UTF-16.
+//
+// Sections, in order: handles and names; error mapping; opening; transfers;
+// positioning, size and commit; closing and names. Every function records its outcome
+// through fsSetError right after its system call; every success records 0.
+//
+// Positioned transfers pass their offset in an OVERLAPPED. On a handle opened for
+// synchronous use this also moves the file pointer to the end of the transfer (unlike
+// pread/pwrite on POSIX), which is why the contract leaves the position after
+// fsReadAt/fsWriteAt unspecified.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "base/file_io.h"
+#include "base/file_io_state.h"
+#include "base/file_io_win32.h"
+
+namespace tav {
+namespace {
+
+// ===== Handles and names =====
+
+// Handles 0, 1 and 2 stand for the standard streams; every other value is the
+// system's handle itself. Kernel handles keep their meaning in 32 bits, and -1 is
+// INVALID_HANDLE_VALUE, so a failed open passed back in fails as an invalid handle.
+HANDLE win32Handle(FileHandle h) {
+  switch (h) {
+    case 0:
+      return ::GetStdHandle(STD_INPUT_HANDLE);
+    case 1:
+      return ::GetStdHandle(STD_OUTPUT_HANDLE);
+    case 2:
+      return ::GetStdHandle(STD_ERROR_HANDLE);
+    default:
+      return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(h));
+  }
+}
+
+FileHandle win32FileHandle(HANDLE h) {
+  return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(h));
+}
+
+// ===== Error mapping =====
+
+constexpr DWORD kErrorAlreadyExists = 183;
+constexpr DWORD kErrorPrivilegeNotHeld = 1314;
+
+// The one place a system error number becomes the layer's code: the numbering is the
+// system's own, with "already exists" and "privilege not held" read as access denied.
+void win32Fail(DWORD e) {
+  const int raw = static_cast<int>(e);
+  const bool denied = e == kErrorAlreadyExists || e == kErrorPrivilegeNotHeld;
+  fsSetError(denied ? kFsAccessDenied : raw, raw);
+}
+
+void win32FailLast() { win32Fail(::GetLastError()); }
+void win32Ok() { fsSetError(kFsOk, 0); }
+
+// ===== Opening =====
+
+DWORD win32ShareMode(std::uint16_t share) {
+  switch (share) {
+    case SHARE_EXCLUSIVE:
+      return 0;
+    case SHARE_DENYWRITE:
+      return FILE_SHARE_READ;
+    case SHARE_DENYREAD:
+      return FILE_SHARE_WRITE;
+    default:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+  }
+}
+
+DWORD win32Disposition(std::uint16_t mode) {
+  if ((mode & OPEN_CREATE) != 0) {
+    if ((mode & OPEN_NEW) != 0) return CREATE_NEW;
+    if ((mode & OPEN_TRUNCATE) != 0) return CREATE_ALWAYS;
+    return OPEN_ALWAYS;
+  }
+  return (mode & OPEN_TRUNCATE) != 0 ? TRUNCATE_EXISTING : OPEN_EXISTING;
+}
+
+FileHandle win32Open(std::string_view name, DWORD access, DWORD share, DWORD disposition,
+                     DWORD attributes) {
+  if (fsTakeInjectedFailure()) return kNoFile;
+  const std::wstring wide = win32WideName(name);
+  const HANDLE h =
+      ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, attributes, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    win32FailLast();
+    return kNoFile;
+  }
+  win32Ok();
+  return win32FileHandle(h);
+}
+
+}  // namespace
+
+std::wstring win32WideName(std::string_view name) {
+  if (name.empty()) return {};
+  const int size = static_cast<int>(name.size());
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), n);
+  return wide;
+}
+
+FileHandle fsOpen(std::string_view name, std::uint16_t mode) {
+  DWORD access = 0;
+  switch (mode & kAccessMask) {
+    case OPEN_READ:
+      access = GENERIC_READ;
+      break;
+    case OPEN_WRITE:
+      access = GENERIC_WRITE;
+      break;
+    case OPEN_READWRITE:
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
+    default:
+      access = 0;
+      break;
+  }
+  return win32Open(name, access, win32ShareMode(mode & kShareMask), win32Disposition(mode),
+                   FILE_ATTRIBUTE_NORMAL);
+}
+
+FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  if (attr != ATTR_NORMAL) {
+    attributes = FILE_ATTRIBUTE_ARCHIVE;
+    if ((attr & ATTR_READONLY) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    if ((attr & ATTR_HIDDEN) != 0) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if ((attr & ATTR_SYSTEM) != 0) attributes |= FILE_ATTRIBUTE_SYSTEM;
+  }
+  return win32Open(name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, attributes);
+}
+
+// ===== Transfers =====
+
+std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count) {
+  if (fsTakeInjectedFailure()) return 0;
+  DWORD n = 0;
+  if (!::ReadFile(win32Handle(h), buf, count, &n, nullptr)) {
+    win32FailLast();
+    return 0;
+  }
+  win32Ok();
+  return n;
+}
+
+std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
+  if (fsTakeInjectedFailure()) return 0;
+  if (count == 0) {
+    // A write of nothing sets the end of the file at the current position.
+    if (!::SetEndOfFile(win32Handle(h))) {
+      win32FailLast();
+    } else {
+      win32Ok();
+    }
+    return 0;
+  }
+  DWORD n = 0;
+  if (!::WriteFile(win32Handle(h), buf, count, &n, nullptr)) {
+    win32FailLast();
+    return 0;
+  }
+  win32Ok();
+  return n;
+}
+
+namespace {
+
+OVERLAPPED win32At(std::uint64_t offset) {
+  OVERLAPPED ov {};
+  ov.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return ov;
+}
+
+}  // namespace
+
+std::uint32_t fsReadAt(FileHandle h, void* buf, std::uint32_t count, std::uint64_t offset) {
+  if (fsTakeInjectedFailure()) return 0;
+  OVERLAPPED ov = win32At(offset);
+  DWORD n = 0;
+  if (!::ReadFile(win32Handle(h), buf, count, &n, &ov)) {
+    // With an offset, a read at or past the end reports ERROR_HANDLE_EOF: that is data.
+    const DWORD e = ::GetLastError();
+    if (e != ERROR_HANDLE_EOF) {
+      win32Fail(e);
+      return 0;
+    }
+    n = 0;
+  }
+  win32Ok();
+  return n;
+}
+
+std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count,
+                        std::uint64_t offset) {
+  if (fsTakeInjectedFailure()) return 0;
+  OVERLAPPED ov = win32At(offset);
+  DWORD n = 0;
+  if (!::WriteFile(win32Handle(h), buf, count, &n, &ov)) {
+    win32FailLast();
+    return 0;
+  }
+  win32Ok();
+  return n;
+}
+
+// ===== Positioning, size and commit =====
+
+bool fsTruncAt(FileHandle h, std::uint64_t offset) {
+  if (fsTakeInjectedFailure()) return false;
+  const HANDLE handle = win32Handle(h);
+  LARGE_INTEGER at {};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
+    win32FailLast();
+    return false;
+  }
+  win32Ok();
+  return true;
+}
+
+void fsCommit(FileHandle h) {
+  if (fsTakeInjectedFailure()) return;
+  if (!::FlushFileBuffers(win32Handle(h))) {
+    win32FailLast();
+    return;
+  }
+  win32Ok();
+}
+
+std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
+  if (fsTakeInjectedFailure()) return 0;
+  const HANDLE handle = win32Handle(h);
+  LARGE_INTEGER pos {};
+  if (origin == 0 && offset < 0) {
+    // The position stays where it was; report it, with the seek error.
+    LARGE_INTEGER none {};
+    if (!::SetFilePointerEx(handle, none, &pos, FILE_CURRENT)) {
+      win32FailLast();
+      return 0;
+    }
+    fsSetError(kFsSeekError, kFsSeekError);
+    return static_cast<std::uint64_t>(pos.QuadPart);
+  }
+  const DWORD method = origin == 1 ? FILE_CURRENT : origin == 2 ? FILE_END : FILE_BEGIN;
+  LARGE_INTEGER move {};
+  move.QuadPart = offset;
+  if (!::SetFilePointerEx(handle, move, &pos, method)) {
+    win32FailLast();
+    return 0;
+  }
+  win32Ok();
+  return static_cast<std::uint64_t>(pos.QuadPart);
+}
+
+// ===== Closing and names =====
+
+void fsClose(FileHandle h) {
+  // Even an injected failure releases the handle, so tests leave no file held open.
+  const bool injected = fsTakeInjectedFailure();
+  const BOOL closed = ::CloseHandle(win32Handle(h));
+  if (injected) return;
+  if (!closed) {
+    win32FailLast();
+    return;
+  }
+  win32Ok();
+}
+
+bool fsDelete(std::string_view name) {
+  if (fsTakeInjectedFailure()) return false;
+  const std::wstring wide = win32WideName(name);
+  if (!::DeleteFileW(wide.c_str())) {
+    win32FailLast();
+    return false;
+  }
+  win32Ok();
+  return true;
+}
+
+bool fsFileExists(std::string_view name) {
+  if (fsTakeInjectedFailure()) return false;
+  const std::wstring wide = win32WideName(name);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    win32FailLast();
+    return false;
+  }
+  win32Ok();
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+char fsDirSeparator() { return '\\'; }
+
+}  // namespace tav
