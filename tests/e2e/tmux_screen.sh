@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Runs the program on a real terminal (a detached 80x25 tmux pane) through the
+# missing-file path and checks what the screen shows, where the cursor stands, the exit
+# code, that the folder is left as it was and that the terminal is back in its own mode.
+#
+# Usage: tmux_screen.sh PROGRAM SCRATCH_FOLDER
+# The folder must not hold data.txt. Exit status 0 when every check passed, 1 when one
+# failed, 2 on bad usage, 77 when tmux is not installed.
+set -u
+
+if [[ $# -ne 2 ]]; then
+  echo "usage: $0 PROGRAM SCRATCH_FOLDER" >&2
+  exit 2
+fi
+program=$(realpath "$1")
+scratch=$(realpath "$2")
+if [[ ! -x $program || ! -d $scratch ]]; then
+  echo "$0: no program at $1 or no folder at $2" >&2
+  exit 2
+fi
+if [[ -e $scratch/data.txt ]]; then
+  echo "$0: $scratch holds data.txt; the missing-file path needs a folder without it" >&2
+  exit 2
+fi
+if ! command -v tmux >/dev/null; then
+  echo "skipped: tmux is not installed"
+  exit 77
+fi
+
+# Files of the check itself live apart, so that the scratch folder can be compared.
+aux=$(mktemp -d)
+socket="tavrin-e2e-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null
+  rm -rf "$aux"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [[ $2 == "$3" ]]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
+  fi
+}
+
+snapshot() {  # names, sizes and contents of everything in the folder
+  (cd "$scratch" && find . -printf '%p %s %m\n' | sort && find . -type f -exec md5sum {} + | sort)
+}
+
+# Row N of the pane, trailing blanks dropped (the pane does not keep them apart from
+# never-written cells).
+row() { tm capture-pane -p -t e2e | sed -n "$(($1 + 1))p" | sed 's/[[:space:]]*$//'; }
+
+# Waits until the pane shows TEXT on row N; gives up after about 10 seconds.
+wait_row() {
+  local n=$1 text=$2 i
+  for ((i = 0; i < 100; i++)); do
+    [[ $(row "$n") == "$text" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_file() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ -s $1 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+before=$(snapshot)
+printf -v run 'stty -g > %q; cd %q && %q; echo $? > %q; stty -g > %q; sleep 60' \
+  "$aux/stty_before" "$scratch" "$program" "$aux/rc" "$aux/stty_after"
+tm new-session -d -x 80 -y 25 -s e2e "$run"
+
+prompt="Press any key to continue..."
+if ! wait_row 9 "$prompt"; then
+  echo "FAIL the prompt did not show on row 9 within 10 s; the pane shows:"
+  tm capture-pane -p -t e2e
+  exit 1
+fi
+
+expected_intro=(
+  ""
+  'This routine reads data saved using the "fast save" option in WoS.'
+  'The data should be saved in the WIN format and the resulting file'
+  'should be named "data.txt". The routine and the data are in the same'
+  'folder.'
+  ""
+  'The routine outputs a file "wos.txt" in the plain text format of WoS'
+  'and the files au.txt, ti.txt, and so.txt, separately.'
+  ""
+  "$prompt"
+)
+for i in "${!expected_intro[@]}"; do
+  check "intro row $i" "${expected_intro[$i]}" "$(row "$i")"
+done
+check "cursor after the first prompt" "28 9" "$(tm display -p -t e2e '#{cursor_x} #{cursor_y}')"
+
+# A printable key is echoed after the prompt; then the missing-file message and the
+# prompt again.
+tm send-keys -t e2e x
+wait_row 11 "$prompt"
+check "echo of the key" "${prompt}x" "$(row 9)"
+check "row 10" "The file data.txt is missing." "$(row 10)"
+check "row 11" "$prompt" "$(row 11)"
+check "cursor after the second prompt" "28 11" "$(tm display -p -t e2e '#{cursor_x} #{cursor_y}')"
+
+# Esc ends the second wait without an echo, after the pause that tells it from a sequence.
+tm send-keys -t e2e Escape
+if wait_file "$aux/rc" && wait_file "$aux/stty_after"; then
+  check "exit code" "0" "$(cat "$aux/rc")"
+  check "terminal mode after the run" "$(cat "$aux/stty_before")" "$(cat "$aux/stty_after")"
+else
+  failed=$((failed + 1))
+  echo "FAIL the program did not end within 10 s of the second key; the pane shows:"
+  tm capture-pane -p -t e2e
+fi
+check "folder unchanged" "$before" "$(snapshot)"
+
+echo "tmux_screen: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
