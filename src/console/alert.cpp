@@ -1,4 +1,5 @@
-// The alert box: line layout, drawing over a saved part of the screen, and the choice by key or click.
+// The alert box: line layout, drawing over a saved part of the screen, and the choice by key or
+// click.
 #include "console/alert.h"
 
 #include <algorithm>
@@ -143,7 +144,8 @@ int optionAt(const AlertLayout& lay, const std::vector<std::string>& options, in
   if (row != lay.bottom - 1) return -1;
   for (std::size_t k = 0; k < options.size(); ++k) {
     const int first = lay.optionCols[k] + 1;
-    if (col >= first && col < first + static_cast<int>(options[k].size())) return static_cast<int>(k);
+    if (col >= first && col < first + static_cast<int>(options[k].size()))
+      return static_cast<int>(k);
   }
   return -1;
 }
@@ -162,10 +164,20 @@ int boxAlert(std::string_view message, const std::vector<std::string>& options) 
     const int code = INKEY(0, kEventAllKeysAndMouse);
     int next = selected;
     switch (code) {
-      case 0: case kKeyEnter: case ' ': return selected + 1;
-      case kKeyEsc: return 0;
-      case kKeyRight: case kKeyTab: next = (selected + 1) % count; break;
-      case kKeyLeft: case kKeyShiftTab: next = (selected + count - 1) % count; break;
+      case 0:
+      case kKeyEnter:
+      case ' ':
+        return selected + 1;
+      case kKeyEsc:
+        return 0;
+      case kKeyRight:
+      case kKeyTab:
+        next = (selected + 1) % count;
+        break;
+      case kKeyLeft:
+      case kKeyShiftTab:
+        next = (selected + count - 1) % count;
+        break;
       case kMouseLeftDown: {
         int row = 0;
         int col = 0;
@@ -234,15 +246,16 @@ std::vector<std::string> alertWrap(std::string_view message, int cols) {
   return lines;
 }
 
-AlertLayout alertLayout(std::string_view message, const std::vector<std::string>& options,
-                        int rows, int cols) {
+AlertLayout alertLayout(std::string_view message, const std::vector<std::string>& options, int rows,
+                        int cols) {
   AlertLayout lay;
   lay.lines = alertWrap(message, cols);
   const int widest = cols - kMargin;
   const int pref = std::max(widest * 3 / 4, 1);
   int width = textWidth(lay.lines);
   if (lay.lines.size() == 1 && width < pref) width += std::min(kMaxWiden, pref - width);
-  for (const std::string& option : options) lay.optionWidth += static_cast<int>(option.size()) + kOptionPad;
+  for (const std::string& option : options)
+    lay.optionWidth += static_cast<int>(option.size()) + kOptionPad;
   lay.optionWidth = std::min(lay.optionWidth, widest);
   lay.innerWidth = std::max(width, lay.optionWidth);
   if (rows < static_cast<int>(lay.lines.size()) + kMargin) {
@@ -265,7 +278,8 @@ Value ALERT(const Value& message, const Value& options) {
   CallFrame frame("ALERT");
   if (!message.isText()) return {};
   const std::vector<std::string> usable = usableOptions(options);
-  if (scrRows() <= kMargin || scrCols() <= kMargin) return Value(plainAlert(message.text(), usable));
+  if (scrRows() <= kMargin || scrCols() <= kMargin)
+    return Value(plainAlert(message.text(), usable));
   return Value(boxAlert(message.text(), usable));
 }
 

@@ -10,8 +10,8 @@
 
 namespace tav {
 
-constexpr std::uint8_t kAlertColour = 0x4F;     // W+/R: the box, the message, the options
-constexpr std::uint8_t kAlertSelected = 0x1F;   // W+/B: the selected option
+constexpr std::uint8_t kAlertColour = 0x4F;    // W+/R: the box, the message, the options
+constexpr std::uint8_t kAlertSelected = 0x1F;  // W+/B: the selected option
 
 // The lines of a message in a box on a screen of cols columns: ";" starts a new line,
 // and lines longer than three quarters of cols - 4 are broken at a blank, or cut hard
@@ -26,8 +26,8 @@ struct AlertLayout {
   int top = 0, left = 0, bottom = 0, right = 0;
   std::vector<int> optionCols;  // the column of each option's leading blank
 };
-AlertLayout alertLayout(std::string_view message, const std::vector<std::string>& options,
-                        int rows, int cols);
+AlertLayout alertLayout(std::string_view message, const std::vector<std::string>& options, int rows,
+                        int cols);
 
 // Shows the message (a text; ";" breaks lines) with the options (an array; entries that
 // are not non-empty texts are dropped, and with none left "Ok" is offered) and waits

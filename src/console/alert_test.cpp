@@ -1,4 +1,5 @@
-// Tests of the alert box: line layout, the box's place and colours, keys and clicks, and the screen put back.
+// Tests of the alert box: line layout, the box's place and colours, keys and clicks, and the screen
+// put back.
 #include "console/alert.h"
 
 #include <gtest/gtest.h>
@@ -113,13 +114,15 @@ TEST_F(AlertTest, KeysAndClicksChooseOptions) {
       {"letter q", {kKeyRight, 'q'}, {}, 1},
       {"other keys change nothing",
        {'x', '1', kKeyF1, kKeyUp, kKeyHome, kMouseMove, kMouseLeftUp, kMouseRightDown, kKeyEnter},
-       {}, 1},
+       {},
+       1},
       {"click on Quit's text", {kMouseLeftDown}, {{13, 27}}, 1},
       {"click on Retry's last letter", {kMouseLeftDown}, {{13, 39}}, 2},
       {"click on Default's first letter", {kMouseLeftDown}, {{13, 44}}, 3},
       {"clicks beside the texts change nothing",
        {kKeyRight, kMouseLeftDown, kMouseLeftDown, kMouseLeftDown, kMouseLeftDown, kKeyEnter},
-       {{13, 26}, {13, 31}, {13, 40}, {12, 35}}, 2},
+       {{13, 26}, {13, 31}, {13, 40}, {12, 35}},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,14 +181,17 @@ TEST(AlertWrap, BreaksLinesAtBlanksOrCutsHard) {
       {"empty", "", {""}},
       {"semicolons break", "a;b;", {"a", "b", ""}},
       {"last blank within three quarters", words(15), {words(11), words(4)}},
-      {"blank exactly at three quarters", rep('x', 57) + " " + rep('y', 10),
+      {"blank exactly at three quarters",
+       rep('x', 57) + " " + rep('y', 10),
        {rep('x', 57), rep('y', 10)}},
       {"dropped blank at the end leaves no empty line", rep('x', 57) + " ", {rep('x', 57)}},
-      {"first blank beyond three quarters", rep('x', 60) + " y " + rep('z', 20),
+      {"first blank beyond three quarters",
+       rep('x', 60) + " y " + rep('z', 20),
        {rep('x', 60), "y " + rep('z', 20)}},
       {"hard cut at cols - 4", rep('x', 160), {rep('x', 76), rep('x', 76), rep('x', 8)}},
       {"blank past the widest width is too late", rep('x', 77) + " y", {rep('x', 76), "x y"}},
-      {"leading blank of the message never breaks", " " + rep('x', 80),
+      {"leading blank of the message never breaks",
+       " " + rep('x', 80),
        {" " + rep('x', 75), rep('x', 5)}},
       {"each semicolon line wraps alone", "a;" + words(15), {"a", words(11), words(4)}},
   };
@@ -231,8 +237,9 @@ TEST_F(AlertTest, SmallScreenAsksInPlainText) {
     std::string all;
     for (const std::string& row : rows(0, rowsN - 1)) all += row + "|";
     // On 4 columns "Full" fills its row, so the line break after it leaves one empty.
-    EXPECT_NE(all.find(colsN == 40 ? "Full|Again (Quit, Retry) r|" : "Full||Agai|n (Q|uit,| Ret|ry)|r|"),
-              std::string::npos)
+    EXPECT_NE(
+        all.find(colsN == 40 ? "Full|Again (Quit, Retry) r|" : "Full||Agai|n (Q|uit,| Ret|ry)|r|"),
+        std::string::npos)
         << all;
   }
   start(4, 40);

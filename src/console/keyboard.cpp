@@ -25,8 +25,8 @@ struct Keyboard {
   std::size_t head = 0;  // oldest code
   std::size_t tail = 0;  // next free slot
   int lastPut = 0;
-  KeySource source;       // tests only
-  MouseSource mouse;       // tests only
+  KeySource source;   // tests only
+  MouseSource mouse;  // tests only
 };
 
 std::unique_ptr<Keyboard>& slot() {
@@ -79,14 +79,31 @@ void handleRead(int code) {
 
 int keyClass(int code) {
   switch (code) {
-    case 1001: case 1011: case 1012: case 1013: case 1016: return kEventMove;
-    case 1002: case 1006: return kEventLeftDown;
-    case 1003: return kEventLeftUp;
-    case 1004: case 1007: return kEventRightDown;
-    case 1005: return kEventRightUp;
-    case 1008: case 1009: case 1010: return kEventMiddle;
-    case 1014: case 1015: return kEventWheel;
-    default: break;
+    case 1001:
+    case 1011:
+    case 1012:
+    case 1013:
+    case 1016:
+      return kEventMove;
+    case 1002:
+    case 1006:
+      return kEventLeftDown;
+    case 1003:
+      return kEventLeftUp;
+    case 1004:
+    case 1007:
+      return kEventRightDown;
+    case 1005:
+      return kEventRightUp;
+    case 1008:
+    case 1009:
+    case 1010:
+      return kEventMiddle;
+    case 1014:
+    case 1015:
+      return kEventWheel;
+    default:
+      break;
   }
   if (code >= 1101 && code <= 1106) return kEventGesture;
   return kEventKeyboard;

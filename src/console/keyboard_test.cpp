@@ -54,10 +54,10 @@ TEST_F(KeyboardTest, MouseMovesAreNotQueuedTwiceInARow) {
 
 TEST(KeyClass, CodesFallIntoTheirClasses) {
   const std::pair<int, int> cases[] = {
-      {1001, 1},  {1011, 1},   {1016, 1},   {1002, 2},   {1006, 2},   {1003, 4},
-      {1004, 8},  {1007, 8},   {1005, 16},  {1008, 32},  {1010, 32},  {1014, 64},
+      {1001, 1},  {1011, 1},    {1016, 1},    {1002, 2},   {1006, 2},   {1003, 4},
+      {1004, 8},  {1007, 8},    {1005, 16},   {1008, 32},  {1010, 32},  {1014, 64},
       {1015, 64}, {1101, 1024}, {1106, 1024}, {1017, 128}, {1107, 128}, {'a', 128},
-      {-41, 128}, {256, 128},  {302, 128},  {0, 128},
+      {-41, 128}, {256, 128},   {302, 128},   {0, 128},
   };
   for (const auto& [code, cls] : cases) EXPECT_EQ(keyClass(code), cls) << code;
 }
@@ -91,9 +91,9 @@ TEST_F(KeyboardTest, WaitEchoesCodes32To255Only) {
     int code;
     bool echoed;
   } const cases[] = {
-      {'a', true},       {' ', true},         {255, true},        {0x99, true},
-      {kKeyEnter, false}, {kKeyEsc, false},   {3, false},         {kKeyF1, false},
-      {kKeyF2, false},   {kKeyF12, false},    {kKeyUp, false},    {kKeyShiftTab, false},
+      {'a', true},        {' ', true},      {255, true},     {0x99, true},
+      {kKeyEnter, false}, {kKeyEsc, false}, {3, false},      {kKeyF1, false},
+      {kKeyF2, false},    {kKeyF12, false}, {kKeyUp, false}, {kKeyShiftTab, false},
       {31, false},
   };
   for (const Case& c : cases) {

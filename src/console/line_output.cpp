@@ -1,4 +1,5 @@
-// Line output to the screen and the alternate file, and the error stream that keeps the screen in step.
+// Line output to the screen and the alternate file, and the error stream that keeps the screen in
+// step.
 #include "console/line_output.h"
 
 #include <charconv>
@@ -60,12 +61,17 @@ ErrStreamSink errStreamSetSink(ErrStreamSink sink) {
 
 std::string lineText(const Value& value) {
   switch (value.kind()) {
-    case Value::Kind::kText: return value.text();
+    case Value::Kind::kText:
+      return value.text();
     case Value::Kind::kInteger:
-    case Value::Kind::kFloat: return numberText(value);
-    case Value::Kind::kLogical: return value.logical() ? ".T." : ".F.";
-    case Value::Kind::kArray: return "{...}";
-    case Value::Kind::kNil: break;
+    case Value::Kind::kFloat:
+      return numberText(value);
+    case Value::Kind::kLogical:
+      return value.logical() ? ".T." : ".F.";
+    case Value::Kind::kArray:
+      return "{...}";
+    case Value::Kind::kNil:
+      break;
   }
   return "NIL";
 }

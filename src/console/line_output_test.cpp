@@ -1,4 +1,5 @@
-// Tests of line output (QOUT, QQOUT) on the screen and into the alternate file, and of the error stream.
+// Tests of line output (QOUT, QQOUT) on the screen and into the alternate file, and of the error
+// stream.
 #include "console/line_output.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,8 @@ TEST_F(LineOutputTest, IntroScreen) {
   keySetSource([](int) { return kKeyEnter; });
   QOUT("The file data.txt is missing.");
   EXPECT_EQ(__WAIT(), Value(std::string(1, '\0')));
-  EXPECT_EQ(rows(10, 12), (Rows{"The file data.txt is missing.", "Press any key to continue...", ""}));
+  EXPECT_EQ(rows(10, 12),
+            (Rows{"The file data.txt is missing.", "Press any key to continue...", ""}));
 }
 
 TEST_F(LineOutputTest, ValuesAreSeparatedByOneBlank) {
@@ -81,7 +83,8 @@ TEST_F(LineOutputTest, ValuesAreSeparatedByOneBlank) {
       {"QOUT without values breaks only", [] { QOUT(); }, "", "", 1, 0},
       {"QOUT of an empty text breaks only", [] { QOUT(""); }, "", "", 1, 0},
       {"QOUT breaks first", [] { QOUT("x", "y"); }, "", "x y", 1, 3},
-      {"other kinds", [] { QQOUT(1, 2.5, true, false, Value(), Value(Array{})); }, "1 2.5 .T. .F. NIL {...}", "", 0, 23},
+      {"other kinds", [] { QQOUT(1, 2.5, true, false, Value(), Value(Array{})); },
+       "1 2.5 .T. .F. NIL {...}", "", 0, 23},
       {"empty values between", [] { QQOUT("", "", "c"); }, "  c", "", 0, 3},
   };
   for (const auto& c : cases) {
@@ -149,7 +152,8 @@ TEST_F(LineOutputTest, ErrorStreamRefreshesFirstThenTheScreenFollowsTheBytes) {
   scrSetRefreshSink([&](const RefreshView& v) {
     events.push_back(v.top <= v.bottom ? "refresh changes" : "refresh");
   });
-  errStreamSetSink([&](std::string_view bytes) { events.push_back("write " + std::string(bytes)); });
+  errStreamSetSink(
+      [&](std::string_view bytes) { events.push_back("write " + std::string(bytes)); });
   scrWrite("ab");
   events.clear();
   scrPutText(5, 0, "pending", 0x07);

@@ -90,13 +90,32 @@ std::optional<int> parseColourPart(std::string_view part, bool& bright, bool& bl
   bool number = false;
   for (char c : part) {
     switch (c) {
-      case 'N': case 'n': case ' ': break;
-      case 'B': case 'b': value |= 1; break;
-      case 'G': case 'g': value |= 2; break;
-      case 'R': case 'r': value |= 4; break;
-      case 'W': case 'w': value |= 7; break;
-      case '+': bright = true; break;
-      case '*': blink = true; break;
+      case 'N':
+      case 'n':
+      case ' ':
+        break;
+      case 'B':
+      case 'b':
+        value |= 1;
+        break;
+      case 'G':
+      case 'g':
+        value |= 2;
+        break;
+      case 'R':
+      case 'r':
+        value |= 4;
+        break;
+      case 'W':
+      case 'w':
+        value |= 7;
+        break;
+      case '+':
+        bright = true;
+        break;
+      case '*':
+        blink = true;
+        break;
       default:
         if (c < '0' || c > '9') return std::nullopt;
         value = (number ? value * 10 : 0) + (c - '0');
@@ -347,8 +366,8 @@ void scrScroll(int top, int left, int bottom, int right, int vert, int horiz) {
     for (int c = left; c <= right; ++c) {
       const int fromRow = r + vert;
       const int fromCol = c + horiz;
-      const bool covered = !clear && fromRow >= top && fromRow <= bottom && fromCol >= left &&
-                           fromCol <= right;
+      const bool covered =
+          !clear && fromRow >= top && fromRow <= bottom && fromCol >= left && fromCol <= right;
       put(s, r, c,
           covered ? before.cells[static_cast<std::size_t>((fromRow - top) * width + fromCol - left)]
                   : blank(s));
@@ -356,7 +375,9 @@ void scrScroll(int top, int left, int bottom, int right, int vert, int horiz) {
   }
 }
 
-RefreshSink scrSetRefreshSink(RefreshSink sink) { return std::exchange(scr().sink, std::move(sink)); }
+RefreshSink scrSetRefreshSink(RefreshSink sink) {
+  return std::exchange(scr().sink, std::move(sink));
+}
 
 namespace {
 

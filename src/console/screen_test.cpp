@@ -20,7 +20,7 @@ struct WriteCase {
   int curRow, curCol;
   std::string prefill;  // written first from the top left
   std::string bytes;
-  Rows expect;          // every row, blanks at the ends cut off
+  Rows expect;  // every row, blanks at the ends cut off
   int endRow, endCol;
 };
 
@@ -37,15 +37,38 @@ TEST_F(ScreenTest, ConsoleWritePlacesBytesByTheRules) {
       {"BS at column 0 goes to the row above", 3, 5, 1, 0, "abcde", "\b", {"abcd", "", ""}, 0, 4},
       {"BS at the top left does nothing", 3, 5, 0, 0, "", "\bx", {"x", "", ""}, 0, 1},
       {"BEL stores nothing", 3, 5, 0, 0, "", "a\ab", {"ab", "", ""}, 0, 2},
-      {"line break on the last row scrolls", 3, 5, 2, 0, "aa\r\nbb\r\ncc", "\r\ndd",
-       {"bb", "cc", "dd"}, 2, 2},
-      {"wrap on the last row scrolls", 3, 5, 2, 0, "aa\r\nbb\r\n", "ccccc", {"bb", "ccccc", ""},
-       2, 0},
+      {"line break on the last row scrolls",
+       3,
+       5,
+       2,
+       0,
+       "aa\r\nbb\r\ncc",
+       "\r\ndd",
+       {"bb", "cc", "dd"},
+       2,
+       2},
+      {"wrap on the last row scrolls",
+       3,
+       5,
+       2,
+       0,
+       "aa\r\nbb\r\n",
+       "ccccc",
+       {"bb", "ccccc", ""},
+       2,
+       0},
       {"cursor below and right is pulled back", 3, 5, 7, 9, "", "z", {"", "    z", ""}, 2, 0},
-      {"cursor above the screen stores nothing", 3, 5, -1, 0, "", "ab\r\nc", {"c", "", ""}, 0,
-       1},
-      {"NUL and high bytes are data", 3, 5, 0, 0, "", std::string("\0\x99", 2),
-       {std::string("\0\x99", 2), "", ""}, 0, 2},
+      {"cursor above the screen stores nothing", 3, 5, -1, 0, "", "ab\r\nc", {"c", "", ""}, 0, 1},
+      {"NUL and high bytes are data",
+       3,
+       5,
+       0,
+       0,
+       "",
+       std::string("\0\x99", 2),
+       {std::string("\0\x99", 2), "", ""},
+       0,
+       2},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,11 +108,15 @@ TEST(ScreenColour, ParsesColourStrings) {
     const char* spec;
     int attr;  // -1: not a colour
   } const cases[] = {
-      {"W/N", 0x07},        {"W/N,N/W,N/N,N/N,N/W", 0x07}, {"W+/R", 0x4F}, {"W+/B", 0x1F},
-      {"w+/r", 0x4F},       {"N/W", 0x70},                 {"GR+/B", 0x1E}, {"RG+/B", 0x1E},
-      {"BG/N", 0x03},       {"+W/R", 0x4F},                {"W/R*", 0xC7}, {"7/1", 0x17},
-      {"15/4", 0x4F},       {"W", 0x07},                   {"", -1},       {"Q/N", -1},
-      {"16/0", -1},         {",W/N", -1},
+      {"W/N", 0x07},   {"W/N,N/W,N/N,N/N,N/W", 0x07},
+      {"W+/R", 0x4F},  {"W+/B", 0x1F},
+      {"w+/r", 0x4F},  {"N/W", 0x70},
+      {"GR+/B", 0x1E}, {"RG+/B", 0x1E},
+      {"BG/N", 0x03},  {"+W/R", 0x4F},
+      {"W/R*", 0xC7},  {"7/1", 0x17},
+      {"15/4", 0x4F},  {"W", 0x07},
+      {"", -1},        {"Q/N", -1},
+      {"16/0", -1},    {",W/N", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spec);
@@ -124,7 +151,9 @@ TEST_F(ScreenTest, ScrollMovesAndClearsARectangle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start(4, 4);
-    for (int r = 0; r < 4; ++r) scrPutText(r, 0, std::string("abcdefghijklmnop").substr(static_cast<std::size_t>(r) * 4, 4), 0x07);
+    for (int r = 0; r < 4; ++r)
+      scrPutText(r, 0, std::string("abcdefghijklmnop").substr(static_cast<std::size_t>(r) * 4, 4),
+                 0x07);
     scrSetCursor(1, 1);
     SCROLL(c.top, c.left, c.bottom, c.right, c.vert, c.horiz);
     EXPECT_EQ(rows(0, 3), c.expect);
@@ -157,8 +186,8 @@ TEST_F(ScreenTest, RefreshHandsOverOnlyTheChangedCellsOnce) {
   scrSetRefreshSink([&](const RefreshView& v) {
     int changed = 0;
     for (int i = 0; i < v.rows * v.cols; ++i) changed += v.changed[i];
-    seen.push_back({v.top, v.left, v.bottom, v.right, changed, v.cursorRow, v.cursorCol,
-                    v.cursorHidden});
+    seen.push_back(
+        {v.top, v.left, v.bottom, v.right, changed, v.cursorRow, v.cursorCol, v.cursorHidden});
   });
   scrSetCursor(2, 3);
   scrWrite("ab");
@@ -193,6 +222,14 @@ TEST_F(ScreenTest, RefreshHandsOverOnlyTheChangedCellsOnce) {
   EXPECT_EQ(seen[0].right, 2);
   EXPECT_EQ(seen[0].bottom, 1);
   EXPECT_TRUE(seen[0].hidden);
+}
+
+TEST_F(ScreenTest, LongTextIsShownEvery512StoredBytes) {
+  start(1, 2000);
+  std::vector<int> shownUpTo;
+  scrSetRefreshSink([&](const RefreshView& v) { shownUpTo.push_back(v.right); });
+  scrWrite(std::string(1030, 'a'));
+  EXPECT_EQ(shownUpTo, (std::vector<int>{511, 1023, 1029}));
 }
 
 TEST_F(ScreenTest, SaveFillRestoreClipToTheScreen) {

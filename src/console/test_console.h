@@ -83,9 +83,9 @@ class ConsoleTest : public ::testing::Test {
     return out;
   }
 
-  std::deque<int> keys;                      // what the key reader gives, in order
-  std::deque<std::pair<int, int>> clicks;    // mouse positions, one per click asked
-  std::string errText;                       // what went to the error stream
+  std::deque<int> keys;                    // what the key reader gives, in order
+  std::deque<std::pair<int, int>> clicks;  // mouse positions, one per click asked
+  std::string errText;                     // what went to the error stream
   int keyReads = 0;
 };
 
