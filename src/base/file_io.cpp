@@ -2,6 +2,7 @@
 #include "base/file_io.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/error.h"
 #include "base/file_io_state.h"
@@ -128,7 +129,10 @@ std::string fsJoinDir(std::string_view dir, std::string_view name) {
 FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defExt,
                      std::uint16_t flags, std::optional<std::string_view> paths,
                      ErrorRecord* err, std::string* nameOut) {
+  // An armed failure is meant for the open, not for the existence tests of completion.
+  const int armed = std::exchange(fsState().injected, 0);
   const std::string full = completeName(name, defExt, flags, paths);
+  fsState().injected = armed;
   const FileHandle h = fsOpen(full, deriveMode(flags));
   if (h == kNoFile && (flags & kExtCreating) == 0 && fsError() == kFsAccessDenied) {
     // Without a creation flag the file exists, so a refusal is taken as another

@@ -199,6 +199,13 @@ TEST_F(FileIoTest, InjectedFailureHitsOnlyTheNextCall) {
   EXPECT_EQ(fsOpen(dir_.file("f.txt"), OPEN_READ), kNoFile);
   EXPECT_EQ(fsError(), kFsSharing);
   fsClose(h);
+  // Name completion looks for the file first; the armed failure still hits the open.
+  settings().defaultDirectory = dir_.path().string();
+  ErrorRecord rec;
+  fsFailNextCall(kFsSharing);
+  EXPECT_EQ(fsExtOpen("f.txt", std::nullopt, EXT_DEFAULTS, std::nullopt, &rec), kNoFile);
+  EXPECT_EQ(rec.osCode, kFsSharing);
+  EXPECT_EQ(rec.fileName, dir_.file("f.txt"));
   EXPECT_EQ(dir_.read("f.txt"), "abc");
 }
 
