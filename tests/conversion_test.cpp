@@ -1,0 +1,325 @@
+// End to end: the built program converts exports in a scratch folder, with keys piped in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/test_temp_dir.h"
+#include "program_runner.h"
+
+namespace tav {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
+constexpr std::string_view kColumnTags = "PT\tAU\tBA\tCA\tGP\tRI\tOI\tBE\tZ2\tTI\tX1\tY1\tZ1\tFT\tPN\tAE\tZ3\tSO\tLA\r\n";
+// The time a run needs, at most, to reach an alert after its first key on this size of
+// input; keys sent earlier would be taken by the key poll instead of the alert.
+constexpr auto kSettle = 1500ms;
+
+// One export line: the given columns (1-based) filled, the others empty, 19 in all.
+std::string exportLine(std::initializer_list<std::pair<int, std::string_view>> columns) {
+  std::vector<std::string> cells(19);
+  for (const auto& [col, text] : columns) cells[static_cast<std::size_t>(col - 1)] = text;
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
+  return line + "\r\n";
+}
+
+std::string record(std::string_view au, std::string_view ti, std::string_view so) {
+  return exportLine({{1, "J"}, {2, au}, {10, ti}, {18, so}});
+}
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
+         static_cast<std::uint8_t>(b[at + 2]) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+
+// The bytes a table header carries for today's local date.
+std::string todayBytes() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return {static_cast<char>(t.tm_year % 256), static_cast<char>(t.tm_mon + 1),
+          static_cast<char>(t.tm_mday)};
+}
+
+class Conversion : public ::testing::Test {
+ protected:
+  ProgramResult run(std::string_view keys = " ") {
+    return runProgram(work_.path(), aside_.file("stderr"), keys);
+  }
+  void writeExport(std::string_view bytes) const { work_.write("data.txt", bytes); }
+  std::string read(std::string_view name) const { return work_.read(name); }
+  // A field of record n (from 1) of the working table, as stored.
+  std::string field(int n, std::size_t offset, std::size_t width) const {
+    const std::string t = read("tavrin.dbf");
+    return t.substr(610 + static_cast<std::size_t>(n - 1) * 1432 + offset, width);
+  }
+  static std::string padded(std::string_view s, std::size_t width) {
+    std::string out(s.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+  }
+
+  TestTempDir work_;
+  TestTempDir aside_;
+};
+
+TEST_F(Conversion, MissingExportLeavesTheFolderAlone) {
+  const ProgramResult r = run("  ");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(fs::is_empty(work_.path()));
+}
+
+TEST_F(Conversion, FolderNamedLikeTheExportCountsAsMissing) {
+  fs::create_directory(work_.path() / "data.txt");
+  EXPECT_EQ(run("  ").exitCode, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(Conversion, WorkedExportGivesEverySevenFiles) {
+  writeExport(
+      "\xff\xfePT\tAU\tTI\r\nJ\tSmith, J; Doe, A\tA title\r\nJ\tLee, K\tB\xff"
+      "C\r\n");
+  const ProgramResult r = run();
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(read("data2.txt"), "\"J\",\"Smith, J; Doe, A\",\"A title\r\nJ\",\"Lee, K\",\"BC\r\n");
+
+  const std::string temp = read("temp.dbf");
+  ASSERT_EQ(temp.size(), 487u);
+  EXPECT_EQ(le32(temp, 4), 18u);
+  EXPECT_EQ(temp.substr(162, 18), " PT        c  4   ");
+  EXPECT_EQ(temp.substr(180, 18), " au        c999   ");
+  EXPECT_EQ(temp.substr(162 + 17 * 18, 18), " so        c200   ");
+  EXPECT_EQ(temp.back(), '\x1A');
+
+  const std::string table = read("tavrin.dbf");
+  ASSERT_EQ(table.size(), 611u + 2 * 1432);
+  EXPECT_EQ(le32(table, 4), 2u);
+  EXPECT_EQ(table.back(), '\x1A');
+  EXPECT_EQ(field(1, 0, 5), " J   ");
+  EXPECT_EQ(field(1, 5, 999), padded("Smith, J; Doe, A", 999));
+  EXPECT_EQ(field(1, 1004, 2), "A ");
+  EXPECT_EQ(field(2, 0, 5), " J\"  ");
+  EXPECT_EQ(field(2, 5, 999), padded("Lee, K", 999));
+  EXPECT_EQ(field(2, 1004, 2), "BC");
+
+  EXPECT_EQ(read("ti.txt"), "\r\n\x1A");
+  EXPECT_EQ(read("so.txt"), "\r\n\x1A");
+  EXPECT_EQ(read("au.txt"), "Smith, J; Doe, A\r\nLee, K\x1A");
+  EXPECT_EQ(read("wos.txt"),
+            std::string(kHeader) +
+                "\r\nVR 1.0\r\n"
+                "\r\nPT J\r\nAU Smith, J\r\n   Doe, A\r\nTI \r\nSO \r\n"
+                "\r\nPT J\r\nAU Lee, K\r\nTI \r\nSO \r\n\x1A");
+}
+
+TEST_F(Conversion, EmptyExportGivesOneBlankRecord) {
+  writeExport("");
+  ASSERT_EQ(run().exitCode, 0);
+  EXPECT_EQ(read("data2.txt"), "\"");
+  EXPECT_EQ(read("tavrin.dbf").size(), 611u + 1432);
+  for (const char* list : {"ti.txt", "so.txt", "au.txt"}) EXPECT_EQ(read(list), "\x1A") << list;
+  const std::string wos = read("wos.txt");
+  EXPECT_EQ(wos.size(), 77u);
+  EXPECT_EQ(wos, std::string(kHeader) + "\r\nVR 1.0\r\n\r\nPT J\r\nAU \r\nTI \r\nSO \r\n\x1A");
+}
+
+TEST_F(Conversion, WorkedRecordFile) {
+  writeExport(std::string(kColumnTags) + record("Smith, J; Doe, A", "A title", "Src One") +
+              record("Lee, K", "Other title", "Src Two"));
+  ASSERT_EQ(run().exitCode, 0);
+  EXPECT_EQ(read("ti.txt"), "A title\r\nOther title\x1A");
+  EXPECT_EQ(read("so.txt"), "Src One\r\nSrc Two\x1A");
+  EXPECT_EQ(read("au.txt"), "Smith, J; Doe, A\r\nLee, K\x1A");
+  const std::string wos = read("wos.txt");
+  EXPECT_EQ(wos.size(), 157u);
+  EXPECT_EQ(wos, std::string(kHeader) +
+                     "\r\nVR 1.0\r\n"
+                     "\r\nPT J\r\nAU Smith, J\r\n   Doe, A\r\nTI A title\r\nSO Src One\r\n"
+                     "\r\nPT J\r\nAU Lee, K\r\nTI Other title\r\nSO Src Two\r\n\x1A");
+}
+
+TEST_F(Conversion, AuthorStringsAreSplitAtEverySemicolon) {
+  writeExport(std::string(kColumnTags) + record(";Lead, A", "t", "s") +
+              record("Tail, B;", "t", "s") + record("One, C;;Two, D", "t", "s") +
+              record("Pad, E  ; Next, F ;Last, G  ", "t", "s"));
+  ASSERT_EQ(run().exitCode, 0);
+  const std::string group = "\r\nTI t\r\nSO s\r\n";
+  EXPECT_EQ(read("wos.txt"), std::string(kHeader) + "\r\nVR 1.0\r\n" +
+                                 "\r\nPT J\r\nAU \r\n  Lead, A" + group +
+                                 "\r\nPT J\r\nAU Tail, B\r\n  " + group +
+                                 "\r\nPT J\r\nAU One, C\r\n  \r\n  Two, D" + group +
+                                 "\r\nPT J\r\nAU Pad, E  \r\n   Next, F \r\n  Last, G" + group +
+                                 "\x1A");
+}
+
+TEST_F(Conversion, QuoteInsideTitleCutsItAndACommaAfterItShiftsTheColumns) {
+  const auto line = [](std::string_view title) {
+    return exportLine({{1, "J"}, {2, "A, B"}, {10, title}, {11, "c11"}, {16, "c16"},
+                       {17, "c17"}, {18, "Source"}});
+  };
+  writeExport(std::string(kColumnTags) + line("The \"big\" idea") +
+              line("The \"big\" idea, again"));
+  ASSERT_EQ(run().exitCode, 0);
+  // Without a later comma only the title is cut; with one the rest of the title
+  // becomes column 11 and the source receives column 17.
+  EXPECT_EQ(read("ti.txt"), "The\r\nThe\x1A");
+  EXPECT_EQ(read("so.txt"), "Source\r\nc17\x1A");
+  EXPECT_EQ(field(2, 1218, 2), "ag");
+}
+
+TEST_F(Conversion, LongValuesAreCutAtTheFieldWidths) {
+  const std::string authors(1200, 'a'), title(250, 't'), source(300, 's');
+  writeExport(std::string(kColumnTags) + record(authors, title, source));
+  ASSERT_EQ(run().exitCode, 0);
+  EXPECT_EQ(read("au.txt"), std::string(999, 'a') + "\x1A");
+  EXPECT_EQ(read("ti.txt"), std::string(200, 't') + "\x1A");
+  EXPECT_EQ(read("so.txt"), std::string(200, 's') + "\x1A");
+  EXPECT_EQ(read("wos.txt"), std::string(kHeader) + "\r\nVR 1.0\r\n\r\nPT J\r\nAU " +
+                                 std::string(999, 'a') + "\r\nTI " + std::string(200, 't') +
+                                 "\r\nSO " + std::string(200, 's') + "\r\n\x1A");
+}
+
+TEST_F(Conversion, SecondRunWritesEverythingAnew) {
+  writeExport(std::string(kColumnTags) + record("First, A", "One", "S1") +
+              record("Second, B", "Two", "S2") + record("Third, C", "Three", "S3"));
+  ASSERT_EQ(run().exitCode, 0);
+  writeExport(std::string(kColumnTags) + record("Only, D", "Four", "S4"));
+  ASSERT_EQ(run().exitCode, 0);
+  EXPECT_EQ(read("ti.txt"), "Four\x1A");
+  EXPECT_EQ(read("au.txt"), "Only, D\x1A");
+  EXPECT_EQ(read("tavrin.dbf").size(), 611u + 1432);
+  EXPECT_EQ(read("temp.dbf").size(), 487u);
+  EXPECT_EQ(read("data2.txt"), "\"J\",\"Only, D\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Four\",\"\","
+                               "\"\",\"\",\"\",\"\",\"\",\"\",\"S4\",\"\r\n");
+}
+
+TEST_F(Conversion, TableHeadersCarryTodaysDate) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  const std::string before = todayBytes();
+  ASSERT_EQ(run().exitCode, 0);
+  const std::string after = todayBytes();
+  for (const char* table : {"temp.dbf", "tavrin.dbf"}) {
+    const std::string date = read(table).substr(1, 3);
+    EXPECT_TRUE(date == before || date == after) << table;
+    EXPECT_EQ(read(table)[0], '\x03') << table;
+  }
+}
+
+// Failures along the way: the alert's answers, given once the alert is up.
+class ConversionFailure : public Conversion {
+ protected:
+  // Starts a run, gives the first key, waits until the alert is up.
+  ProgramRun& start() {
+    run_ = std::make_unique<ProgramRun>(work_.path(), aside_.file("stderr"));
+    run_->send(" ");
+    std::this_thread::sleep_for(kSettle);
+    return *run_;
+  }
+  std::unique_ptr<ProgramRun> run_;
+};
+
+TEST_F(ConversionFailure, StructureTableThatCannotBeCreatedAnsweredWithQuit) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  fs::create_directory(work_.path() / "temp.dbf");
+  start().send("q");
+  const ProgramResult r = run_->finish();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.errors,
+            "\r\nError DBFNTX/1004  Create error: temp.dbf (DOS Error 5)"
+            "\r\nCalled from DBCREATE(0)  "
+            "\r\nCalled from __DBCREATE(0)  "
+            "\r\nCalled from TAVRIN(59)  ");
+  EXPECT_FALSE(fs::exists(work_.path() / "tavrin.dbf"));
+}
+
+TEST_F(ConversionFailure, StructureTableRetriedAfterTheObstacleIsGone) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  fs::create_directory(work_.path() / "temp.dbf");
+  ProgramRun& run = start();
+  fs::remove(work_.path() / "temp.dbf");
+  run.send("r");
+  const ProgramResult r = run_->finish();
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(read("temp.dbf").size(), 487u);
+  EXPECT_EQ(read("ti.txt"), "T\x1A");
+}
+
+TEST_F(ConversionFailure, StructureTableDefaultLeadsToWorkareaNotInUse) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  fs::create_directory(work_.path() / "temp.dbf");
+  ProgramRun& run = start();
+  run.send("d");
+  std::this_thread::sleep_for(kSettle);
+  run.send("\r");  // the next error offers nothing but Quit
+  const ProgramResult r = run_->finish();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.errors,
+            "\r\nError DBCMD/2001  Workarea not in use: DBAPPEND"
+            "\r\nCalled from DBAPPEND(0)  "
+            "\r\nCalled from TAVRIN(61)  ");
+}
+
+TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  fs::create_directory(work_.path() / "ti.txt");
+  start().send("d");
+  const ProgramResult r = run_->finish();
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_TRUE(fs::is_directory(work_.path() / "ti.txt"));
+  EXPECT_EQ(read("so.txt"), "S\x1A");
+  EXPECT_EQ(read("au.txt"), "A, B\x1A");
+  EXPECT_EQ(read("wos.txt"),
+            std::string(kHeader) + "\r\nVR 1.0\r\n\r\nPT J\r\nAU A, B\r\nTI T\r\nSO S\r\n\x1A");
+}
+
+TEST_F(Conversion, ExportHeldByAnotherProgramWithoutSharingGivesAnEmptyTable) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  work_.write("data2.txt", "held");
+  // flock(1) holds the file exclusively, as another run of this program would.
+  const std::string lock = "flock -x -n " + (work_.path() / "data2.txt").string() +
+                           " sleep 30 & echo $! > " + aside_.file("holder.pid");
+  ASSERT_EQ(std::system(lock.c_str()), 0);
+  std::this_thread::sleep_for(300ms);
+  const ProgramResult r = run();
+  std::system(("kill $(cat " + aside_.file("holder.pid") + ")").c_str());
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(read("data2.txt"), "held");
+  EXPECT_EQ(read("tavrin.dbf").size(), 611u);
+  for (const char* list : {"ti.txt", "so.txt", "au.txt"}) EXPECT_EQ(read(list), "\x1A") << list;
+  EXPECT_EQ(read("wos.txt"), std::string(kHeader) + "\r\nVR 1.0\r\n\x1A");
+}
+
+TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
+  std::string big(kColumnTags);
+  const std::string line = record(std::string(400, 'a'), std::string(150, 't'), "Source");
+  while (big.size() < 60'000'000) big += line;
+  writeExport(big);
+  ProgramRun run(work_.path(), aside_.file("stderr"));
+  run.send(" ");
+  std::this_thread::sleep_for(300ms);
+  run.send("\x1b" "c");
+  const ProgramResult r = run.finish();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.errors.rfind("\r\nCancelled at: ", 0), 0u) << r.errors;
+  EXPECT_NE(r.errors.find("TAVRIN ("), std::string::npos) << r.errors;
+  EXPECT_TRUE(fs::exists(work_.path() / "data2.txt"));
+  // The run ended before it wrote the record file.
+  EXPECT_FALSE(fs::exists(work_.path() / "wos.txt"));
+}
+
+}  // namespace
+}  // namespace tav

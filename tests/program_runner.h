@@ -1,0 +1,109 @@
+// Test helper: runs the built program in a folder with piped keys, as a user's script would.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace tav {
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string errors;  // what the program wrote to its error stream
+};
+
+// One run of the program in `folder`, its standard input a pipe that the test feeds.
+class ProgramRun {
+ public:
+  // The error stream goes to errFile, which must lie outside the folder.
+  ProgramRun(const std::filesystem::path& folder, std::filesystem::path errFile)
+      : errFile_(std::move(errFile)) {
+    // A program that ends before it read its keys must not end the test with it.
+    signal(SIGPIPE, SIG_IGN);
+    int in[2];
+    if (pipe(in) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err, 2);
+      const int out = ::open("/dev/null", O_WRONLY);
+      dup2(out, 1);
+      ::close(in[0]);
+      ::close(in[1]);
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      execl(TAVRIN_BINARY, TAVRIN_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(in[0]);
+    keys_ = in[1];
+  }
+  ~ProgramRun() {
+    closeKeys();
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  void send(std::string_view bytes) {
+    if (keys_ >= 0) (void)!write(keys_, bytes.data(), bytes.size());
+  }
+  // Ends the program's input: no key can come any more.
+  void closeKeys() {
+    if (keys_ >= 0) ::close(keys_);
+    keys_ = -1;
+  }
+  // Waits for the end of the run (at most `limit`; a run still going then is killed
+  // and reported with exit code -1).
+  ProgramResult finish(std::chrono::seconds limit = std::chrono::seconds(120)) {
+    closeKeys();
+    ProgramResult r;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (pid_ > 0) {
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > until) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream in(errFile_, std::ios::binary);
+    r.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return r;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  std::filesystem::path errFile_;
+};
+
+// Runs the program once with the given keys and waits for its end.
+inline ProgramResult runProgram(const std::filesystem::path& folder,
+                                const std::filesystem::path& errFile, std::string_view keys) {
+  ProgramRun run(folder, errFile);
+  run.send(keys);
+  return run.finish();
+}
+
+}  // namespace tav
