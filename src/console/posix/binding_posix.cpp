@@ -13,7 +13,7 @@
 //
 // Piped mode (standard input is not a terminal): nothing is drawn, the screen is 25 x 80,
 // keys are decoded from the bytes of standard input, and its end counts as the console
-// being closed.
+// being closed once the program waits for a key that can no longer come.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/call_stack.h"
 #include "console/binding.h"
 #include "console/key_decode.h"
 #include "console/keyboard.h"
@@ -258,6 +259,13 @@ void posixPumpInput(PosixBinding& b) {
 
 bool posixIsMouse(int code) { return code >= kMouseMove && code <= kMouseWheelBack; }
 
+// Whether the end of the input is to be reported as the console being closed: only to a
+// key wait (INKEY, which the prompt and the alert box use) that has no queued key left.
+// Reported to the key poll between waits, it would cancel a conversion whose keys were
+// all given before it started; reported while keys wait in the queue, it would come
+// before them, since a wait reads the binding before it looks at the queue.
+bool posixEndAwaited() { return keyQueued() == 0 && callLevel(0).name == "INKEY"; }
+
 // }======
 
 }  // namespace
@@ -314,7 +322,7 @@ int bindKeyRead(int mask) {
     return key.code;
   }
   // The end of the input is reported once, after every key that came before it.
-  if (b.inputEnded && !b.endReported) {
+  if (b.inputEnded && !b.endReported && posixEndAwaited()) {
     b.endReported = true;
     breakFlag().store(true);
   }
