@@ -1,0 +1,440 @@
+// Tests of the table file: the bytes written, reading back, and the driver's errors.
+#include "table/dbf_area.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/file_io.h"
+#include "table/db_create.h"
+#include "table/table_test_support.h"
+
+namespace tav {
+namespace {
+
+// A header as this system writes it with the test date.
+std::string header(std::uint32_t count, std::uint16_t headerLen, std::uint16_t recordLen) {
+  std::string h(32, '\0');
+  h[0] = 0x03;
+  h[1] = static_cast<char>(124);  // 2024
+  h[2] = 5;
+  h[3] = 17;
+  for (int i = 0; i < 4; ++i) h[static_cast<std::size_t>(4 + i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  h[8] = static_cast<char>(headerLen & 0xFF);
+  h[9] = static_cast<char>(headerLen >> 8);
+  h[10] = static_cast<char>(recordLen & 0xFF);
+  h[11] = static_cast<char>(recordLen >> 8);
+  return h;
+}
+
+std::string descriptor(std::string_view name, char type, int lo, int hi) {
+  std::string d(32, '\0');
+  d.replace(0, name.size(), name);
+  d[11] = type;
+  d[16] = static_cast<char>(lo);
+  d[17] = static_cast<char>(hi);
+  return d;
+}
+
+const char* const kStructureRows[18][3] = {
+    {"PT", "c", "4"},   {"au", "c", "999"}, {"t1", "c", "2"},   {"t2", "c", "2"},
+    {"t3", "c", "2"},   {"t4", "c", "2"},   {"t5", "c", "2"},   {"t6", "c", "2"},
+    {"t7", "c", "2"},   {"ti", "c", "200"}, {"t11", "c", "2"},  {"t12", "c", "2"},
+    {"t13", "c", "2"},  {"t14", "c", "2"},  {"t15", "c", "2"},  {"t16", "c", "2"},
+    {"t17", "c", "2"},  {"so", "c", "200"},
+};
+
+// The working table's structure table, as the conversion fills it.
+void fillStructureTable() {
+  for (const auto& row : kStructureRows) {
+    ASSERT_TRUE(DBAPPEND());
+    fieldAssign("FIELD_NAME", Value(row[0]));
+    fieldAssign("FIELD_TYPE", Value(row[1]));
+    fieldAssign("FIELD_LEN", Value(std::stoi(row[2])));
+  }
+}
+
+using DbfFile = TableTest;
+
+TEST_F(DbfFile, NewStructureTableIs163ExactBytes) {
+  ErrorCatcher errors;
+  ASSERT_TRUE(__DBCREATE(Value(path("temp"))));
+  const std::string expected = header(0, 162, 18) + descriptor("FIELD_NAME", 'C', 10, 0) +
+                               descriptor("FIELD_TYPE", 'C', 1, 0) +
+                               descriptor("FIELD_LEN", 'N', 3, 0) +
+                               descriptor("FIELD_DEC", 'N', 3, 0) + std::string("\x0d\x00\x1a", 3);
+  ASSERT_EQ(expected.size(), 163u);
+  EXPECT_EQ(bytes("temp.dbf"), expected);
+  EXPECT_EQ(areaCurrent()->alias(), "TEMP");
+  EXPECT_TRUE(DBEOF());
+  EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(DbfFile, StructureTableWithEighteenRowsIs487Bytes) {
+  ErrorCatcher errors;
+  ASSERT_TRUE(__DBCREATE(Value(path("temp"))));
+  fillStructureTable();
+  // The 18th row is still in the buffer; the first row overwrote the end-of-file byte.
+  EXPECT_EQ(bytes("temp.dbf").size(), 162u + 17 * 18);
+  DBCLOSEALL();
+  const std::string file = bytes("temp.dbf");
+  ASSERT_EQ(file.size(), 487u);
+  EXPECT_EQ(file.substr(0, 32), header(18, 162, 18));
+  EXPECT_EQ(file.back(), '\x1a');
+  for (std::size_t r = 0; r < 18; ++r) {
+    std::string rec = " ";
+    rec += std::string(kStructureRows[r][0]).append(10 - std::string(kStructureRows[r][0]).size(), ' ');
+    rec += kStructureRows[r][1];
+    const std::string len = kStructureRows[r][2];
+    rec += std::string(3 - len.size(), ' ') + len + "   ";
+    EXPECT_EQ(file.substr(162 + r * 18, 18), rec) << "row " << r + 1;
+  }
+  EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(DbfFile, WorkingTableIs611BytesWithTheLengthOfAuInTwoBytes) {
+  ErrorCatcher errors;
+  ASSERT_TRUE(__DBCREATE(Value(path("temp"))));
+  fillStructureTable();
+  ASSERT_TRUE(__DBCREATE(Value(path("tavrin")), Value(path("temp"))));
+  EXPECT_EQ(SELECT(), 1);
+  EXPECT_EQ(areaCurrent()->alias(), "TAVRIN");
+  const std::string file = bytes("tavrin.dbf");
+  ASSERT_EQ(file.size(), 611u);
+  EXPECT_EQ(file.substr(0, 32), header(0, 610, 1432));
+  EXPECT_EQ(file.substr(64, 32), descriptor("AU", 'C', 0xE7, 0x03));
+  EXPECT_EQ(file.substr(32, 32), descriptor("PT", 'C', 4, 0));
+  EXPECT_EQ(file.substr(32 + 32 * 17, 32), descriptor("SO", 'C', 200, 0));
+  EXPECT_EQ(file.substr(608), std::string("\x0d\x00\x1a", 3));
+
+  DBCLOSEALL();
+  ASSERT_TRUE(DBUSEAREA(Value(), Value(), Value(path("tavrin"))));
+  const std::vector<FieldDef>& f = areaCurrent()->fields();
+  ASSERT_EQ(f.size(), 18u);
+  struct Expect {
+    std::size_t index;
+    const char* name;
+    std::uint16_t length, offset;
+  } expect[] = {{0, "PT", 4, 1},      {1, "AU", 999, 5},  {2, "T1", 2, 1004}, {8, "T7", 2, 1016},
+                {9, "TI", 200, 1018}, {10, "T11", 2, 1218}, {16, "T17", 2, 1230}, {17, "SO", 200, 1232}};
+  for (const Expect& e : expect) {
+    EXPECT_EQ(f[e.index].name, e.name);
+    EXPECT_EQ(f[e.index].length, e.length) << e.name;
+    EXPECT_EQ(f[e.index].offset, e.offset) << e.name;
+  }
+  EXPECT_EQ(areaCurrent()->recordLength(), 1432u);
+  EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(DbfFile, LongFieldNameIsStoredAsItsFirstTenCharacters) {
+  ErrorCatcher errors;
+  ASSERT_TRUE(DBCREATE(Value(path("n")), Value(Array{charRow("ABCDEFGHIJKL", 3)}), Value(), Value(false)));
+  EXPECT_EQ(areaCurrent()->fields()[0].name, "ABCDEFGHIJKL");
+  EXPECT_EQ(bytes("n.dbf").substr(32, 11), std::string("ABCDEFGHIJ\0", 11));
+  DBCLOSEALL();
+  ASSERT_TRUE(DBUSEAREA(Value(), Value(), Value(path("n"))));
+  EXPECT_EQ(areaCurrent()->fields()[0].name, "ABCDEFGHIJ");
+}
+
+// A table of three records "a", "b", "c" in a field NAME of width 1, closed.
+class ThreeRecords : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    ErrorCatcher errors;
+    ASSERT_TRUE(DBCREATE(Value(path("three")), Value(Array{charRow("NAME", 1)}), Value(), Value(false)));
+    for (const char* v : {"a", "b", "c"}) {
+      DBAPPEND();
+      fieldAssign("NAME", Value(v));
+    }
+    DBCLOSEALL();
+    ASSERT_EQ(bytes("three.dbf").size(), 66u + 3 * 2 + 1);
+  }
+  void openThree() { ASSERT_TRUE(DBUSEAREA(Value(), Value(), Value(path("three")))); }
+};
+
+TEST_F(ThreeRecords, CountComesFromTheFileSizeNotTheHeader) {
+  ErrorCatcher errors;
+  std::string file = bytes("three.dbf");
+  file[4] = 5;  // the header claims five records
+  dir_.write("three.dbf", file);
+  openThree();
+  EXPECT_EQ(areaCurrent()->recCount(), 3u);
+
+  DBCLOSEALL();
+  std::filesystem::resize_file(path("three.dbf"), 66 + 2 * 2 + 1);  // record 3 cut in half
+  openThree();
+  EXPECT_EQ(areaCurrent()->recCount(), 2u);
+  DBGOTOP();
+  DBSKIP(1);
+  EXPECT_EQ(fieldRead("NAME").text(), "b");
+  EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(ThreeRecords, HeaderDateIsKeptWithoutAppendAndRenewedAfterOne) {
+  ErrorCatcher errors;
+  dbfSetDateSource(&laterDate);
+  openThree();
+  DBGOTOP();
+  EXPECT_EQ(fieldRead("NAME").text(), "a");
+  fieldAssign("NAME", Value("z"));  // a change is no append: the header stays
+  DBCLOSEALL();
+  std::string file = bytes("three.dbf");
+  EXPECT_EQ(file.substr(1, 3), "\x7c\x05\x11");
+  EXPECT_EQ(file[67], 'z');
+
+  openThree();
+  DBAPPEND();
+  DBCLOSEALL();
+  file = bytes("three.dbf");
+  EXPECT_EQ(file.substr(1, 3), "\x7d\x0c\x1f");
+  EXPECT_EQ(file[4], 4);
+  EXPECT_EQ(file.size(), 66u + 4 * 2 + 1);
+  EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(ThreeRecords, LowerCaseTypeLetterIsCorruption) {
+  std::string file = bytes("three.dbf");
+  file[32 + 11] = 'c';
+  dir_.write("three.dbf", file);
+  ErrorCatcher errors;
+  EXPECT_FALSE(DBUSEAREA(Value(), Value(), Value(path("three"))));
+  ASSERT_EQ(errors.count(), 1u);
+  EXPECT_EQ(errorId(errors.last()), "DBFNTX/1012 32 -D");
+  EXPECT_EQ(errors.last().description, Value("Corruption detected"));
+  EXPECT_EQ(errors.last().fileName, path("three.dbf"));
+  EXPECT_FALSE(USED());
+}
+
+TEST_F(ThreeRecords, SecondOpenerIsRefusedWithSharingCode) {
+  ErrorCatcher errors;
+  openThree();
+  EXPECT_FALSE(DBUSEAREA(Value(true), Value(), Value(path("three"))));
+  ASSERT_EQ(errors.count(), 1u);
+  EXPECT_EQ(errorId(errors.last()), "DBFNTX/1001 21 RD");
+  EXPECT_EQ(errors.last().osCode, 32);
+  EXPECT_EQ(errors.last().fileName, path("three.dbf"));
+  EXPECT_EQ(SELECT(), 2);
+  EXPECT_FALSE(USED());
+}
+
+TEST_F(ThreeRecords, MissingFileRetriedUntilItAppears) {
+  std::filesystem::rename(path("three.dbf"), path("away.dbf"));
+  ErrorCatcher errors([this](ErrorRecord& rec) -> Value {
+    if (rec.tries < 3) return Value(true);
+    std::filesystem::rename(path("away.dbf"), path("three.dbf"));
+    return Value(true);
+  });
+  openThree();
+  ASSERT_EQ(errors.count(), 3u);
+  EXPECT_EQ(errorId(errors.last()), "DBFNTX/1001 21 RD");
+  EXPECT_EQ(errors.last().osCode, 2);
+  EXPECT_EQ(errors.last().tries, 3);
+  EXPECT_EQ(areaCurrent()->recCount(), 3u);
+}
+
+TEST_F(ThreeRecords, RecordReadAndWriteFailuresEndTheRun) {
+  ErrorCatcher errors;
+  openThree();
+  DBGOTOP();
+  fsFailNextCall(kFsAccessDenied);
+  EXPECT_THROW(fieldRead("NAME"), RunEnd);
+  EXPECT_EQ(errorId(errors.last()), "DBFNTX/1010 23 --");
+  EXPECT_EQ(errors.last().fileName, path("three.dbf"));
+  EXPECT_EQ(errors.last().osCode, kFsAccessDenied);
+
+  DBAPPEND();
+  fsFailNextCall(kFsAccessDenied);
+  EXPECT_THROW(DBSKIP(0), RunEnd);
+  EXPECT_EQ(errorId(errors.last()), "DBFNTX/1011 24 --");
+  EXPECT_EQ(errors.seen().back().raiser, "DBSKIP");
+}
+
+TEST_F(ThreeRecords, ReadOnlyTableRefusesChanges) {
+  ErrorCatcher errors;
+  ASSERT_TRUE(DBUSEAREA(Value(), Value(), Value(path("three")), Value(), Value(), Value(true)));
+  DBGOTOP();
+  EXPECT_EQ(fieldRead("NAME").text(), "a");
+  EXPECT_THROW(fieldAssign("NAME", Value("q")), RunEnd);
+  EXPECT_EQ(errorId(errors.last()), "DBFNTX/1025 39 --");
+  EXPECT_TRUE(errors.last().fileName.empty());
+  EXPECT_THROW(DBAPPEND(), RunEnd);
+  EXPECT_EQ(errors.count(), 2u);
+}
+
+TEST_F(DbfFile, CreateErrorRetriedOrSettledWithDefault) {
+  {
+    // Retry: the second attempt finds the file layer working again.
+    ErrorCatcher errors([](ErrorRecord&) { return Value(true); });
+    fsFailNextCall(kFsAccessDenied);
+    ASSERT_TRUE(__DBCREATE(Value(path("temp"))));
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_EQ(errorId(errors.last()), "DBFNTX/1004 20 RD");
+    EXPECT_EQ(errors.last().description, Value("Create error"));
+    EXPECT_EQ(errors.last().fileName, path("temp.dbf"));
+    EXPECT_EQ(errors.last().osCode, 5);
+    EXPECT_EQ(errors.seen().back().raiser, "DBCREATE");
+    EXPECT_EQ(bytes("temp.dbf").size(), 163u);
+  }
+  DBCLOSEALL();
+  ErrorCatcher errors;  // Default
+  fsFailNextCall(kFsAccessDenied);
+  EXPECT_FALSE(__DBCREATE(Value(path("other"))));
+  EXPECT_EQ(errors.count(), 1u);
+  EXPECT_FALSE(USED());
+  EXPECT_FALSE(std::filesystem::exists(path("other.dbf")));
+  // The next table operation meets the empty area.
+  EXPECT_THROW(DBAPPEND(), RunEnd);
+  EXPECT_EQ(errorId(errors.last()), "DBCMD/2001 35 --");
+}
+
+TEST_F(DbfFile, TooManyFieldsIsRefusedBeforeAnyFile) {
+  ErrorCatcher errors;
+  Array rows;
+  for (int i = 0; i < 2047; ++i) rows.push_back(charRow("F" + std::to_string(i), 1));
+  EXPECT_THROW(DBCREATE(Value(path("wide")), Value(rows), Value(), Value(false)), RunEnd);
+  EXPECT_EQ(errorId(errors.last()), "DBFNTX/1021 20 --");
+  EXPECT_EQ(errors.last().fileName, path("wide"));
+  EXPECT_FALSE(std::filesystem::exists(path("wide.dbf")));
+  EXPECT_FALSE(USED());
+
+  rows.pop_back();  // 2,046 fields fit a 65,506-byte header
+  errors.clear();
+  ASSERT_TRUE(DBCREATE(Value(path("wide")), Value(rows), Value(), Value(false)));
+  EXPECT_EQ(bytes("wide.dbf").size(), 32u * 2046 + 35);
+  EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(DbfFile, HeaderErrorsOfUnreadableFiles) {
+  struct Case {
+    const char* what;
+    std::string content;
+    const char* id;
+  } cases[] = {
+      {"short header", std::string(10, '\x03'), "DBFNTX/1010 23 RD"},
+      {"unknown version", header(0, 66, 2).replace(0, 1, 1, '\x02') + descriptor("A", 'C', 1, 0) + "\r", "DBFNTX/1012 32 RD"},
+      {"header past the end", header(0, 400, 2) + descriptor("A", 'C', 1, 0) + "\r", "DBFNTX/1012 32 RD"},
+      {"header below 34", header(0, 33, 2) + descriptor("A", 'C', 1, 0) + "\r", "DBFNTX/1012 32 RD"},
+      {"empty name", header(0, 66, 2) + descriptor("  ", 'C', 1, 0) + std::string("\r\0", 2), "DBFNTX/1012 32 -D"},
+      {"record too long", header(0, 98, 2) + descriptor("A", 'C', 0xFF, 0xFF) + descriptor("B", 'C', 1, 0) + std::string("\r\0", 2), "DBFNTX/1012 32 -D"},
+  };
+  for (const Case& c : cases) {
+    dir_.write("bad.dbf", c.content);
+    ErrorCatcher errors;
+    EXPECT_FALSE(DBUSEAREA(Value(), Value(), Value(path("bad.dbf")))) << c.what;
+    ASSERT_EQ(errors.count(), 1u) << c.what;
+    EXPECT_EQ(errorId(errors.last()), c.id) << c.what;
+    EXPECT_EQ(errors.last().fileName, path("bad.dbf")) << c.what;
+    EXPECT_FALSE(USED()) << c.what;
+  }
+}
+
+// ---- Malformed files: any bytes opened as a table must be refused or read safely ----
+
+// Opens the file; when it opens, walks every record reading every field. Returns whether
+// it opened. Errors are settled with Default, or end the run where that is the only way.
+bool openAndWalk(const std::string& name, ErrorCatcher& errors) {
+  bool opened = false;
+  try {
+    opened = DBUSEAREA(Value(), Value(), Value(name));
+    if (opened) {
+      WorkArea& area = *areaCurrent();
+      std::uint64_t size = std::filesystem::file_size(name);
+      const std::uint64_t hl = area.info(AreaInfo::kHeaderLength).integer();
+      EXPECT_LE(hl + std::uint64_t{area.recCount()} * area.recordLength(), size) << name;
+      std::uint32_t walked = 0;
+      for (DBGOTOP(); !DBEOF() && walked < 100; DBSKIP(1), ++walked) {
+        for (std::size_t i = 0; i < area.fieldCount(); ++i) fieldGet(area.fieldName(i));
+      }
+    }
+    DBCLOSEALL();
+  } catch (const RunEnd&) {
+    areaReset();
+  }
+  if (!opened) {
+    EXPECT_GT(errors.count(), 0u) << name;
+  }
+  return opened;
+}
+
+class DbfMalformed : public TableTest {
+ protected:
+  // A valid table of two fields and two records to mutate.
+  std::string validTable() {
+    return header(2, 98, 9) + descriptor("NAME", 'C', 5, 0) + descriptor("QTY", 'N', 3, 0) +
+           std::string("\r\0", 2) + " Alice 12" + " Bob   -3" + "\x1a";
+  }
+};
+
+TEST_F(DbfMalformed, HandMadeHeadersAreRefusedOrReadSafely) {
+  const std::string good = validTable();
+  std::vector<std::string> files = {
+      "", "\x03", std::string(31, '\x03'), header(0, 0, 0), header(0, 31, 1), header(0, 32, 1),
+      header(0, 33, 1) + "\r", header(0, 34, 1) + std::string("\r\0", 2),
+      header(0, 65535, 1) + std::string(100, 'A'), header(9, 98, 9) + descriptor("A", 'C', 5, 0),
+      good.substr(0, 50), good.substr(0, 97), good.substr(0, 98), good.substr(0, 103),
+  };
+  // Every type letter, every length byte pattern of the first descriptor.
+  for (int t = 0; t < 256; t += 7) {
+    std::string f = good;
+    f[32 + 11] = static_cast<char>(t);
+    files.push_back(f);
+  }
+  for (int len : {0, 1, 255}) {
+    for (int hi : {0, 1, 255}) {
+      std::string f = good;
+      f[32 + 16] = static_cast<char>(len);
+      f[32 + 17] = static_cast<char>(hi);
+      files.push_back(f);
+    }
+  }
+  // Header lengths around and far from the real one; descriptors without a terminator.
+  for (int hl : {0, 1, 32, 33, 34, 65, 66, 97, 99, 130, 1000, 65535}) {
+    std::string f = good;
+    f[8] = static_cast<char>(hl & 0xFF);
+    f[9] = static_cast<char>(hl >> 8);
+    files.push_back(f);
+  }
+  std::string noTerminator = header(0, 32 * 40 + 34, 2);
+  for (int i = 0; i < 40; ++i) noTerminator += descriptor("F" + std::to_string(i), 'C', 200, 1);
+  files.push_back(noTerminator);
+
+  ErrorCatcher errors;
+  int opened = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = path("m" + std::to_string(i) + ".dbf");
+    dir_.write("m" + std::to_string(i) + ".dbf", files[i]);
+    errors.clear();
+    opened += openAndWalk(name, errors) ? 1 : 0;
+  }
+  EXPECT_GT(opened, 0);  // the untouched layouts among them still open
+}
+
+TEST_F(DbfMalformed, RandomBytesAndMutatedTablesNeverCrash) {
+  std::mt19937 rng(20240517);
+  const std::string good = validTable();
+  ErrorCatcher errors;
+  for (int i = 0; i < 300; ++i) {
+    std::string f;
+    if (i % 3 == 0) {
+      f.resize(rng() % 300);
+      for (char& c : f) c = static_cast<char>(rng());
+      if (!f.empty()) f[0] = 0x03;  // past the version check more often than not
+    } else {
+      f = good;
+      const int flips = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < flips; ++k) f[rng() % f.size()] = static_cast<char>(rng());
+      if (i % 3 == 2) f.resize(rng() % f.size());
+    }
+    dir_.write("r.dbf", f);
+    errors.clear();
+    openAndWalk(path("r.dbf"), errors);
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,112 @@
+// Test helpers of the table store: a fixture with its own folder and a fixed header date,
+// and an error handler that records what was launched and answers as the test says.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/call_stack.h"
+#include "base/error.h"
+#include "base/memvar.h"
+#include "base/test_temp_dir.h"
+#include "table/dbf_area.h"
+#include "table/work_area.h"
+
+namespace tav {
+
+// What a handler saw: the record and the call level that raised it.
+struct SeenError {
+  ErrorRecord rec;
+  std::string raiser;  // level 1 as the handler runs: the operation that launched
+};
+
+// Installs itself with ERRORBLOCK and puts the previous handler back when it goes.
+// The default answer is Default where the record allows it; otherwise the run ends
+// (RunEnd), as the only choice such a record offers is Quit.
+class ErrorCatcher {
+ public:
+  using Policy = std::function<Value(ErrorRecord&)>;
+
+  explicit ErrorCatcher(Policy policy = {}) : policy_(std::move(policy)) {
+    previous_ = ERRORBLOCK([this](ErrorRecord& rec) -> Value {
+      seen_.push_back({rec, std::string(callLevel(1).name)});
+      if (policy_) return policy_(rec);
+      return defaultOrQuit(rec);
+    });
+  }
+  ~ErrorCatcher() { ERRORBLOCK(std::move(previous_)); }
+  ErrorCatcher(const ErrorCatcher&) = delete;
+  ErrorCatcher& operator=(const ErrorCatcher&) = delete;
+
+  static Value defaultOrQuit(const ErrorRecord& rec) {
+    if (rec.canDefault()) return Value(false);
+    throw RunEnd{};
+  }
+
+  const std::vector<SeenError>& seen() const { return seen_; }
+  std::size_t count() const { return seen_.size(); }
+  const ErrorRecord& last() const { return seen_.back().rec; }
+  void clear() { seen_.clear(); }
+
+ private:
+  Policy policy_;
+  ErrorHandler previous_;
+  std::vector<SeenError> seen_;
+};
+
+// "SUBSYSTEM/sub gen flags": the identity of a record in one comparable text.
+inline std::string errorId(const ErrorRecord& rec) {
+  std::string s = rec.subsystem.isText() ? rec.subsystem.text() : "???";
+  s += "/" + (rec.subCode.isNumber() ? std::to_string(rec.subCode.integer()) : "???");
+  s += " " + std::to_string(rec.genCode);
+  s += rec.canRetry() ? " R" : " -";
+  s += rec.canDefault() ? "D" : "-";
+  return s;
+}
+
+constexpr DbfDate kTestDate{2024, 5, 17};
+constexpr DbfDate kLaterDate{2025, 12, 31};
+
+inline DbfDate testDate() { return kTestDate; }
+inline DbfDate laterDate() { return kLaterDate; }
+
+// Every test starts and ends with no table open, area 1 current and a fixed date.
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    areaReset();
+    previousDate_ = dbfSetDateSource(&testDate);
+  }
+  void TearDown() override {
+    ErrorCatcher quiet;
+    try {
+      areaReset();
+    } catch (const RunEnd&) {
+    }
+    memvarClear();
+    dbfSetDateSource(previousDate_);
+  }
+
+  std::string path(std::string_view name) const { return dir_.file(name); }
+  std::string bytes(std::string_view name) const { return dir_.read(name); }
+
+  TestTempDir dir_;
+
+ private:
+  DbfDateSource previousDate_ = nullptr;
+};
+
+// A character field of the given length.
+inline Value charRow(std::string_view name, int length) {
+  return Value(Array{Value(name), Value("C"), Value(length), Value(0)});
+}
+inline Value numRow(std::string_view name, int width, int decimals) {
+  return Value(Array{Value(name), Value("N"), Value(width), Value(decimals)});
+}
+
+}  // namespace tav
