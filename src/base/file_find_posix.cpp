@@ -52,8 +52,7 @@ bool fsFindFile(std::string_view name) {
   const std::size_t slash = name.rfind('/');
   const std::string dir(slash == std::string_view::npos ? std::string_view{}
                                                         : name.substr(0, slash + 1));
-  const std::string_view pattern =
-      slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const std::string_view pattern = slash == std::string_view::npos ? name : name.substr(slash + 1);
   if (pattern.empty()) return false;
   if (pattern.find_first_of("*?") == std::string_view::npos) {
     const std::string path(name);

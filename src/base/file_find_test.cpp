@@ -18,11 +18,21 @@ TEST(WildMatchTest, WildcardsMatchByteForByte) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.txt", "data.txt", true},   {"*.txt", "data.txt.bak", false}, {"*.txt", ".txt", true},
-      {"d?ta.txt", "data.txt", true}, {"d?ta.txt", "dta.txt", false},  {"*", "", true},
-      {"?", "", false},              {"a*b*c", "aXbYbZc", true},       {"a*b*c", "aXbYc.", false},
-      {"*a", "bbb", false},          {"DATA.TXT", "data.txt", false},  {"**x", "abx", true},
-      {"a*", "a", true},             {"\xff*", "\xff\x01", true},      {"*.*", "noext", false},
+      {"*.txt", "data.txt", true},
+      {"*.txt", "data.txt.bak", false},
+      {"*.txt", ".txt", true},
+      {"d?ta.txt", "data.txt", true},
+      {"d?ta.txt", "dta.txt", false},
+      {"*", "", true},
+      {"?", "", false},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYc.", false},
+      {"*a", "bbb", false},
+      {"DATA.TXT", "data.txt", false},
+      {"**x", "abx", true},
+      {"a*", "a", true},
+      {"\xff*", "\xff\x01", true},
+      {"*.*", "noext", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fsWildMatch(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
@@ -47,14 +57,10 @@ TEST_F(FileFindTest, FindsFilesNeverFolders) {
     std::string name;
     bool found;
   } cases[] = {
-      {dir_.file("data.txt"), false},
-      {dir_.file("*.txt"), false},
-      {dir_.file("empty.dat"), true},
-      {dir_.file("*.dat"), true},
-      {dir_.file("e?pty.*"), true},
-      {dir_.file("EMPTY.DAT"), false},
-      {dir_.file("missing.dat"), false},
-      {dir_.file("nodir/*.dat"), false},
+      {dir_.file("data.txt"), false},    {dir_.file("*.txt"), false},
+      {dir_.file("empty.dat"), true},    {dir_.file("*.dat"), true},
+      {dir_.file("e?pty.*"), true},      {dir_.file("EMPTY.DAT"), false},
+      {dir_.file("missing.dat"), false}, {dir_.file("nodir/*.dat"), false},
       {dir_.file("empty.dat/"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(found(c.name), c.found) << c.name;

@@ -26,7 +26,7 @@ constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
 bool fsFindFile(std::string_view name) {
   const std::wstring wide = win32WideName(name);
   if (wide.empty()) return false;
-  WIN32_FIND_DATAW entry {};
+  WIN32_FIND_DATAW entry{};
   const HANDLE search = ::FindFirstFileW(wide.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return false;
   bool found = false;

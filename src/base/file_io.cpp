@@ -60,9 +60,9 @@ std::optional<std::string> findInPathList(std::string_view list, std::string_vie
 
 std::string completeName(std::string_view name, std::optional<std::string_view> defExt,
                          std::uint16_t flags, std::optional<std::string_view> paths) {
-  std::string full = defExt ? applyDefaultExtension(name, *defExt,
-                                                    (flags & EXT_FORCE_EXTENSION) != 0)
-                            : std::string(name);
+  std::string full = defExt
+                         ? applyDefaultExtension(name, *defExt, (flags & EXT_FORCE_EXTENSION) != 0)
+                         : std::string(name);
   if (fsHasDirPart(full)) return full.substr(0, std::min(full.size(), kFsMaxCompletedName));
   if ((flags & EXT_DEFAULTS) != 0) {
     const Settings& set = settings();
@@ -127,8 +127,8 @@ std::string fsJoinDir(std::string_view dir, std::string_view name) {
 }
 
 FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defExt,
-                     std::uint16_t flags, std::optional<std::string_view> paths,
-                     ErrorRecord* err, std::string* nameOut) {
+                     std::uint16_t flags, std::optional<std::string_view> paths, ErrorRecord* err,
+                     std::string* nameOut) {
   // An armed failure is meant for the open, not for the existence tests of completion.
   const int armed = std::exchange(fsState().injected, 0);
   const std::string full = completeName(name, defExt, flags, paths);

@@ -100,8 +100,8 @@ bool fsFileExists(std::string_view name);
 // its OS code and generic code 20 (EXT_TRUNCATE) or 21. With EXT_COPY_NAME and a
 // nameOut, the completed name is stored there on success.
 FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defExt,
-                     std::uint16_t flags, std::optional<std::string_view> paths,
-                     ErrorRecord* err, std::string* nameOut = nullptr);
+                     std::uint16_t flags, std::optional<std::string_view> paths, ErrorRecord* err,
+                     std::string* nameOut = nullptr);
 
 int fsError();
 int fsOsError();

@@ -269,8 +269,7 @@ std::uint32_t fsReadAt(FileHandle h, void* buf, std::uint32_t count, std::uint64
   return static_cast<std::uint32_t>(n);
 }
 
-std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count,
-                        std::uint64_t offset) {
+std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count, std::uint64_t offset) {
   if (fsTakeInjectedFailure()) return 0;
   ssize_t n;
   do {

@@ -47,8 +47,8 @@ TEST(FileIoPosixTest, SharingLocksHoldAcrossProcesses) {
       {"created file is unshared", 0xFFFF, OPEN_READ, kFsSharing},
   };
   for (const Case& c : cases) {
-    const FileHandle h = c.parentMode == 0xFFFF ? fsCreate(name, ATTR_NORMAL)
-                                                : fsOpen(name, c.parentMode);
+    const FileHandle h =
+        c.parentMode == 0xFFFF ? fsCreate(name, ATTR_NORMAL) : fsOpen(name, c.parentMode);
     ASSERT_NE(h, kNoFile) << c.what;
     EXPECT_EQ(inChild([&] { return childOpen(name, c.childMode); }), c.expected) << c.what;
     fsClose(h);

@@ -227,8 +227,8 @@ TEST_F(FileIoTest, ExtOpenCompletesTheName) {
   };
   for (const Case& c : cases) {
     out.clear();
-    const FileHandle h = fsExtOpen(c.name, c.ext, c.flags | EXT_COPY_NAME, std::nullopt,
-                                   nullptr, &out);
+    const FileHandle h =
+        fsExtOpen(c.name, c.ext, c.flags | EXT_COPY_NAME, std::nullopt, nullptr, &out);
     EXPECT_NE(h, kNoFile) << c.what;
     EXPECT_EQ(out, c.completed) << c.what;
     fsClose(h);
@@ -246,18 +246,19 @@ TEST_F(FileIoTest, ExtOpenUsesDefaultDirectoryAndSearchPath) {
   settings().searchPath = dir_.file("p1") + ";" + dir_.file("p2");
   std::string out;
 
-  FileHandle h = fsExtOpen("only.txt", std::nullopt, EXT_DEFAULTS | EXT_COPY_NAME,
-                           std::nullopt, nullptr, &out);
+  FileHandle h = fsExtOpen("only.txt", std::nullopt, EXT_DEFAULTS | EXT_COPY_NAME, std::nullopt,
+                           nullptr, &out);
   EXPECT_NE(h, kNoFile);
   EXPECT_EQ(out, dir_.file("p2/only.txt"));
   fsClose(h);
-  h = fsExtOpen("both.txt", std::nullopt, EXT_DEFAULTS | EXT_COPY_NAME, std::nullopt,
-                nullptr, &out);
+  h = fsExtOpen("both.txt", std::nullopt, EXT_DEFAULTS | EXT_COPY_NAME, std::nullopt, nullptr,
+                &out);
   EXPECT_EQ(out, dir_.file("def/both.txt")) << "the default directory comes first";
   fsClose(h);
   // A creating open does not look along the search path.
-  h = fsExtOpen("only.txt", std::nullopt, EXT_DEFAULTS | EXT_TRUNCATE | OPEN_READWRITE |
-                EXT_COPY_NAME, std::nullopt, nullptr, &out);
+  h = fsExtOpen("only.txt", std::nullopt,
+                EXT_DEFAULTS | EXT_TRUNCATE | OPEN_READWRITE | EXT_COPY_NAME, std::nullopt, nullptr,
+                &out);
   EXPECT_EQ(out, dir_.file("def/only.txt"));
   fsClose(h);
   EXPECT_EQ(dir_.read("p2/only.txt"), "x");
@@ -273,8 +274,7 @@ TEST_F(FileIoTest, ExtOpenUsesDefaultDirectoryAndSearchPath) {
 TEST_F(FileIoTest, ExtOpenFillsTheErrorRecord) {
   ErrorRecord rec;
   std::string out = "untouched";
-  EXPECT_EQ(fsExtOpen(dir_.file("none"), ".dbf", EXT_COPY_NAME, std::nullopt, &rec, &out),
-            kNoFile);
+  EXPECT_EQ(fsExtOpen(dir_.file("none"), ".dbf", EXT_COPY_NAME, std::nullopt, &rec, &out), kNoFile);
   EXPECT_EQ(rec.fileName, dir_.file("none.dbf"));
   EXPECT_EQ(rec.genCode, kGenOpen);
   EXPECT_EQ(rec.osCode, fsOsError());
@@ -292,8 +292,7 @@ TEST_F(FileIoTest, ExtOpenFillsTheErrorRecord) {
 TEST_F(FileIoTest, ExtOpenTakesRefusalOfAnExistingFileAsSharing) {
   const FileHandle ro = fsCreate(dir_.file("ro.dbf"), ATTR_READONLY);
   fsClose(ro);
-  EXPECT_EQ(fsExtOpen(dir_.file("ro.dbf"), std::nullopt, OPEN_READWRITE, std::nullopt,
-                      nullptr),
+  EXPECT_EQ(fsExtOpen(dir_.file("ro.dbf"), std::nullopt, OPEN_READWRITE, std::nullopt, nullptr),
             kNoFile);
   EXPECT_EQ(fsError(), kFsSharing);
   EXPECT_EQ(fsExtOpen(dir_.file("ro.dbf"), std::nullopt, EXT_TRUNCATE | OPEN_READWRITE,

@@ -181,7 +181,7 @@ std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
 namespace {
 
 OVERLAPPED win32At(std::uint64_t offset) {
-  OVERLAPPED ov {};
+  OVERLAPPED ov{};
   ov.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return ov;
@@ -206,8 +206,7 @@ std::uint32_t fsReadAt(FileHandle h, void* buf, std::uint32_t count, std::uint64
   return n;
 }
 
-std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count,
-                        std::uint64_t offset) {
+std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count, std::uint64_t offset) {
   if (fsTakeInjectedFailure()) return 0;
   OVERLAPPED ov = win32At(offset);
   DWORD n = 0;
@@ -224,7 +223,7 @@ std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count,
 bool fsTruncAt(FileHandle h, std::uint64_t offset) {
   if (fsTakeInjectedFailure()) return false;
   const HANDLE handle = win32Handle(h);
-  LARGE_INTEGER at {};
+  LARGE_INTEGER at{};
   at.QuadPart = static_cast<LONGLONG>(offset);
   if (!::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
     win32FailLast();
@@ -246,10 +245,10 @@ void fsCommit(FileHandle h) {
 std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
   if (fsTakeInjectedFailure()) return 0;
   const HANDLE handle = win32Handle(h);
-  LARGE_INTEGER pos {};
+  LARGE_INTEGER pos{};
   if (origin == 0 && offset < 0) {
     // The position stays where it was; report it, with the seek error.
-    LARGE_INTEGER none {};
+    LARGE_INTEGER none{};
     if (!::SetFilePointerEx(handle, none, &pos, FILE_CURRENT)) {
       win32FailLast();
       return 0;
@@ -258,7 +257,7 @@ std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
     return static_cast<std::uint64_t>(pos.QuadPart);
   }
   const DWORD method = origin == 1 ? FILE_CURRENT : origin == 2 ? FILE_END : FILE_BEGIN;
-  LARGE_INTEGER move {};
+  LARGE_INTEGER move{};
   move.QuadPart = offset;
   if (!::SetFilePointerEx(handle, move, &pos, method)) {
     win32FailLast();

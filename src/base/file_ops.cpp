@@ -68,8 +68,8 @@ Value writeChecked(const Value& handle, const Value& text, const Value* count) {
 Value FOPEN(const Value& name) { return openChecked(name, 0, {name}); }
 
 Value FOPEN(const Value& name, const Value& mode) {
-  const auto word = mode.isNumber() ? static_cast<std::uint16_t>(mode.integer() & 0xFFFF)
-                                    : std::uint16_t{0};
+  const auto word =
+      mode.isNumber() ? static_cast<std::uint16_t>(mode.integer() & 0xFFFF) : std::uint16_t{0};
   return openChecked(name, word, {name, mode});
 }
 
@@ -97,7 +97,8 @@ Value FREAD(const Value& handle, Value* byRef, const Value& count) {
     setFerror(0);
     return Value(0);
   }
-  const std::uint32_t got = fsRead(toHandle(handle), buf.data(), static_cast<std::uint32_t>(wanted));
+  const std::uint32_t got =
+      fsRead(toHandle(handle), buf.data(), static_cast<std::uint32_t>(wanted));
   takeFsError();
   return Value(static_cast<std::int64_t>(got));
 }

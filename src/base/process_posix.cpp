@@ -11,9 +11,9 @@
 namespace tav {
 
 LocalTime procLocalTime() {
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  tm parts {};
+  tm parts{};
   ::localtime_r(&now.tv_sec, &parts);
   LocalTime t;
   t.year = parts.tm_year + 1900;
@@ -32,14 +32,15 @@ std::string procProgramPath() {
   for (int attempt = 0; attempt < 4; ++attempt) {
     const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
     if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < buf.size())
+      return std::string(buf.data(), static_cast<std::size_t>(n));
     buf.resize(buf.size() * 2);
   }
   return {};
 }
 
 void procSleepMs(unsigned ms) {
-  timespec left {};
+  timespec left{};
   left.tv_sec = static_cast<time_t>(ms / 1000);
   left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
   // A signal cuts the sleep short; the rest is slept.

@@ -14,7 +14,7 @@ TEST(ProcessTest, LocalTimeAgreesWithTheCLibrary) {
   const std::time_t before = std::time(nullptr);
   const LocalTime t = procLocalTime();
   const std::time_t after = std::time(nullptr);
-  std::tm parts {};
+  std::tm parts{};
   parts.tm_year = t.year - 1900;
   parts.tm_mon = t.month - 1;
   parts.tm_mday = t.day;

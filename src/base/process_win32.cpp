@@ -14,7 +14,7 @@
 namespace tav {
 
 LocalTime procLocalTime() {
-  SYSTEMTIME now {};
+  SYSTEMTIME now{};
   ::GetLocalTime(&now);
   LocalTime t;
   t.year = now.wYear;
@@ -39,8 +39,8 @@ std::string procProgramPath() {
   }
   if (n >= wide.size()) return {};
   const int len = static_cast<int>(n);
-  const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), len, nullptr, 0, nullptr,
-                                          nullptr);
+  const int bytes =
+      ::WideCharToMultiByte(CP_ACP, 0, wide.data(), len, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return {};
   std::string path(static_cast<std::size_t>(bytes), '\0');
   ::WideCharToMultiByte(CP_ACP, 0, wide.data(), len, path.data(), bytes, nullptr, nullptr);

@@ -28,9 +28,9 @@ TEST(TextTest, Substr) {
     std::optional<std::int64_t> count;
     std::string expected;
   } cases[] = {
-      {1, {}, "abc"},  {3, {}, "c"},   {4, {}, ""},    {9, {}, ""},     {0, {}, "abc"},
-      {1, 0, ""},      {1, -1, ""},    {2, 9, "bc"},   {2, 1, "b"},     {-1, {}, "c"},
-      {-2, 1, "b"},    {-9, {}, "abc"}, {-9, 2, "ab"}, {3, 1, "c"},     {0, 2, "ab"},
+      {1, {}, "abc"}, {3, {}, "c"},    {4, {}, ""},   {9, {}, ""}, {0, {}, "abc"},
+      {1, 0, ""},     {1, -1, ""},     {2, 9, "bc"},  {2, 1, "b"}, {-1, {}, "c"},
+      {-2, 1, "b"},   {-9, {}, "abc"}, {-9, 2, "ab"}, {3, 1, "c"}, {0, 2, "ab"},
   };
   for (const Case& c : cases) {
     const std::string label =
@@ -47,15 +47,9 @@ TEST(TextTest, At) {
     std::string s;
     std::size_t expected;
   } cases[] = {
-      {";", "abc", 0},
-      {"", "abc", 0},
-      {"", "", 0},
-      {"\n", "\nabc", 1},
-      {"ab", "xabyab", 2},
-      {"c", "abc", 3},
-      {"abcd", "abc", 0},
-      {"\0b"s, "a\0b"s, 2},
-      {"\xff", "a\xfe\xff", 3},
+      {";", "abc", 0},    {"", "abc", 0},       {"", "", 0},
+      {"\n", "\nabc", 1}, {"ab", "xabyab", 2},  {"c", "abc", 3},
+      {"abcd", "abc", 0}, {"\0b"s, "a\0b"s, 2}, {"\xff", "a\xfe\xff", 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(textAt(c.search, c.s), c.expected) << c.search << " in " << c.s;
@@ -80,7 +74,11 @@ TEST(TextTest, Strtran) {
       {"aaa", "aa", "b", "ba"},
       {"ababab", "ab", "abab", "abababababab"},
       {"a\tb\tc", "\t", "\",\"", "a\",\"b\",\"c"},
-      {"\xff\xfe" "a\xff", "\xff", "", "\xfe" "a"},
+      {"\xff\xfe"
+       "a\xff",
+       "\xff", "",
+       "\xfe"
+       "a"},
       {"aab", "ab", "", "a"},
       {"ab", "abc", "", "ab"},
       {"a\0b\0"s, "\0"s, "-", "a-b-"},
@@ -119,9 +117,8 @@ TEST(TextTest, TrimAndLen) {
     std::string s;
     std::string trimmed;
   } cases[] = {
-      {"a  ", "a"},          {"  a", "  a"},         {"a\r\n", "a\r\n"}, {"a\t", "a\t"},
-      {"a\0"s, "a\0"s},      {"   ", ""},            {"", ""},           {"a b ", "a b"},
-      {"a \0 "s, "a \0"s},
+      {"a  ", "a"}, {"  a", "  a"}, {"a\r\n", "a\r\n"}, {"a\t", "a\t"},      {"a\0"s, "a\0"s},
+      {"   ", ""},  {"", ""},       {"a b ", "a b"},    {"a \0 "s, "a \0"s},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TRIM(c.s), Value(c.trimmed)) << "[" << c.s << "]";
