@@ -1,0 +1,142 @@
+// Benchmark of the whole conversion: times each stage on generated exports of two sizes and
+// prints throughput and peak memory. Each size runs in a child process of its own, so
+// the peak memory of one run is its own.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "base/call_stack.h"
+#include "base/settings.h"
+#include "console/error_report.h"
+#include "console/screen.h"
+#include "convert/stages.h"
+#include "table/work_area.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const kSurnames[] = {"Garcia", "Chen", "Okafor", "Lindqvist", "Nakamura", "Rossi",
+                                 "Dubois", "Mensah", "Schmidt", "Alvarez", "Van der Berg",
+                                 "Kowalski", "Singh", "Murphy", "Haddad", "Ivanova"};
+const char* const kWords[] = {"soil", "carbon", "network", "citation", "analysis", "regional",
+                              "innovation", "evidence", "dynamics", "review", "model",
+                              "open", "access", "science", "mapping", "long-term", "data"};
+
+std::string words(std::mt19937& rng, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    if (i) s += ' ';
+    s += kWords[rng() % std::size(kWords)];
+  }
+  return s;
+}
+
+// One tab-delimited line of 60 columns with the columns the conversion reads in place:
+// 1 type, 2 authors, 10 title, 18 source; an abstract and keywords make it realistic.
+std::string exportLine(std::mt19937& rng) {
+  std::string cols[60];
+  cols[0] = "J";
+  const int authors = rng() % 50 == 0 ? 120 : 1 + static_cast<int>(rng() % 12);
+  for (int i = 0; i < authors; ++i) {
+    if (i) cols[1] += "; ";
+    cols[1] += kSurnames[rng() % std::size(kSurnames)];
+    cols[1] += ", ";
+    cols[1] += static_cast<char>('A' + rng() % 26);
+  }
+  cols[9] = words(rng, 8 + static_cast<int>(rng() % 12));
+  cols[17] = "JOURNAL OF " + words(rng, 2);
+  cols[21] = words(rng, 180);  // abstract
+  cols[20] = words(rng, 6);
+  cols[44] = std::to_string(2000 + rng() % 25);
+  std::string line;
+  for (int i = 0; i < 60; ++i) line += (i ? "\t" : "") + cols[i];
+  return line + "\r\n";
+}
+
+std::size_t makeExport(const fs::path& file, std::size_t bytes) {
+  std::mt19937 rng(42);
+  std::ofstream out(file, std::ios::binary);
+  std::string chunk = "\xff\xfePT\tAU\tBA\tCA\tGP\tRI\tOI\tBE\tZ2\tTI\tX1\tY1\tZ1\tFT\tPN\tAE\tZ3\tSO\r\n";
+  std::size_t written = 0, records = 0;
+  while (written < bytes) {
+    const std::string line = exportLine(rng);
+    chunk += line;
+    ++records;
+    if (chunk.size() > (1 << 20)) {
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      written += chunk.size();
+      chunk.clear();
+    }
+  }
+  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  return records;
+}
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Runs the three stages in the current folder and prints one line of figures.
+void convert(std::size_t exportBytes, std::size_t records) {
+  tav::settingsInit();
+  tav::ScreenImage image;
+  image.rows = 25;
+  image.cols = 80;
+  tav::scrStart(image);
+  tav::ERRORSYS();
+  tav::CallFrame proc("TAVRIN");
+  const auto t0 = Clock::now();
+  tav::rewriteExport(proc);
+  const auto t1 = Clock::now();
+  tav::defineWorkingTable(proc);
+  const auto t2 = Clock::now();
+  tav::writeOutputs(proc);
+  tav::DBCLOSEALL();
+  const auto t3 = Clock::now();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double mb = static_cast<double>(exportBytes) / 1e6;
+  const double r = static_cast<double>(records);
+  std::printf("%8.1f MB %8zu rec | rewrite %6.2f s %7.1f MB/s | table %6.2f s %9.0f rec/s | "
+              "output %6.2f s %9.0f rec/s | total %6.2f s %9.0f rec/s | peak %6.1f MiB\n",
+              mb, records, seconds(t0, t1), mb / seconds(t0, t1), seconds(t1, t2),
+              r / seconds(t1, t2), seconds(t2, t3), r / seconds(t2, t3), seconds(t0, t3),
+              r / seconds(t0, t3), static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path root = fs::temp_directory_path() / ("tavrin-bench-" + std::to_string(getpid()));
+  // Sizes in MB: a second, larger export shows whether memory grows with the input.
+  const std::size_t small = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
+  const std::size_t large = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 220;
+  for (const std::size_t mb : {small, large}) {
+    const fs::path dir = root / std::to_string(mb);
+    fs::create_directories(dir);
+    const std::size_t records = makeExport(dir / "data.txt", mb * 1'000'000);
+    const std::size_t bytes = fs::file_size(dir / "data.txt");
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      fs::current_path(dir);
+      convert(bytes, records);
+      std::fflush(stdout);
+      _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    fs::remove_all(dir);
+  }
+  fs::remove_all(root);
+  return 0;
+}
