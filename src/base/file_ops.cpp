@@ -34,10 +34,12 @@ Value handleValue(FileHandle h) { return Value(static_cast<std::int64_t>(h)); }
 Value openChecked(const Value& name, std::uint16_t mode, Array args) {
   if (!name.isText()) {
     setFerror(0);
-    ErrorRecord rec = errNew("BASE", kGenArgument, kSubOpenArgument, kCanSubstitute);
+    // No answer is allowed: the handler ends the run, and no handle is returned.
+    ErrorRecord rec = errNew("BASE", kGenArgument, kSubOpenArgument);
     rec.operation = "FOPEN";
     rec.args = std::move(args);
-    return errLaunchSubst(rec);
+    errLaunch(rec);
+    return Value();
   }
   const FileHandle h = fsOpen(name.text(), mode);
   takeFsError();

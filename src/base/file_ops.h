@@ -11,7 +11,8 @@ namespace tav {
 
 // Opens an existing file with the low 16 bits of the mode word (absent: 0, read only,
 // shared). Returns the handle or -1. A name that is not text raises "BASE" 1/2021
-// "Argument error" with the call's arguments; the substituted value is the result.
+// "Argument error" with the call's arguments and no answer allowed, so the handler
+// ends the run (RunEnd); no handle is returned.
 Value FOPEN(const Value& name);
 Value FOPEN(const Value& name, const Value& mode);
 // Creates the file, or empties an existing one (attributes absent: 0). Handle or -1.

@@ -196,18 +196,18 @@ TEST_F(FileOpsTest, FileLayerCallsLeaveFerrorAlone) {
 
 TEST_F(FileOpsTest, OpenWithANonTextNameRaisesAnArgumentError) {
   ErrorRecord seen;
-  const ErrorHandler old = ERRORBLOCK([&seen](ErrorRecord& rec) {
+  const ErrorHandler old = ERRORBLOCK([&seen](ErrorRecord& rec) -> Value {
     seen = rec;
-    return Value(-7);
+    throw RunEnd{};
   });
-  const Value r = FOPEN(Value(12), Value(2));
+  EXPECT_THROW(FOPEN(Value(12), Value(2)), RunEnd) << "the run ends; no handle";
   ERRORBLOCK(old);
-  EXPECT_EQ(r, Value(-7)) << "the handler's substitute is the result";
   EXPECT_EQ(seen.subsystem, Value("BASE"));
   EXPECT_EQ(seen.genCode, kGenArgument);
   EXPECT_EQ(seen.subCode, Value(2021));
   EXPECT_EQ(seen.description, Value("Argument error"));
   EXPECT_EQ(seen.operation, "FOPEN");
+  EXPECT_EQ(seen.flags, 0u);
   ASSERT_EQ(seen.args.size(), 2u);
   EXPECT_EQ(seen.args[0], Value(12));
   EXPECT_EQ(seen.args[1], Value(2));
