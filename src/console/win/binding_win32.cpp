@@ -1,0 +1,446 @@
+// The console binding on Windows: the console's cells, cursor, input events and control
+// handler.
+//
+// Sections: the binding state; the control handler; start; refresh, bell and read back;
+// key reading; end. Screen bytes are shown and read through the code page 437 table
+// whatever code page the console uses, because cells are written and read as UTF-16.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/binding.h"
+#include "console/cp437.h"
+#include "console/key_decode.h"
+#include "console/keyboard.h"
+
+namespace tav {
+namespace {
+
+constexpr DWORD kInputBatch = 32;
+constexpr DWORD kCursorSize = 13;
+constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+
+// {====== the binding state
+
+struct Win32Binding {
+  bool started = false;
+  HANDLE out = INVALID_HANDLE_VALUE;  // "CONOUT$", owned
+  HANDLE in = INVALID_HANDLE_VALUE;   // "CONIN$", owned
+  bool handlerSet = false;
+  CONSOLE_SCREEN_BUFFER_INFO startInfo{};  // buffer and window found at start
+  bool startInfoKept = false;
+  DWORD outMode = 0;  // modes found at start; kept, never written back
+  DWORD inMode = 0;
+  HMENU sysMenu = nullptr;  // the console window's menu and its Close item's state
+  UINT closeState = 0;
+  bool closeKept = false;
+  int rows = 0;
+  int cols = 0;
+  std::vector<CHAR_INFO> mirror;  // what the console shows, rows * cols
+  int cursorRow = -1;             // last written cursor; -1 when none yet
+  int cursorCol = -1;
+  int cursorHidden = -1;
+  INPUT_RECORD records[kInputBatch]{};
+  DWORD recordCount = 0;
+  DWORD recordNext = 0;
+  int repeatCode = 0;  // a key event with a repeat count gives its code that many times
+  int repeatLeft = 0;
+  bool mouseEnabled = true;
+  DWORD buttons = 0;  // mouse buttons down after the last mouse event
+  int mouseRow = 0;
+  int mouseCol = 0;
+};
+
+Win32Binding& win32Binding() {
+  static Win32Binding b;
+  return b;
+}
+
+CHAR_INFO win32CellOf(const Cell& cell) {
+  CHAR_INFO ci{};
+  ci.Char.UnicodeChar = static_cast<WCHAR>(cp437ToUnicode(cell.ch));
+  ci.Attributes = cell.attr;
+  return ci;
+}
+
+Cell win32ScreenCellOf(const CHAR_INFO& ci) {
+  return Cell{cp437ByteOf(ci.Char.UnicodeChar), static_cast<std::uint8_t>(ci.Attributes & 0xFF),
+              false};
+}
+
+void win32CloseHandle(HANDLE& h) {
+  if (h != INVALID_HANDLE_VALUE && h != nullptr) CloseHandle(h);
+  h = INVALID_HANDLE_VALUE;
+}
+
+// }======
+
+// {====== the control handler
+
+// Runs on a thread of the system: Ctrl+Break and the console being closed set the break
+// flag; Ctrl+C (which arrives as a key while processed input is off), log-off and
+// shut-down keep the system's handling.
+BOOL WINAPI win32OnControl(DWORD event) noexcept {
+  if (event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    breakFlag().store(true);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// }======
+
+// {====== start
+
+HANDLE win32OpenDevice(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// Reads the visible window's cells into the mirror, row by row (one large read can
+// exceed what the console hands out at once). Failed rows keep what the mirror had.
+void win32ReadWindow(Win32Binding& b, const SMALL_RECT& window) {
+  const int top = std::max<int>(window.Top, 0);
+  const int bottom = std::min<int>(window.Bottom, b.rows - 1);
+  const int left = std::max<int>(window.Left, 0);
+  const int right = std::min<int>(window.Right, b.cols - 1);
+  if (left > right) return;
+  std::vector<CHAR_INFO> row(static_cast<std::size_t>(right - left + 1));
+  for (int r = top; r <= bottom; ++r) {
+    SMALL_RECT region{static_cast<SHORT>(left), static_cast<SHORT>(r), static_cast<SHORT>(right),
+                      static_cast<SHORT>(r)};
+    const COORD size{static_cast<SHORT>(row.size()), 1};
+    if (!ReadConsoleOutputW(b.out, row.data(), size, COORD{0, 0}, &region)) continue;
+    std::copy(row.begin(), row.end(),
+              b.mirror.begin() + static_cast<std::ptrdiff_t>(r * b.cols + left));
+  }
+}
+
+// Sizes the mirror to the buffer (blank cells where it is new) and fills the image from it.
+void win32TakeConsole(Win32Binding& b, ScreenImage& image) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(b.out, &info)) return;
+  if (info.dwSize.Y != b.rows || info.dwSize.X != b.cols) {
+    b.rows = info.dwSize.Y;
+    b.cols = info.dwSize.X;
+    CHAR_INFO blank{};
+    blank.Char.UnicodeChar = L' ';
+    blank.Attributes = 0x07;
+    b.mirror.assign(static_cast<std::size_t>(b.rows) * static_cast<std::size_t>(b.cols), blank);
+  }
+  win32ReadWindow(b, info.srWindow);
+  image.rows = b.rows;
+  image.cols = b.cols;
+  image.cells.resize(b.mirror.size());
+  std::transform(b.mirror.begin(), b.mirror.end(), image.cells.begin(), win32ScreenCellOf);
+  image.cursorRow = info.dwCursorPosition.Y;
+  image.cursorCol = info.dwCursorPosition.X;
+}
+
+// The visible window goes to the buffer's top-left corner, so that row 0 of the screen
+// is the first row the user sees.
+void win32HomeWindow(Win32Binding& b) {
+  if (!GetConsoleScreenBufferInfo(b.out, &b.startInfo)) return;
+  b.startInfoKept = true;
+  const CONSOLE_SCREEN_BUFFER_INFO& s = b.startInfo;
+  const SMALL_RECT window{0, 0, std::min<SHORT>(s.srWindow.Right, s.dwSize.X - 1),
+                          std::min<SHORT>(s.srWindow.Bottom, s.dwSize.Y - 1)};
+  SetConsoleWindowInfo(b.out, TRUE, &window);
+  SetConsoleScreenBufferSize(b.out, s.dwSize);
+}
+
+void win32KeepCloseItem(Win32Binding& b) {
+  const HWND window = GetConsoleWindow();
+  if (window == nullptr) return;
+  b.sysMenu = GetSystemMenu(window, FALSE);
+  if (b.sysMenu == nullptr) return;
+  const UINT state = GetMenuState(b.sysMenu, SC_CLOSE, MF_BYCOMMAND);
+  if (state == static_cast<UINT>(-1)) return;
+  b.closeState = state;
+  b.closeKept = true;
+}
+
+bool win32Fail(std::string& failText, const char* text) {
+  failText = text;
+  bindEnd();
+  return false;
+}
+
+// }======
+
+// {====== key reading
+
+int win32FunctionKey(WORD vk) {
+  const int n = vk - VK_F1 + 1;
+  if (n == 1) return kKeyF1;
+  if (n <= 10) return 1 - n;
+  return n == 11 ? kKeyF11 : kKeyF12;
+}
+
+// The code of a named key, or 0 for keys named by their character.
+int win32NamedKey(WORD vk, bool shift) {
+  switch (vk) {
+    case VK_UP: return kKeyUp;
+    case VK_DOWN: return kKeyDown;
+    case VK_LEFT: return kKeyLeft;
+    case VK_RIGHT: return kKeyRight;
+    case VK_HOME: return kKeyHome;
+    case VK_END: return kKeyEnd;
+    case VK_PRIOR: return kKeyPageUp;
+    case VK_NEXT: return kKeyPageDown;
+    case VK_INSERT: return kKeyInsert;
+    case VK_DELETE: return kKeyDelete;
+    case VK_TAB: return shift ? kKeyShiftTab : kKeyTab;
+    case VK_RETURN: return kKeyEnter;
+    case VK_ESCAPE: return kKeyEsc;
+    case VK_BACK: return kKeyBackspace;
+    default: break;
+  }
+  if (vk >= VK_F1 && vk <= VK_F12) return win32FunctionKey(vk);
+  return 0;
+}
+
+int win32KeyCode(const KEY_EVENT_RECORD& k) {
+  if (!k.bKeyDown) return 0;
+  const DWORD mods = k.dwControlKeyState;
+  const bool ctrl = (mods & kCtrl) != 0;
+  const bool alt = (mods & kAlt) != 0;
+  if (const int named = win32NamedKey(k.wVirtualKeyCode, (mods & SHIFT_PRESSED) != 0)) {
+    return named;
+  }
+  const WCHAR ch = k.uChar.UnicodeChar;
+  // Control characters keep their value; every other character goes through the table.
+  const int byte = ch < 32 ? ch : cp437ByteOf(ch);
+  const WORD vk = k.wVirtualKeyCode;
+  const bool letter = vk >= 'A' && vk <= 'Z';
+  // Ctrl and Alt together are AltGr on many layouts: the character it makes counts.
+  if (ctrl && alt && byte >= 32) return byte;
+  if (alt && !ctrl && letter) return keyAltLetter(static_cast<char>(vk));
+  if (ctrl && !alt && letter) return vk - 'A' + 1;
+  return byte;  // 0 for Shift, Ctrl, Alt, Caps Lock and other keys without a character
+}
+
+int win32MouseCode(Win32Binding& b, const MOUSE_EVENT_RECORD& m) {
+  const DWORD before = b.buttons;
+  b.buttons = m.dwButtonState & (FROM_LEFT_1ST_BUTTON_PRESSED | RIGHTMOST_BUTTON_PRESSED);
+  switch (m.dwEventFlags) {
+    case MOUSE_MOVED: return kMouseMove;
+    case DOUBLE_CLICK:
+      if (m.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) return kMouseLeftDouble;
+      return (m.dwButtonState & RIGHTMOST_BUTTON_PRESSED) ? kMouseRightDouble : 0;
+    case MOUSE_WHEELED:
+      return static_cast<SHORT>(HIWORD(m.dwButtonState)) > 0 ? kMouseWheelForward
+                                                              : kMouseWheelBack;
+    case 0: break;
+    default: return 0;
+  }
+  const DWORD changed = before ^ b.buttons;
+  if (changed & FROM_LEFT_1ST_BUTTON_PRESSED) {
+    return (b.buttons & FROM_LEFT_1ST_BUTTON_PRESSED) ? kMouseLeftDown : kMouseLeftUp;
+  }
+  if (changed & RIGHTMOST_BUTTON_PRESSED) {
+    return (b.buttons & RIGHTMOST_BUTTON_PRESSED) ? kMouseRightDown : kMouseRightUp;
+  }
+  return 0;
+}
+
+// The next input record, reading a batch when none is left; false when none is waiting.
+bool win32NextRecord(Win32Binding& b, INPUT_RECORD& record) {
+  if (b.recordNext >= b.recordCount) {
+    b.recordNext = b.recordCount = 0;
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(b.in, &waiting) || waiting == 0) return false;
+    if (!ReadConsoleInputW(b.in, b.records, kInputBatch, &b.recordCount)) {
+      b.recordCount = 0;
+      return false;
+    }
+  }
+  if (b.recordNext >= b.recordCount) return false;
+  record = b.records[b.recordNext++];
+  return true;
+}
+
+// }======
+
+// {====== end
+
+using SetMenuCloseFn = BOOL(WINAPI*)(BOOL);
+
+void win32RestoreCloseItem(Win32Binding& b) {
+  if (!b.closeKept) return;
+  const UINT greyed = b.closeState & (MF_GRAYED | MF_DISABLED);
+  EnableMenuItem(b.sysMenu, SC_CLOSE, MF_BYCOMMAND | greyed);
+  // Not every system has it: looked up at run time.
+  if (const HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+    if (const FARPROC proc = GetProcAddress(kernel, "SetConsoleMenuClose")) {
+      SetMenuCloseFn setMenuClose;
+      static_assert(sizeof setMenuClose == sizeof proc);
+      std::memcpy(&setMenuClose, &proc, sizeof proc);
+      setMenuClose(greyed == 0);
+    }
+  }
+  b.closeKept = false;
+}
+
+void win32RestoreBuffer(Win32Binding& b) {
+  if (!b.startInfoKept || b.out == INVALID_HANDLE_VALUE) return;
+  const CONSOLE_SCREEN_BUFFER_INFO& s = b.startInfo;
+  SetConsoleScreenBufferSize(b.out, s.dwSize);
+  const SMALL_RECT window{0, 0, static_cast<SHORT>(s.srWindow.Right - s.srWindow.Left),
+                          static_cast<SHORT>(s.srWindow.Bottom - s.srWindow.Top)};
+  SetConsoleWindowInfo(b.out, TRUE, &window);
+  b.startInfoKept = false;
+}
+
+// }======
+
+}  // namespace
+
+bool bindStart(ScreenImage& image, std::string& failText) {
+  Win32Binding& b = win32Binding();
+  if (b.started) bindEnd();
+  b = Win32Binding();
+  const char* ostype = std::getenv("OSTYPE");
+  if (ostype != nullptr && std::strcmp(ostype, "msys") == 0) FreeConsole();
+  AllocConsole();  // fails when the process has a console already: nothing to do then
+  const HANDLE stdIn = GetStdHandle(STD_INPUT_HANDLE);
+  if (stdIn == INVALID_HANDLE_VALUE) return win32Fail(failText, "Can't allocate console");
+  b.handlerSet = SetConsoleCtrlHandler(win32OnControl, TRUE) != 0;
+  b.out = win32OpenDevice(L"CONOUT$");
+  if (b.out == INVALID_HANDLE_VALUE) return win32Fail(failText, "Can't allocate console (output)");
+  b.in = win32OpenDevice(L"CONIN$");
+  if (b.in == INVALID_HANDLE_VALUE) return win32Fail(failText, "Can't allocate console (input)");
+  win32HomeWindow(b);
+  win32TakeConsole(b, image);
+  if (image.rows <= 0 || image.cols <= 0) {
+    return win32Fail(failText, "Can't allocate console (output)");
+  }
+  GetConsoleMode(b.out, &b.outMode);
+  GetConsoleMode(b.in, &b.inMode);
+  // Mouse input only: no processed input, so Ctrl+C is the key 3 and never a signal.
+  SetConsoleMode(b.in, ENABLE_MOUSE_INPUT);
+  win32KeepCloseItem(b);
+  b.started = true;
+  return true;
+}
+
+void bindRefresh(const RefreshView& view) {
+  Win32Binding& b = win32Binding();
+  if (!b.started || view.rows != b.rows || view.cols != b.cols) return;
+  if (view.cells != nullptr && view.changed != nullptr && view.top <= view.bottom) {
+    const int top = std::max(view.top, 0);
+    const int bottom = std::min(view.bottom, b.rows - 1);
+    const int left = std::max(view.left, 0);
+    const int right = std::min(view.right, b.cols - 1);
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = left; c <= right; ++c) {
+        const auto at = static_cast<std::size_t>(r * b.cols + c);
+        if (view.changed[at]) b.mirror[at] = win32CellOf(view.cells[at]);
+      }
+    }
+    if (top <= bottom && left <= right) {
+      SMALL_RECT region{static_cast<SHORT>(left), static_cast<SHORT>(top),
+                        static_cast<SHORT>(right), static_cast<SHORT>(bottom)};
+      const COORD size{static_cast<SHORT>(b.cols), static_cast<SHORT>(b.rows)};
+      WriteConsoleOutputW(b.out, b.mirror.data(), size,
+                          COORD{static_cast<SHORT>(left), static_cast<SHORT>(top)}, &region);
+    }
+  }
+  const int hidden = view.cursorHidden ? 1 : 0;
+  if (hidden != b.cursorHidden) {
+    const CONSOLE_CURSOR_INFO info{kCursorSize, view.cursorHidden ? FALSE : TRUE};
+    SetConsoleCursorInfo(b.out, &info);
+    b.cursorHidden = hidden;
+  }
+  const bool inside = view.cursorRow >= 0 && view.cursorRow < b.rows && view.cursorCol >= 0 &&
+                      view.cursorCol < b.cols;
+  if (!view.cursorHidden && inside &&
+      (view.cursorRow != b.cursorRow || view.cursorCol != b.cursorCol)) {
+    SetConsoleCursorPosition(
+        b.out, COORD{static_cast<SHORT>(view.cursorCol), static_cast<SHORT>(view.cursorRow)});
+    b.cursorRow = view.cursorRow;
+    b.cursorCol = view.cursorCol;
+  }
+}
+
+int bindKeyRead(int mask) {
+  Win32Binding& b = win32Binding();
+  if (!b.started) return 0;
+  if (breakFlag().exchange(false)) return kKeyBreak;
+  if (b.repeatLeft > 0) {
+    --b.repeatLeft;
+    return b.repeatCode;
+  }
+  INPUT_RECORD record{};
+  if (!win32NextRecord(b, record)) return 0;
+  if (record.EventType == KEY_EVENT) {
+    const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+    const int code = win32KeyCode(k);
+    if (code != 0 && k.wRepeatCount > 1) {
+      b.repeatCode = code;
+      b.repeatLeft = k.wRepeatCount - 1;
+    }
+    return code;
+  }
+  if (record.EventType == MOUSE_EVENT) {
+    const MOUSE_EVENT_RECORD& m = record.Event.MouseEvent;
+    const int code = win32MouseCode(b, m);
+    if (!b.mouseEnabled || (mask & ~kEventKeyboard) == 0 || code == 0) return 0;
+    b.mouseRow = m.dwMousePosition.Y;
+    b.mouseCol = m.dwMousePosition.X;
+    return code;
+  }
+  return 0;  // window size, menu and focus events
+}
+
+bool bindReadBack(std::string_view /*written*/, ScreenImage& image) {
+  Win32Binding& b = win32Binding();
+  if (!b.started) return false;
+  win32TakeConsole(b, image);
+  if (image.rows <= 0 || image.cols <= 0) return false;
+  // The console moved its cursor itself: the next refresh must not take it as written.
+  b.cursorRow = image.cursorRow;
+  b.cursorCol = image.cursorCol;
+  return true;
+}
+
+void bindBell() {
+  const Win32Binding& b = win32Binding();
+  if (!b.started) return;
+  DWORD written = 0;
+  WriteConsoleW(b.out, L"\a", 1, &written, nullptr);
+}
+
+void bindMousePos(int& row, int& col) {
+  const Win32Binding& b = win32Binding();
+  row = b.mouseRow;
+  col = b.mouseCol;
+}
+
+void bindEnd() {
+  Win32Binding& b = win32Binding();
+  win32RestoreCloseItem(b);
+  b.mirror.clear();
+  b.mirror.shrink_to_fit();
+  win32RestoreBuffer(b);
+  win32CloseHandle(b.out);
+  win32CloseHandle(b.in);
+  if (b.handlerSet) {
+    SetConsoleCtrlHandler(win32OnControl, FALSE);
+    b.handlerSet = false;
+  }
+  b.started = false;
+}
+
+}  // namespace tav
