@@ -1,5 +1,4 @@
-// The alert box: line layout, drawing over a saved part of the screen, and the choice by key or
-// click.
+// The alert box: line layout, drawing over what it covers, and the choice by key or click.
 #include "console/alert.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// Tests of the alert box: line layout, the box's place and colours, keys and clicks, and the screen
-// put back.
+// Tests of the alert box: layout, place and colours, keys and clicks, the screen put back.
 #include "console/alert.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// Line output to the screen and the alternate file, and the error stream that keeps the screen in
-// step.
+// Line output to the screen and the alternate file, and the error stream kept in step.
 #include "console/line_output.h"
 
 #include <charconv>

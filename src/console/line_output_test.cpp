@@ -1,5 +1,4 @@
-// Tests of line output (QOUT, QQOUT) on the screen and into the alternate file, and of the error
-// stream.
+// Tests of line output on the screen and into the alternate file, and of the error stream.
 #include "console/line_output.h"
 
 #include <gtest/gtest.h>
