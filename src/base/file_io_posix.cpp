@@ -348,8 +348,20 @@ void fsClose(FileHandle h) {
 bool fsDelete(std::string_view name) {
   if (fsTakeInjectedFailure()) return false;
   const std::string path(name);
-  if (::unlink(path.c_str()) != 0) {
-    posixFail(errno);
+  // A file that is open cannot be deleted where sharing is enforced, since no open
+  // here allows deletion: among processes taking our locks, any lock held on the file
+  // refuses the delete. The exclusive lock is kept until the name is gone. A file that
+  // cannot be opened to test this is left to unlink to judge.
+  const int probe = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (probe >= 0 && !posixLock(probe, true)) {
+    ::close(probe);
+    return false;
+  }
+  const int r = ::unlink(path.c_str());
+  const int e = errno;
+  if (probe >= 0) ::close(probe);
+  if (r != 0) {
+    posixFail(e);
     return false;
   }
   posixOk();

@@ -74,6 +74,19 @@ TEST(FileIoPosixTest, LockedFileIsNotEmptiedByARefusedOpen) {
   EXPECT_EQ(dir.read("k.txt"), "keep me");
 }
 
+TEST(FileIoPosixTest, AFileHeldOpenIsNotDeleted) {
+  TestTempDir dir;
+  dir.write("d.txt", "held");
+  const std::string name = dir.file("d.txt");
+  const FileHandle h = fsOpen(name, OPEN_READ | SHARE_DENYNONE);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(inChild([&] { return fsDelete(name) ? 0 : fsError(); }), kFsSharing);
+  fsClose(h);
+  EXPECT_EQ(dir.read("d.txt"), "held");
+  EXPECT_EQ(inChild([&] { return fsDelete(name) ? 0 : fsError(); }), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "d.txt"));
+}
+
 TEST(FileIoPosixTest, OpensNeverReturnTheStandardStreams) {
   TestTempDir dir;
   dir.write("x.txt", "x");
