@@ -1,0 +1,308 @@
+// Tests of the delimited import: the reading rules, the buffer, delimiters and errors.
+#include "table/delim_area.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/file_io.h"
+#include "base/settings.h"
+#include "console/keyboard.h"
+#include "table/db_create.h"
+#include "table/table_test_support.h"
+
+namespace tav {
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+// A target table NAME (5), CITY (8), NOTE (3) open in area 1.
+class Import : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    recreateTarget();
+  }
+
+  // An empty target, open in area 1.
+  void recreateTarget() {
+    ErrorCatcher errors;
+    DBCLOSEALL();
+    ASSERT_TRUE(DBCREATE(Value(path("target")),
+                         Value(Array{charRow("NAME", 5), charRow("CITY", 8), charRow("NOTE", 3)}),
+                         Value(), Value(false), Value("TARGET")));
+  }
+
+  // Imports the bytes as "in.txt" and returns every record's fields.
+  Records importBytes(std::string_view content, const Value& delimiter = {}) {
+    dir_.write("in.txt", content);
+    EXPECT_EQ(__DBDELIM(Value(false), Value(path("in.txt")), delimiter, Value(Array{})),
+              Value(true));
+    return tableRecords();
+  }
+
+  static Records tableRecords() {
+    Records out;
+    WorkArea& area = *areaCurrent();
+    for (DBGOTOP(); !DBEOF(); DBSKIP(1)) {
+      std::vector<std::string> rec;
+      for (std::size_t i = 0; i < area.fieldCount(); ++i) {
+        const Value v = fieldGet(area.fieldName(i));
+        rec.push_back(v.isText() ? v.text() : std::to_string(v.integer()));
+      }
+      out.push_back(rec);
+    }
+    return out;
+  }
+};
+
+TEST_F(Import, WorkedExampleOfTwoLines) {
+  ErrorCatcher errors;
+  const std::string file =
+      "\x20\x20\x22\x4c\x65\x65\x2c\x20\x41\x6e\x6e\x22\x2c\x52\x6f\x6d\x65\x20\x2c\x22\x78\x79\x22"
+      "\x7a\x2c\x65\x78\x74\x72\x61\x0d\x0a"
+      "\x22\x4d\x6f\x0d\x0a";
+  ASSERT_EQ(file.size(), 37u);
+  const Records expected = {
+      {"\x4c\x65\x65\x2c\x20", "\x52\x6f\x6d\x65\x20\x20\x20\x20", "\x78\x79\x20"},
+      {"\x4d\x6f\x20\x20\x20", "        ", "   "},
+  };
+  EXPECT_EQ(importBytes(file), expected);
+  EXPECT_EQ(errors.count(), 0u);
+  EXPECT_EQ(SELECT(), 1);
+  EXPECT_EQ(areaFirstFree(), 2);  // the source's area is free again
+}
+
+TEST_F(Import, ReadingRules) {
+  const std::string blank5(5, ' '), blank8(8, ' '), blank3(3, ' ');
+  struct Case {
+    const char* what;
+    std::string content;
+    Records expected;
+  } cases[] = {
+      {"quoted commas", "\"a,b\",c\r\n", {{"a,b  ", "c       ", blank3}}},
+      {"quote inside quotes, no comma after", "\"The \"big\" idea\r\n", {{"The  ", blank8, blank3}}},
+      {"quote inside quotes, comma after", "\"The \"big\" ide,Rome,n\r\n",
+       {{"The  ", "Rome    ", "n  "}}},
+      {"CR LF inside quotes ends the record", "\"ab\r\ncd\",x\r\n",
+       {{"ab   ", blank8, blank3}, {"cd\"  ", "x       ", blank3}}},
+      {"empty line in the middle", "a\r\n\r\nb\r\n",
+       {{"a    ", blank8, blank3}, {blank5, blank8, blank3}, {"b    ", blank8, blank3}}},
+      {"empty file", "", {}},
+      {"one quote", "\"", {{blank5, blank8, blank3}}},
+      {"only a line end", "\r\n", {{blank5, blank8, blank3}}},
+      {"last line without line end", "a\r\nb", {{"a    ", blank8, blank3}, {"b    ", blank8, blank3}}},
+      {"final 0x1A", "a\r\n\x1a", {{"a    ", blank8, blank3}}},
+      {"0x1A, NUL, lone CR and LF are data", std::string("a\x1a\0\n\r,x\r\n\n,\rx\r\n", 15),
+       {{std::string("a\x1a\0\n\r", 5), "x       ", blank3}, {"\n    ", "\rx      ", blank3}}},
+      {"blanks skipped, TAB kept", "  a,\tb,  \"c\"\r\n", {{"a    ", "\tb      ", "c  "}}},
+      {"surplus values", "a,b,c,d,e\r\n", {{"a    ", "b       ", "c  "}}},
+      {"missing values", "a\r\n", {{"a    ", blank8, blank3}}},
+      {"value cut at the field", "abcdefgh,0123456789,xyz!\r\n", {{"abcde", "01234567", "xyz"}}},
+      {"normalised first line", "\"J\",\"Rome\",\"n\r\n", {{"J    ", "Rome    ", "n  "}}},
+      {"normalised later line", "J\",\"Rome\",\"n\r\n", {{"J\"   ", "Rome    ", "n  "}}},
+  };
+  for (const Case& c : cases) {
+    recreateTarget();
+    ErrorCatcher errors;
+    EXPECT_EQ(importBytes(c.content), c.expected) << c.what;
+    EXPECT_EQ(errors.count(), 0u) << c.what;
+  }
+}
+
+TEST_F(Import, LinesAcrossManyBufferFills) {
+  // B is 19 + 6 + 2 = 27 bytes here. Lines of every length from 0 to 60, a line end split
+  // over two fills, a 0x1A at the last byte of a fill in mid-file, and values longer than
+  // the buffer.
+  ErrorCatcher errors;
+  std::string content;
+  Records expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = std::to_string(i);
+    const std::string city(static_cast<std::size_t>(i % 61), static_cast<char>(i % 3 == 0 ? '\x1a' : 'a' + i % 26));
+    content += name + ",\"" + city + "\"," + std::string(static_cast<std::size_t>(i % 7), 'n') + "\r\n";
+    std::string cityField = city.substr(0, 8);
+    cityField.resize(8, ' ');
+    std::string note(static_cast<std::size_t>(std::min(i % 7, 3)), 'n');
+    note.resize(3, ' ');
+    std::string nameField = name;
+    nameField.resize(5, ' ');
+    expected.push_back({nameField, cityField, note});
+  }
+  content += "last";
+  expected.push_back({"last ", std::string(8, ' '), "   "});
+  content += '\x1a';
+  EXPECT_EQ(importBytes(content), expected);
+  EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(Import, EndOfFileByteAtTheEndOfAFullFill) {
+  ErrorCatcher errors;
+  // 26 bytes of data and the 0x1A as byte 27: the first fill is exactly the buffer.
+  std::string content = "abcdefghij,klmnopqrstuvw\r\n";
+  ASSERT_EQ(content.size(), 26u);
+  EXPECT_EQ(importBytes(content + '\x1a'), (Records{{"abcde", "klmnopqr", "   "}}));
+  // A 0x1A that ends a full fill in mid-file is read again by the next fill and kept.
+  // With one field of 20 the buffer is 25 bytes; moving the 0x1A of the third line one
+  // byte at a time puts it at the end of a fill in some of the cases.
+  for (std::size_t k = 0; k < 19; ++k) {
+    DBCLOSEALL();
+    ASSERT_TRUE(DBCREATE(Value(path("one")), Value(Array{charRow("A", 20)}), Value(), Value(false)));
+    const std::string third = std::string(k, 'x') + "\x1a" + "y";
+    const std::string lines =
+        std::string(20, 'a') + "\r\n" + std::string(20, 'b') + "\r\n" + third + "\r\n";
+    std::string field = third;
+    field.resize(20, ' ');
+    EXPECT_EQ(importBytes(lines),
+              (Records{{std::string(20, 'a')}, {std::string(20, 'b')}, {field}})) << k;
+  }
+  EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(Import, DelimiterChoices) {
+  struct Case {
+    Value choice;
+    std::string content;
+    Records expected;
+  } cases[] = {
+      {Value("BLANK"), "ab  cd e\r\n", {{"ab   ", "cd      ", "e  "}}},
+      {Value("pipe"), "a|\"b\"|c,d\r\n", {{"a    ", "\"b\"     ", "c,d"}}},
+      {Value("Tab"), "a\tb c\t\"d\"\r\n", {{"a    ", "b c     ", "\"d\""}}},
+      {Value("'"), "'a,b',c\",d\r\n", {{"a,b  ", "c\"      ", "d  "}}},
+      {Value(""), "\"a\",b\r\n", {{"\"a\"  ", "b       ", "   "}}},
+      {Value(Array{Value("'"), Value(";")}), "'a;b';c,d\r\n", {{"a;b  ", "c,d     ", "   "}}},
+      {Value(Array{Value(1), Value("")}), "\"a\",b\r\n", {{"a    ", "b       ", "   "}}},
+  };
+  for (const Case& c : cases) {
+    ErrorCatcher errors;
+    DBCLOSEALL();
+    ASSERT_TRUE(DBCREATE(Value(path("d")),
+                         Value(Array{charRow("NAME", 5), charRow("CITY", 8), charRow("NOTE", 3)}),
+                         Value(), Value(false)));
+    EXPECT_EQ(importBytes(c.content, c.choice), c.expected) << c.content;
+  }
+}
+
+TEST_F(Import, NumbersAndNamedFieldsGoFieldByField) {
+  ErrorCatcher errors;
+  DBCLOSEALL();
+  ASSERT_TRUE(DBCREATE(Value(path("n")),
+                       Value(Array{charRow("NAME", 4), numRow("QTY", 4, 0), numRow("PRICE", 6, 2)}),
+                       Value(), Value(false)));
+  EXPECT_EQ(importBytes("\"x\",12,3.456\r\ny,abc,-1\r\nz,123456,1e3\r\n"),
+            (Records{{"x   ", "12", "3"}, {"y   ", "0", "-1"}, {"z   ", "1234", "1"}}));
+  const std::string file = bytes("n.dbf");
+  EXPECT_EQ(file.substr(130, 15), " x     12  3.46");
+  EXPECT_EQ(errors.count(), 0u);
+
+  // Only the listed fields, in list order: the first column goes to QTY.
+  DBCLOSEALL();
+  ASSERT_TRUE(DBCREATE(Value(path("m")),
+                       Value(Array{charRow("NAME", 4), numRow("QTY", 4, 0)}), Value(), Value(false)));
+  dir_.write("m.txt", "7,x\r\n");
+  EXPECT_EQ(__DBDELIM(Value(false), Value(path("m")), Value(), Value(Array{Value("qty ")})),
+            Value(true));
+  EXPECT_EQ(tableRecords(), (Records{{"    ", "7"}}));
+}
+
+TEST_F(Import, PointerStandsOnTheLastAppendedRecordStillHot) {
+  ErrorCatcher errors;
+  importBytes("a\r\nb\r\n");
+  DBCLOSEALL();
+  ASSERT_TRUE(DBUSEAREA(Value(), Value(), Value(path("target"))));
+  dir_.write("in.txt", "c\r\nd\r\n");
+  ASSERT_EQ(__DBDELIM(Value(false), Value(path("in.txt"))), Value(true));
+  auto* target = static_cast<DbfArea*>(areaCurrent());
+  EXPECT_EQ(target->recNo(), 4u);
+  EXPECT_TRUE(target->hot());
+  EXPECT_EQ(bytes("target.dbf").size(), 130u + 3 * 17);  // record 4 not yet written
+  DBCLOSEALL();
+  EXPECT_EQ(bytes("target.dbf").size(), 130u + 4 * 17 + 1);
+
+  // Nothing imported: the pointer stays where it was.
+  ASSERT_TRUE(DBUSEAREA(Value(), Value(), Value(path("target"))));
+  DBSKIP(1);
+  dir_.write("empty.txt", "");
+  ASSERT_EQ(__DBDELIM(Value(false), Value(path("empty.txt"))), Value(true));
+  EXPECT_EQ(areaCurrent()->recNo(), 2u);
+}
+
+TEST_F(Import, MissingFileIsRetriedOrLeavesTheTargetUnchanged) {
+  {
+    ErrorCatcher errors;
+    EXPECT_EQ(__DBDELIM(Value(false), Value(path("data2"))), Value(false));
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_EQ(errorId(errors.last()), "DELIM/1001 21 RD");
+    EXPECT_EQ(errors.last().description, Value("Open error"));
+    EXPECT_EQ(errors.last().fileName, path("data2.txt"));
+    EXPECT_EQ(errors.last().osCode, 2);
+    EXPECT_EQ(errors.seen().back().raiser, "__DBAPP");
+    EXPECT_EQ(areaCurrent()->recCount(), 0u);
+    EXPECT_EQ(SELECT(), 1);
+    EXPECT_EQ(areaFirstFree(), 2);
+  }
+  ErrorCatcher errors([this](ErrorRecord& rec) {
+    if (rec.tries == 2) dir_.write("data2.txt", "a\r\n");
+    return Value(true);
+  });
+  EXPECT_EQ(__DBDELIM(Value(false), Value(path("data2"))), Value(true));
+  EXPECT_EQ(errors.count(), 2u);
+  EXPECT_EQ(errors.last().tries, 2);
+  EXPECT_EQ(areaCurrent()->recCount(), 1u);
+}
+
+TEST_F(Import, FileHeldWithoutSharingGivesCode32) {
+  dir_.write("data2.txt", "a\r\n");
+  const FileHandle holder = fsOpen(path("data2.txt"), OPEN_READ | SHARE_EXCLUSIVE);
+  ASSERT_NE(holder, kNoFile);
+  ErrorCatcher errors;
+  EXPECT_EQ(__DBDELIM(Value(false), Value(path("data2.txt"))), Value(false));
+  fsClose(holder);
+  ASSERT_EQ(errors.count(), 1u);
+  EXPECT_EQ(errors.last().osCode, 32);
+  EXPECT_EQ(areaCurrent()->recCount(), 0u);
+}
+
+TEST_F(Import, NoTableIsWorkareaNotInUse) {
+  DBCLOSEALL();
+  ErrorCatcher errors;
+  dir_.write("in.txt", "a\r\n");
+  EXPECT_THROW(__DBDELIM(Value(false), Value(path("in.txt"))), RunEnd);
+  EXPECT_EQ(errorId(errors.last()), "DBCMD/2001 35 --");
+  EXPECT_EQ(errors.last().operation, "APPEND FROM");
+}
+
+TEST_F(Import, ReadOnlyTargetStopsTheTransfer) {
+  DBCLOSEALL();
+  ErrorCatcher errors;
+  ASSERT_TRUE(DBUSEAREA(Value(), Value(), Value(path("target")), Value(), Value(), Value(true)));
+  dir_.write("in.txt", "a\r\nb\r\n");
+  EXPECT_THROW(__DBDELIM(Value(false), Value(path("in.txt"))), RunEnd);
+  EXPECT_EQ(errorId(errors.last()), "DBFNTX/1025 39 --");
+  EXPECT_EQ(SELECT(), 1);
+  EXPECT_EQ(areaFirstFree(), 2);
+}
+
+TEST_F(Import, CancelKeyEndsTheImportWithTheRecordsSoFar) {
+  std::string content;
+  for (int i = 0; i < 1000; ++i) content += "r" + std::to_string(i) + "\r\n";
+  dir_.write("in.txt", content);
+  const int typeahead = settings().typeahead;
+  settings().typeahead = 50;
+  keyQueueReset();
+  KeySource previous = keySetSource([](int) { return static_cast<int>(kKeyBreak); });
+  ErrorCatcher errors;
+  EXPECT_THROW(__DBDELIM(Value(false), Value(path("in.txt"))), RunEnd);
+  keySetSource(std::move(previous));
+  settings().typeahead = typeahead;
+  keyQueueReset();
+  EXPECT_EQ(SELECT(), 1);
+  EXPECT_EQ(areaFirstFree(), 2);
+  EXPECT_EQ(areaCurrent()->recCount(), 256u);
+  DBCLOSEALL();
+  EXPECT_EQ(bytes("target.dbf").size(), 130u + 256 * 17 + 1);
+}
+
+}  // namespace
+}  // namespace tav
