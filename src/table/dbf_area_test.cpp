@@ -39,24 +39,6 @@ std::string descriptor(std::string_view name, char type, int lo, int hi) {
   return d;
 }
 
-const char* const kStructureRows[18][3] = {
-    {"PT", "c", "4"},   {"au", "c", "999"}, {"t1", "c", "2"},   {"t2", "c", "2"},
-    {"t3", "c", "2"},   {"t4", "c", "2"},   {"t5", "c", "2"},   {"t6", "c", "2"},
-    {"t7", "c", "2"},   {"ti", "c", "200"}, {"t11", "c", "2"},  {"t12", "c", "2"},
-    {"t13", "c", "2"},  {"t14", "c", "2"},  {"t15", "c", "2"},  {"t16", "c", "2"},
-    {"t17", "c", "2"},  {"so", "c", "200"},
-};
-
-// The working table's structure table, as the conversion fills it.
-void fillStructureTable() {
-  for (const auto& row : kStructureRows) {
-    ASSERT_TRUE(DBAPPEND());
-    fieldAssign("FIELD_NAME", Value(row[0]));
-    fieldAssign("FIELD_TYPE", Value(row[1]));
-    fieldAssign("FIELD_LEN", Value(std::stoi(row[2])));
-  }
-}
-
 using DbfFile = TableTest;
 
 TEST_F(DbfFile, NewStructureTableIs163ExactBytes) {
