@@ -259,6 +259,9 @@ int win32MouseCode(Win32Binding& b, const MOUSE_EVENT_RECORD& m) {
 bool win32NextRecord(Win32Binding& b, INPUT_RECORD& record) {
   if (b.recordNext >= b.recordCount) {
     b.recordNext = b.recordCount = 0;
+    // A zero-time wait never blocks; some consoles fill their input queue only when the
+    // input handle is waited on, so the count alone would stay 0 there.
+    WaitForSingleObject(b.in, 0);
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(b.in, &waiting) || waiting == 0) return false;
     if (!ReadConsoleInputW(b.in, b.records, kInputBatch, &b.recordCount)) {
