@@ -247,30 +247,36 @@ TEST_F(ThreeRecords, ReadOnlyTableRefusesChanges) {
   EXPECT_EQ(errors.count(), 2u);
 }
 
-TEST_F(DbfFile, CreateErrorRetriedOrSettledWithDefault) {
-  {
-    // Retry: the second attempt finds the file layer working again.
-    ErrorCatcher errors([](ErrorRecord&) { return Value(true); });
-    fsFailNextCall(kFsAccessDenied);
-    ASSERT_TRUE(__DBCREATE(Value(path("temp"))));
-    ASSERT_EQ(errors.count(), 1u);
-    EXPECT_EQ(errorId(errors.last()), "DBFNTX/1004 20 RD");
-    EXPECT_EQ(errors.last().description, Value("Create error"));
-    EXPECT_EQ(errors.last().fileName, path("temp.dbf"));
-    EXPECT_EQ(errors.last().osCode, 5);
-    EXPECT_EQ(errors.seen().back().raiser, "DBCREATE");
-    EXPECT_EQ(bytes("temp.dbf").size(), 163u);
-  }
-  DBCLOSEALL();
-  ErrorCatcher errors;  // Default
+TEST_F(DbfFile, ReadOnlyFileIsACreateErrorUntilRetryFindsItWritable) {
+  namespace fs = std::filesystem;
+  dir_.write("temp.dbf", "old");
+  fs::permissions(path("temp.dbf"), fs::perms::owner_read);
+  ErrorCatcher errors([this](ErrorRecord& rec) {
+    if (rec.tries == 2) fs::permissions(path("temp.dbf"), fs::perms::owner_all);
+    return Value(true);
+  });
+  ASSERT_TRUE(__DBCREATE(Value(path("temp"))));
+  ASSERT_EQ(errors.count(), 2u);
+  EXPECT_EQ(errorId(errors.last()), "DBFNTX/1004 20 RD");
+  EXPECT_EQ(errors.last().description, Value("Create error"));
+  EXPECT_EQ(errors.last().fileName, path("temp.dbf"));
+  EXPECT_EQ(errors.last().osCode, 5);
+  EXPECT_EQ(errors.last().tries, 2);
+  EXPECT_EQ(errors.seen().back().raiser, "DBCREATE");
+  EXPECT_EQ(bytes("temp.dbf").size(), 163u);
+}
+
+TEST_F(DbfFile, CreateErrorSettledWithDefaultLeavesTheAreaEmpty) {
+  ErrorCatcher errors;
   fsFailNextCall(kFsAccessDenied);
-  EXPECT_FALSE(__DBCREATE(Value(path("other"))));
-  EXPECT_EQ(errors.count(), 1u);
+  EXPECT_FALSE(__DBCREATE(Value(path("temp"))));
+  EXPECT_EQ(errorId(errors.last()), "DBFNTX/1004 20 RD");
   EXPECT_FALSE(USED());
-  EXPECT_FALSE(std::filesystem::exists(path("other.dbf")));
+  EXPECT_FALSE(std::filesystem::exists(path("temp.dbf")));
   // The next table operation meets the empty area.
   EXPECT_THROW(DBAPPEND(), RunEnd);
   EXPECT_EQ(errorId(errors.last()), "DBCMD/2001 35 --");
+  EXPECT_EQ(errors.count(), 2u);
 }
 
 TEST_F(DbfFile, TooManyFieldsIsRefusedBeforeAnyFile) {
