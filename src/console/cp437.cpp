@@ -9,12 +9,14 @@ namespace tav {
 namespace {
 
 // Bytes 0..31: the figure space and the PC's picture characters; 32..126 are ASCII.
+// clang-format off
 constexpr std::array<char16_t, 32> kLow = {
     0x2007, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
+// clang-format on
 
 // Byte 127 is shown as the house sign: a terminal draws nothing for DEL, which would
 // shift every later cell of the row one column left.

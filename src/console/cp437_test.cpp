@@ -27,7 +27,8 @@ TEST(Cp437, PictureAndSpecialCharacters) {
       {0xFF, 0x00A0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(static_cast<std::uint32_t>(cp437ToUnicode(c.byte)), static_cast<std::uint32_t>(c.ch)) << "byte " << int{c.byte};
+    EXPECT_EQ(static_cast<std::uint32_t>(cp437ToUnicode(c.byte)), static_cast<std::uint32_t>(c.ch))
+        << "byte " << int{c.byte};
   }
 }
 
@@ -37,17 +38,14 @@ TEST(Cp437, CharactersTheTableLacks) {
     int table;          // cp437FromUnicode
     std::uint8_t byte;  // cp437ByteOf
   } cases[] = {
-      {0x0000, -1, 0x00},   // control characters keep their value
-      {0x0001, -1, 0x01},
-      {0x001F, -1, 0x1F},
-      {0x007F, -1, 0x7F},
-      {0x00A9, -1, 0xA9},   // below 256: its own value
-      {0x00E9, 0x82, 0x82}, // in the table
-      {0x20AC, -1, '?'},    // above 255: a question mark
-      {0x1F600, -1, '?'},
+      // Control characters keep their value, so does any other below 256; the rest
+      // becomes a question mark.
+      {0x0000, -1, 0x00}, {0x0001, -1, 0x01},   {0x001F, -1, 0x1F}, {0x007F, -1, 0x7F},
+      {0x00A9, -1, 0xA9}, {0x00E9, 0x82, 0x82}, {0x20AC, -1, '?'},  {0x1F600, -1, '?'},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cp437FromUnicode(c.ch), c.table) << "U+" << std::hex << static_cast<std::uint32_t>(c.ch);
+    EXPECT_EQ(cp437FromUnicode(c.ch), c.table)
+        << "U+" << std::hex << static_cast<std::uint32_t>(c.ch);
     EXPECT_EQ(cp437ByteOf(c.ch), c.byte) << "U+" << std::hex << static_cast<std::uint32_t>(c.ch);
   }
 }

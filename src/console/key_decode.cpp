@@ -25,33 +25,65 @@ int functionKey(int n) {
 // Final bytes shared by CSI and SS3 sequences; 0 when the byte names no key.
 int finalKey(char final) {
   switch (final) {
-    case 'A': return kKeyUp;
-    case 'B': return kKeyDown;
-    case 'C': return kKeyRight;
-    case 'D': return kKeyLeft;
-    case 'H': return kKeyHome;
-    case 'F': return kKeyEnd;
-    case 'P': return functionKey(1);
-    case 'Q': return functionKey(2);
-    case 'R': return functionKey(3);
-    case 'S': return functionKey(4);
-    default: return 0;
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return kKeyEnd;
+    case 'P':
+      return functionKey(1);
+    case 'Q':
+      return functionKey(2);
+    case 'R':
+      return functionKey(3);
+    case 'S':
+      return functionKey(4);
+    default:
+      return 0;
   }
 }
 
 // The key of "ESC [ n ~"; 0 for numbers that name none (the paste brackets, for one).
 int tildeKey(int n) {
   switch (n) {
-    case 1: case 7: return kKeyHome;
-    case 2: return kKeyInsert;
-    case 3: return kKeyDelete;
-    case 4: case 8: return kKeyEnd;
-    case 5: return kKeyPageUp;
-    case 6: return kKeyPageDown;
-    case 11: case 12: case 13: case 14: case 15: return functionKey(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return functionKey(n - 11);
-    case 23: case 24: return functionKey(n - 12);
-    default: return 0;
+    case 1:
+    case 7:
+      return kKeyHome;
+    case 2:
+      return kKeyInsert;
+    case 3:
+      return kKeyDelete;
+    case 4:
+    case 8:
+      return kKeyEnd;
+    case 5:
+      return kKeyPageUp;
+    case 6:
+      return kKeyPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return functionKey(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return functionKey(n - 11);
+    case 23:
+    case 24:
+      return functionKey(n - 12);
+    default:
+      return 0;
   }
 }
 
@@ -81,9 +113,12 @@ int mouseCode(int button, bool release) {
   if (button & 64) return (button & 1) ? kMouseWheelBack : kMouseWheelForward;
   if (button & 32) return kMouseMove;
   switch (button & 3) {
-    case 0: return release ? kMouseLeftUp : kMouseLeftDown;
-    case 2: return release ? kMouseRightUp : kMouseRightDown;
-    default: return 0;
+    case 0:
+      return release ? kMouseLeftUp : kMouseLeftDown;
+    case 2:
+      return release ? kMouseRightUp : kMouseRightDown;
+    default:
+      return 0;
   }
 }
 
@@ -134,7 +169,8 @@ std::size_t KeyDecoder::decodeOne(bool force) {
   const bool afterCr = afterCr_;
   afterCr_ = false;
   switch (b) {
-    case 0x1B: return decodeEscape(force);
+    case 0x1B:
+      return decodeEscape(force);
     case '\r':
       put(kKeyEnter);
       afterCr_ = true;
@@ -143,9 +179,13 @@ std::size_t KeyDecoder::decodeOne(bool force) {
       // CR LF (a pasted or piped Windows line end) is one Enter, not two.
       if (!afterCr) put(kKeyEnter);
       return 1;
-    case 0x7F: put(kKeyBackspace); return 1;
-    case 0x00: return 1;  // Ctrl+Space: no key of the program
-    default: break;
+    case 0x7F:
+      put(kKeyBackspace);
+      return 1;
+    case 0x00:
+      return 1;  // Ctrl+Space: no key of the program
+    default:
+      break;
   }
   if (b >= 0x80) return decodeUtf8(force);
   put(b);  // Ctrl letters 1..26, Tab, Backspace (8) and the printable characters
@@ -232,8 +272,8 @@ std::size_t KeyDecoder::decodeCsi(bool force) {
   std::array<int, 3> num{};
   if (!params.empty() && params[0] == '<') {
     // SGR mouse report: button ; column ; row, the cell counted from 1.
-    if ((final == 'M' || final == 'm') && parseParams(params.substr(1), num) == 3 &&
-        num[1] >= 1 && num[2] >= 1) {
+    if ((final == 'M' || final == 'm') && parseParams(params.substr(1), num) == 3 && num[1] >= 1 &&
+        num[2] >= 1) {
       if (const int code = mouseCode(num[0], final == 'm')) {
         keys_.push_back(DecodedKey{code, num[2] - 1, num[1] - 1});
       }

@@ -69,8 +69,8 @@ void TermRenderer::render(const RefreshView& view, std::string& out) {
       }
     }
   }
-  const bool onScreen = view.cursorRow >= 0 && view.cursorRow < view.rows &&
-                        view.cursorCol >= 0 && view.cursorCol < view.cols;
+  const bool onScreen = view.cursorRow >= 0 && view.cursorRow < view.rows && view.cursorCol >= 0 &&
+                        view.cursorCol < view.cols;
   if (onScreen) moveTo(view.cursorRow, view.cursorCol, out);
   if (!view.cursorHidden && hidden_ != 0) {
     out += "\x1b[?25h";

@@ -62,8 +62,7 @@ TEST(TermRender, RunsShareOneMoveAndOneColour) {
   f.set(0, 0, 'x', 0x4F);
   f.set(0, 1, 'y', 0x4F);
   f.set(0, 2, '\x99', 0x4F);
-  EXPECT_EQ(f.render(t, 0, 0, true),
-            "\x1b[?25l\x1b[1;1H\x1b[0;97;41mxy\xC3\x96\x1b[1;1H");
+  EXPECT_EQ(f.render(t, 0, 0, true), "\x1b[?25l\x1b[1;1H\x1b[0;97;41mxy\xC3\x96\x1b[1;1H");
   // The colour stays selected from the last refresh.
   f.set(1, 0, 'z', 0x4F);
   EXPECT_EQ(f.render(t, 0, 0, true), "\x1b[2;1Hz\x1b[1;1H");

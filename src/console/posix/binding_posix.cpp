@@ -56,12 +56,12 @@ struct PosixBinding {
   termios savedTermios{};
   bool rawSet = false;
   bool signalsSet = false;
-  struct sigaction savedActions[kSignalCount]{};
+  struct sigaction savedActions[kSignalCount] {};
   bool mouseOn = false;
   int rows = kDefaultRows;
   int cols = kDefaultCols;
-  std::vector<Cell> shown;   // what the terminal shows, for a read back
-  int cursorRow = 0;         // the cursor of the last refresh
+  std::vector<Cell> shown;  // what the terminal shows, for a read back
+  int cursorRow = 0;        // the cursor of the last refresh
   int cursorCol = 0;
   TermRenderer renderer;
   KeyDecoder decoder;
@@ -69,7 +69,7 @@ struct PosixBinding {
   bool endReported = false;  // ... and the break flag was set for it
   int mouseRow = 0;
   int mouseCol = 0;
-  std::string out;           // bytes of one refresh, kept to reuse its capacity
+  std::string out;  // bytes of one refresh, kept to reuse its capacity
 };
 
 PosixBinding& posixBinding() {
@@ -109,7 +109,7 @@ void posixSend(std::string_view bytes) {
 void posixOnSignal(int) noexcept { breakFlag().store(true); }
 
 void posixSetSignals(PosixBinding& b) {
-  struct sigaction act{};
+  struct sigaction act {};
   act.sa_handler = posixOnSignal;
   sigemptyset(&act.sa_mask);
   act.sa_flags = SA_RESTART;
@@ -332,7 +332,8 @@ int bindKeyRead(int mask) {
 bool bindReadBack(std::string_view /*written*/, ScreenImage& image) {
   PosixBinding& b = posixBinding();
   if (!b.started || !b.terminal) return false;
-  struct stat err {}, term {};
+  struct stat err {};
+  struct stat term {};
   const bool onTerminal = ::isatty(STDERR_FILENO) == 1 && ::fstat(STDERR_FILENO, &err) == 0 &&
                           ::fstat(b.outFd, &term) == 0 && err.st_rdev == term.st_rdev;
   if (onTerminal) {

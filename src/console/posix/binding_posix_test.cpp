@@ -46,8 +46,7 @@ class PipedBinding : public ::testing::Test {
   }
 
   void send(std::string_view bytes) {
-    ASSERT_EQ(::write(writeEnd_, bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(writeEnd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
   void closeInput() {
@@ -90,7 +89,7 @@ TEST_F(PipedBinding, KeysFromTheBytesOfStandardInput) {
   start();
   EXPECT_EQ(readKeys(), Codes{});
   // A lone Esc at the end of what is there is the Esc key; no pause is waited for.
-  send("x\r\n\x1b[A\x1b" "c\xC3\x96\x1b");
+  send("x\r\n\033[A\033c\303\226\033");
   EXPECT_EQ(readKeys(), (Codes{'x', 13, 5, 302, 0x99, 27}));
   send("c");
   EXPECT_EQ(readKeys(), Codes{'c'});

@@ -191,21 +191,36 @@ int win32FunctionKey(WORD vk) {
 // The code of a named key, or 0 for keys named by their character.
 int win32NamedKey(WORD vk, bool shift) {
   switch (vk) {
-    case VK_UP: return kKeyUp;
-    case VK_DOWN: return kKeyDown;
-    case VK_LEFT: return kKeyLeft;
-    case VK_RIGHT: return kKeyRight;
-    case VK_HOME: return kKeyHome;
-    case VK_END: return kKeyEnd;
-    case VK_PRIOR: return kKeyPageUp;
-    case VK_NEXT: return kKeyPageDown;
-    case VK_INSERT: return kKeyInsert;
-    case VK_DELETE: return kKeyDelete;
-    case VK_TAB: return shift ? kKeyShiftTab : kKeyTab;
-    case VK_RETURN: return kKeyEnter;
-    case VK_ESCAPE: return kKeyEsc;
-    case VK_BACK: return kKeyBackspace;
-    default: break;
+    case VK_UP:
+      return kKeyUp;
+    case VK_DOWN:
+      return kKeyDown;
+    case VK_LEFT:
+      return kKeyLeft;
+    case VK_RIGHT:
+      return kKeyRight;
+    case VK_HOME:
+      return kKeyHome;
+    case VK_END:
+      return kKeyEnd;
+    case VK_PRIOR:
+      return kKeyPageUp;
+    case VK_NEXT:
+      return kKeyPageDown;
+    case VK_INSERT:
+      return kKeyInsert;
+    case VK_DELETE:
+      return kKeyDelete;
+    case VK_TAB:
+      return shift ? kKeyShiftTab : kKeyTab;
+    case VK_RETURN:
+      return kKeyEnter;
+    case VK_ESCAPE:
+      return kKeyEsc;
+    case VK_BACK:
+      return kKeyBackspace;
+    default:
+      break;
   }
   if (vk >= VK_F1 && vk <= VK_F12) return win32FunctionKey(vk);
   return 0;
@@ -235,15 +250,17 @@ int win32MouseCode(Win32Binding& b, const MOUSE_EVENT_RECORD& m) {
   const DWORD before = b.buttons;
   b.buttons = m.dwButtonState & (FROM_LEFT_1ST_BUTTON_PRESSED | RIGHTMOST_BUTTON_PRESSED);
   switch (m.dwEventFlags) {
-    case MOUSE_MOVED: return kMouseMove;
+    case MOUSE_MOVED:
+      return kMouseMove;
     case DOUBLE_CLICK:
       if (m.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) return kMouseLeftDouble;
       return (m.dwButtonState & RIGHTMOST_BUTTON_PRESSED) ? kMouseRightDouble : 0;
     case MOUSE_WHEELED:
-      return static_cast<SHORT>(HIWORD(m.dwButtonState)) > 0 ? kMouseWheelForward
-                                                              : kMouseWheelBack;
-    case 0: break;
-    default: return 0;
+      return static_cast<SHORT>(HIWORD(m.dwButtonState)) > 0 ? kMouseWheelForward : kMouseWheelBack;
+    case 0:
+      break;
+    default:
+      return 0;
   }
   const DWORD changed = before ^ b.buttons;
   if (changed & FROM_LEFT_1ST_BUTTON_PRESSED) {
