@@ -33,6 +33,28 @@ std::string completeTableName(std::string_view name) {
 
 bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The field of one descriptor: its name up to the first NUL without leading blanks, and
+// its kind and size. False for a type letter the driver does not know (lower case too).
+bool decodeDescriptor(const std::uint8_t* d, FieldDef& f) {
+  const char* raw = reinterpret_cast<const char*>(d + kDbfDescName);
+  std::string_view name(raw, static_cast<std::size_t>(std::find(raw, raw + kDbfNameMax, '\0') - raw));
+  while (!name.empty() && isLeadingSpace(name.front())) name.remove_prefix(1);
+  f.name = std::string(name);
+  switch (d[kDbfDescType]) {
+    case 'C':
+      f.type = FieldType::kCharacter;
+      f.length = dbfGetLe16(d + kDbfDescLength);
+      return true;
+    case 'N':
+      f.type = FieldType::kNumeric;
+      f.length = d[kDbfDescLength];
+      f.decimals = d[kDbfDescDecimals];
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 DbfDateSource dbfSetDateSource(DbfDateSource source) {
@@ -129,29 +151,9 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
   WorkArea::newArea();
   setFieldExtent(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* d = desc.data() + i * kDbfDescriptorSize;
-    const char* raw = reinterpret_cast<const char*>(d + kDbfDescName);
-    std::string_view name(raw, static_cast<std::size_t>(std::find(raw, raw + kDbfNameMax, '\0') - raw));
-    while (!name.empty() && isLeadingSpace(name.front())) name.remove_prefix(1);
     FieldDef f;
-    f.name = std::string(name);
-    bool known = true;
-    switch (d[kDbfDescType]) {
-      case 'C':
-        f.type = FieldType::kCharacter;
-        f.length = dbfGetLe16(d + kDbfDescLength);
-        break;
-      case 'N':
-        f.type = FieldType::kNumeric;
-        f.length = d[kDbfDescLength];
-        f.decimals = d[kDbfDescDecimals];
-        break;
-      default:
-        known = false;  // lower-case letters included
-        break;
-    }
     // The base refuses an empty name and a record longer than 65,535 bytes.
-    if (!known || !WorkArea::addField(f)) {
+    if (!decodeDescriptor(desc.data() + i * kDbfDescriptorSize, f) || !WorkArea::addField(f)) {
       rec = fileError(kGenCorruption, 1012, kCanDefault);
       rec.osCode = 0;
       return LoadResult::kFinal;

@@ -48,6 +48,23 @@ std::vector<std::size_t> pickFields(const WorkArea& target, const Value& names) 
   return picked;
 }
 
+// Pairs source field k with the target field picked[k], and decides how records copy.
+TransferInfo transferPlan(WorkArea& target, const std::vector<std::size_t>& picked) {
+  TransferInfo t;
+  t.dest = &target;
+  t.fieldsMatch = picked.size() == target.fieldCount();
+  for (std::size_t k = 0; k < picked.size(); ++k) {
+    t.pairs.emplace_back(k, picked[k]);
+    t.fieldsMatch = t.fieldsMatch && picked[k] == k;
+  }
+  // Character values are held in the target's own byte form; numbers are re-encoded by
+  // the target, so a table with numbers takes its values one by one.
+  t.wholeImage = t.fieldsMatch &&
+                 std::all_of(target.fields().begin(), target.fields().end(),
+                             [](const FieldDef& f) { return f.type == FieldType::kCharacter; });
+  return t;
+}
+
 // Frees the source's area and makes the target's current again, however the import ends.
 class SourceAreaGuard {
  public:
@@ -341,18 +358,7 @@ Value __DBAPP(const Value& file, const Value& fields, const Value&, const Value&
   if (!src.open(info)) return Value(false);
   if (!delimiter.isNil()) src.delimSetDelimiters(delimiter);
 
-  TransferInfo t;
-  t.dest = target;
-  t.fieldsMatch = picked.size() == target->fieldCount();
-  for (std::size_t k = 0; k < picked.size(); ++k) {
-    t.pairs.emplace_back(k, picked[k]);
-    t.fieldsMatch = t.fieldsMatch && picked[k] == k;
-  }
-  // Character values are held in the target's own byte form; numbers are re-encoded by
-  // the target, so a table with numbers takes its values one by one.
-  t.wholeImage = t.fieldsMatch &&
-                 std::all_of(target->fields().begin(), target->fields().end(),
-                             [](const FieldDef& f) { return f.type == FieldType::kCharacter; });
+  TransferInfo t = transferPlan(*target, picked);
   return Value(src.trans(t));
 }
 
