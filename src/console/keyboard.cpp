@@ -25,6 +25,7 @@ struct Keyboard {
   std::size_t head = 0;  // oldest code
   std::size_t tail = 0;  // next free slot
   int lastPut = 0;
+  int waits = 0;      // INKEY calls in progress
   KeySource source;   // tests only
   MouseSource mouse;  // tests only
 };
@@ -155,6 +156,11 @@ int keyQueued() {
   return static_cast<int>((k.tail + k.ring.size() - k.head) % k.ring.size());
 }
 
+KeyWait::KeyWait() { ++kbd().waits; }
+KeyWait::~KeyWait() { --kbd().waits; }
+
+bool keyWaiting() { return kbd().waits > 0; }
+
 void keyPoll() {
   if (settings().typeahead == 0) return;
   handleRead(keyRead(kEventAllKeysAndMouse));
@@ -162,6 +168,7 @@ void keyPoll() {
 
 int INKEY(double seconds, std::optional<int> mask) {
   CallFrame frame("INKEY");
+  KeyWait waiting;
   const int allowed = mask.value_or(settings().eventMask);
   using Clock = std::chrono::steady_clock;
   const bool limited = seconds > 0;

@@ -85,6 +85,16 @@ MouseSource keySetMouseSource(MouseSource source);
 void keyQueueReset();
 bool keyPut(int code);
 int keyQueued();
+// Marks a key wait in progress for its lifetime; INKEY holds one.
+class KeyWait {
+ public:
+  KeyWait();
+  ~KeyWait();
+  KeyWait(const KeyWait&) = delete;
+  KeyWait& operator=(const KeyWait&) = delete;
+};
+// Whether a key wait is in progress, as opposed to a key poll between waits.
+bool keyWaiting();
 
 // Called regularly while the conversion runs: when typeahead is not 0, one key-reader
 // step with mask 255, handled as INKEY's first step; never waits. A cancel request

@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "base/call_stack.h"
 #include "console/binding.h"
 #include "console/key_decode.h"
 #include "console/keyboard.h"
@@ -264,7 +263,7 @@ bool posixIsMouse(int code) { return code >= kMouseMove && code <= kMouseWheelBa
 // Reported to the key poll between waits, it would cancel a conversion whose keys were
 // all given before it started; reported while keys wait in the queue, it would come
 // before them, since a wait reads the binding before it looks at the queue.
-bool posixEndAwaited() { return keyQueued() == 0 && callLevel(0).name == "INKEY"; }
+bool posixEndAwaited() { return keyWaiting() && keyQueued() == 0; }
 
 // }======
 

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/call_stack.h"
 #include "base/settings.h"
 #include "console/binding.h"
 #include "console/keyboard.h"
@@ -102,7 +101,7 @@ TEST_F(PipedBinding, EndOfInputIsReportedOnceToAKeyWait) {
   // Between waits (the key poll of a running conversion) the end stays unreported.
   EXPECT_EQ(readKeys(), Codes{'a'});
   EXPECT_EQ(readKeys(), Codes{});
-  CallFrame wait("INKEY");
+  KeyWait wait;
   // Keys already queued come first.
   ASSERT_TRUE(keyPut('q'));
   EXPECT_EQ(bindKeyRead(kEventKeyboard), 0);
