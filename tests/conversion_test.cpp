@@ -11,6 +11,7 @@
 
 #include "base/test_temp_dir.h"
 #include "program_runner.h"
+#include "tests/dbf_reader.h"
 
 namespace tav {
 namespace {
@@ -41,6 +42,35 @@ std::uint32_t le32(const std::string& b, std::size_t at) {
   return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
          static_cast<std::uint8_t>(b[at + 2]) << 16 |
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+
+// The fields of the working table as the independent reader lists them.
+std::string workingFields() {
+  std::string f = "field PT C 4 0\nfield AU C 999 0\n";
+  for (int i = 1; i <= 7; ++i) f += "field T" + std::to_string(i) + " C 2 0\n";
+  f += "field TI C 200 0\n";
+  for (int i = 11; i <= 17; ++i) f += "field T" + std::to_string(i) + " C 2 0\n";
+  return f + "field SO C 200 0\n";
+}
+
+// One record as the reader prints it: the given fields' values, the others empty.
+std::string readerRecord(int n, std::string_view pt, std::string_view au, std::string_view t1) {
+  std::string r = "record " + std::to_string(n) + " PT=" + std::string(pt) + "|AU=" +
+                  std::string(au) + "|T1=" + std::string(t1);
+  for (int i = 2; i <= 7; ++i) r += "|T" + std::to_string(i) + "=";
+  r += "|TI=";
+  for (int i = 11; i <= 17; ++i) r += "|T" + std::to_string(i) + "=";
+  return r + "|SO=\n";
+}
+
+// Today's local date as the reader prints a header date.
+std::string todayIso() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char s[16];
+  std::strftime(s, sizeof s, "%Y-%m-%d", &t);
+  return s;
 }
 
 // The bytes a table header carries for today's local date.
@@ -114,6 +144,15 @@ TEST_F(Conversion, WorkedExportGivesEverySevenFiles) {
   EXPECT_EQ(field(2, 0, 5), " J\"  ");
   EXPECT_EQ(field(2, 5, 999), padded("Lee, K", 999));
   EXPECT_EQ(field(2, 1004, 2), "BC");
+
+  if (dbfReaderAvailable()) {
+    EXPECT_EQ(dbfReaderView(work_.file("tavrin.dbf"), aside_.file("reader")),
+              "header version=0x03 count=2 headerlen=610 recordlen=1432 date=" + todayIso() +
+                  "\n" + workingFields() + readerRecord(1, "J", "Smith, J; Doe, A", "A") +
+                  readerRecord(2, "J\"", "Lee, K", "BC") + "deleted 0\n");
+  } else {
+    ADD_FAILURE() << "the independent table reader (python3-dbfread) is not installed";
+  }
 
   EXPECT_EQ(read("ti.txt"), "\r\n\x1A");
   EXPECT_EQ(read("so.txt"), "\r\n\x1A");

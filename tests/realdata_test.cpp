@@ -8,6 +8,7 @@
 
 #include "base/test_temp_dir.h"
 #include "program_runner.h"
+#include "tests/dbf_reader.h"
 
 namespace tav {
 namespace {
@@ -104,6 +105,15 @@ TEST(RealExports, ConvertIntoWellFormedFiles) {
     EXPECT_EQ((table.size() - 611) % 1432, 0u);
     EXPECT_EQ(records, expectedRecords(bytes));
     EXPECT_EQ(recordGroups(work.read("wos.txt")), records);
+    if (dbfReaderAvailable()) {
+      const std::string view = dbfReaderView(work.file("tavrin.dbf"), aside.file("reader"));
+      EXPECT_EQ(view.rfind("header version=0x03 count=" + std::to_string(records) +
+                               " headerlen=610 recordlen=1432 ", 0),
+                0u)
+          << view.substr(0, 200);
+      EXPECT_NE(view.find("\nfield AU C 999 0\n"), std::string::npos);
+      EXPECT_TRUE(view.ends_with("\ndeleted 0\n"));
+    }
     for (const char* list : {"ti.txt", "so.txt", "au.txt"}) {
       const std::string text = work.read(list);
       EXPECT_EQ(text.back(), '\x1A') << list;

@@ -9,30 +9,24 @@
 
 #include "table/db_create.h"
 #include "table/table_test_support.h"
+#include "tests/dbf_reader.h"
 
 namespace tav {
 namespace {
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 class DbfReader : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
-    const std::string probe = std::string(kPython) + " -c 'import dbfread' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) {
-      GTEST_SKIP() << kPython << " cannot import dbfread (Debian package python3-dbfread); "
+    if (!dbfReaderAvailable()) {
+      GTEST_SKIP() << kDbfReaderPython << " cannot import dbfread (Debian package python3-dbfread); "
                    << "the independent reader check needs it";
     }
   }
 
   // What the reader prints for the table file.
   std::string readerView(std::string_view table) {
-    const std::string out = path("reader.out");
-    const std::string cmd = std::string(kPython) + " " TAVRIN_SOURCE_DIR "/tests/dbf_reader_check.py '" +
-                            path(table) + "' > '" + out + "' 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << bytes("reader.out");
-    return bytes("reader.out");
+    return dbfReaderView(path(table), path("reader.out"));
   }
 };
 
