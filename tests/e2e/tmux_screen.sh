@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the program on a real terminal (a detached 80x25 tmux pane) through the
-# missing-file path and checks what the screen shows, where the cursor stands, the exit
-# code, that the folder is left as it was and that the terminal is back in its own mode.
+# Runs the program on a real terminal (a detached 80x25 tmux pane): the missing-file path,
+# a cancel, and an error alert answered with Retry and with Quit. Checks what the screen
+# shows, where the cursor stands, the exit codes, that the folder of the missing-file run
+# is left as it was, and that the terminal is back in its own mode after every run.
 #
 # Usage: tmux_screen.sh PROGRAM SCRATCH_FOLDER
 # The folder must not hold data.txt. Exit status 0 when every check passed, 1 when one
@@ -75,10 +76,31 @@ wait_file() {
   return 1
 }
 
+# Starts the program in FOLDER in a fresh 80x25 pane; its exit code and the terminal
+# modes before and after land in $aux.
+start_run() {
+  tm kill-session -t e2e 2>/dev/null
+  rm -f "$aux/rc" "$aux/stty_before" "$aux/stty_after"
+  local run
+  printf -v run 'stty -g > %q; cd %q && %q 2> %q; echo $? > %q; stty -g > %q; sleep 60' \
+    "$aux/stty_before" "$1" "$program" "$aux/stderr" "$aux/rc" "$aux/stty_after"
+  tm new-session -d -x 80 -y 25 -s e2e "$run"
+}
+
+# Waits for the end of the run and checks its exit code and the terminal's mode.
+expect_end() {  # expect_end LABEL EXIT_CODE
+  if wait_file "$aux/rc" && wait_file "$aux/stty_after"; then
+    check "$1: exit code" "$2" "$(cat "$aux/rc")"
+    check "$1: terminal mode after the run" "$(cat "$aux/stty_before")" "$(cat "$aux/stty_after")"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $1: the program did not end within 10 s; the pane shows:"
+    tm capture-pane -p -t e2e
+  fi
+}
+
 before=$(snapshot)
-printf -v run 'stty -g > %q; cd %q && %q; echo $? > %q; stty -g > %q; sleep 60' \
-  "$aux/stty_before" "$scratch" "$program" "$aux/rc" "$aux/stty_after"
-tm new-session -d -x 80 -y 25 -s e2e "$run"
+start_run "$scratch"
 
 prompt="Press any key to continue..."
 if ! wait_row 9 "$prompt"; then
@@ -115,15 +137,49 @@ check "cursor after the second prompt" "28 11" "$(tm display -p -t e2e '#{cursor
 
 # Esc ends the second wait without an echo, after the pause that tells it from a sequence.
 tm send-keys -t e2e Escape
-if wait_file "$aux/rc" && wait_file "$aux/stty_after"; then
-  check "exit code" "0" "$(cat "$aux/rc")"
-  check "terminal mode after the run" "$(cat "$aux/stty_before")" "$(cat "$aux/stty_after")"
-else
-  failed=$((failed + 1))
-  echo "FAIL the program did not end within 10 s of the second key; the pane shows:"
-  tm capture-pane -p -t e2e
-fi
+expect_end "missing file" 0
 check "folder unchanged" "$before" "$(snapshot)"
+
+# Alt+C (ESC c) at the first prompt cancels the run: exit code 0 and the trace.
+start_run "$scratch"
+wait_row 9 "$prompt"
+tm send-keys -t e2e Escape c
+expect_end "cancel" 0
+check "cancel trace" "Cancelled at: INKEY (0)" "$(head -c 200 "$aux/stderr" | tr -d '\r' | sed -n 2p)"
+
+# An error alert: temp.dbf cannot be created while a folder of that name is in the way.
+# The box stands in the middle of the 80x25 screen: rows 9 to 14, columns 17 to 61.
+alert_run() {
+  rm -rf "$aux/work" && mkdir -p "$aux/work/temp.dbf"
+  printf 'PT\tAU\r\nJ\tA, B\r\n' > "$aux/work/data.txt"
+  start_run "$aux/work"
+  wait_row 9 "$prompt"
+  tm send-keys -t e2e x
+  wait_row 11 "$(printf '%33s(DOS Error 5)' '')"
+}
+
+alert_run
+check "alert row 9" "Press any key to" "$(row 9)"
+check "alert message" "$(printf '%19sError DBFNTX/1004  Create error: temp.dbf' '')" "$(row 10)"
+check "alert OS text" "$(printf '%33s(DOS Error 5)' '')" "$(row 11)"
+check "alert options" "$(printf '%27sQuit    Retry    Default' '')" "$(row 13)"
+check "alert box below" "" "$(row 15)"
+styled=$(tm capture-pane -e -p -t e2e | sed -n 14p)
+check "selected option in blue" "yes" "$([[ $styled == *44m\ Quit\ * ]] && echo yes || echo no)"
+check "box in red" "yes" "$([[ $styled == *41m* ]] && echo yes || echo no)"
+# Retry once the folder is gone: the box is taken down and the run completes.
+rmdir "$aux/work/temp.dbf"
+tm send-keys -t e2e r
+expect_end "alert, retry" 0
+check "screen restored after the alert" "${prompt}x" "$(row 9)"
+check "nothing left of the box" "" "$(row 10)"
+check "converted after retry" "yes" "$([[ -s $aux/work/wos.txt ]] && echo yes || echo no)"
+
+# Quit writes the report and ends with exit code 1.
+alert_run
+tm send-keys -t e2e q
+expect_end "alert, quit" 1
+check "report" "Called from TAVRIN(59)  " "$(tail -c 24 "$aux/stderr")"
 
 echo "tmux_screen: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
