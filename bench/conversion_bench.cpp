@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/call_stack.h"
+#include "bench_data.h"
 #include "base/settings.h"
 #include "console/error_report.h"
 #include "console/screen.h"
@@ -25,38 +26,16 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* const kSurnames[] = {"Garcia", "Chen", "Okafor", "Lindqvist", "Nakamura", "Rossi",
-                                 "Dubois", "Mensah", "Schmidt", "Alvarez", "Van der Berg",
-                                 "Kowalski", "Singh", "Murphy", "Haddad", "Ivanova"};
-const char* const kWords[] = {"soil", "carbon", "network", "citation", "analysis", "regional",
-                              "innovation", "evidence", "dynamics", "review", "model",
-                              "open", "access", "science", "mapping", "long-term", "data"};
-
-std::string words(std::mt19937& rng, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    if (i) s += ' ';
-    s += kWords[rng() % std::size(kWords)];
-  }
-  return s;
-}
-
 // One tab-delimited line of 60 columns with the columns the conversion reads in place:
 // 1 type, 2 authors, 10 title, 18 source; an abstract and keywords make it realistic.
 std::string exportLine(std::mt19937& rng) {
   std::string cols[60];
   cols[0] = "J";
-  const int authors = rng() % 50 == 0 ? 120 : 1 + static_cast<int>(rng() % 12);
-  for (int i = 0; i < authors; ++i) {
-    if (i) cols[1] += "; ";
-    cols[1] += kSurnames[rng() % std::size(kSurnames)];
-    cols[1] += ", ";
-    cols[1] += static_cast<char>('A' + rng() % 26);
-  }
-  cols[9] = words(rng, 8 + static_cast<int>(rng() % 12));
-  cols[17] = "JOURNAL OF " + words(rng, 2);
-  cols[21] = words(rng, 180);  // abstract
-  cols[20] = words(rng, 6);
+  cols[1] = bench::authors(rng);
+  cols[9] = bench::title(rng);
+  cols[17] = bench::source(rng);
+  cols[20] = bench::words(rng, 6);    // keywords
+  cols[21] = bench::words(rng, 180);  // abstract
   cols[44] = std::to_string(2000 + rng() % 25);
   std::string line;
   for (int i = 0; i < 60; ++i) line += (i ? "\t" : "") + cols[i];

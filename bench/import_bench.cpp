@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "bench_data.h"
 #include "base/value.h"
 #include "table/db_create.h"
 #include "table/dbf_area.h"
@@ -25,39 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* const kSurnames[] = {"Garcia", "Chen", "Okafor", "Lindqvist", "Nakamura", "Rossi",
-                                 "Dubois", "Mensah", "Schmidt", "Alvarez", "Van der Berg",
-                                 "Kowalski", "Singh", "Murphy", "Haddad", "Ivanova"};
-const char* const kWords[] = {"soil", "carbon", "network", "citation", "analysis", "regional",
-                              "innovation", "evidence", "dynamics", "review", "model", "open",
-                              "access", "science", "mapping", "long-term", "data"};
-
-std::string words(std::mt19937& rng, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    if (i) s += ' ';
-    s += kWords[rng() % std::size(kWords)];
-  }
-  return s;
-}
-
 // One line of the normalised file: 18 columns joined by quote, comma, quote, the first
 // line opened by a quote, the last column left open, CR LF at the end. Authors run to a
 // few hundred bytes (now and then past the 999 of their field), titles to about 150.
 std::string normalisedLine(std::mt19937& rng, bool first) {
   std::string cols[18];
   cols[0] = "J";
-  const int authors = rng() % 50 == 0 ? 120 : 8 + static_cast<int>(rng() % 30);
-  for (int i = 0; i < authors; ++i) {
-    if (i) cols[1] += "; ";
-    cols[1] += kSurnames[rng() % std::size(kSurnames)];
-    cols[1] += ", ";
-    cols[1] += static_cast<char>('A' + rng() % 26);
-  }
+  cols[1] = bench::authors(rng);
   for (int c = 2; c < 9; ++c) cols[c] = std::to_string(rng() % 100);
-  cols[9] = words(rng, 8 + static_cast<int>(rng() % 12));
+  cols[9] = bench::title(rng);
   for (int c = 10; c < 17; ++c) cols[c] = static_cast<char>('A' + rng() % 26);
-  cols[17] = "JOURNAL OF " + words(rng, 2 + static_cast<int>(rng() % 3));
+  cols[17] = bench::source(rng);
   std::string line = first ? "\"" : "";
   for (int c = 0; c < 18; ++c) {
     if (c) line += "\",\"";

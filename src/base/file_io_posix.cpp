@@ -217,11 +217,15 @@ FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
 
 // ===== Transfers =====
 
-std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count) {
-  if (fsTakeInjectedFailure()) return 0;
+namespace {
+
+// One transfer of the system: repeated only when a signal interrupted it before any
+// byte moved; a short count is returned as it is.
+template <typename Call>
+std::uint32_t posixTransfer(Call call) {
   ssize_t n;
   do {
-    n = ::read(h, buf, count);
+    n = call();
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     posixFail(errno);
@@ -229,6 +233,13 @@ std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count) {
   }
   posixOk();
   return static_cast<std::uint32_t>(n);
+}
+
+}  // namespace
+
+std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count) {
+  if (fsTakeInjectedFailure()) return 0;
+  return posixTransfer([&] { return ::read(h, buf, count); });
 }
 
 std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
@@ -243,44 +254,17 @@ std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
     }
     return 0;
   }
-  ssize_t n;
-  do {
-    n = ::write(h, buf, count);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    posixFail(errno);
-    return 0;
-  }
-  posixOk();
-  return static_cast<std::uint32_t>(n);
+  return posixTransfer([&] { return ::write(h, buf, count); });
 }
 
 std::uint32_t fsReadAt(FileHandle h, void* buf, std::uint32_t count, std::uint64_t offset) {
   if (fsTakeInjectedFailure()) return 0;
-  ssize_t n;
-  do {
-    n = ::pread(h, buf, count, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    posixFail(errno);
-    return 0;
-  }
-  posixOk();
-  return static_cast<std::uint32_t>(n);
+  return posixTransfer([&] { return ::pread(h, buf, count, static_cast<off_t>(offset)); });
 }
 
 std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count, std::uint64_t offset) {
   if (fsTakeInjectedFailure()) return 0;
-  ssize_t n;
-  do {
-    n = ::pwrite(h, buf, count, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    posixFail(errno);
-    return 0;
-  }
-  posixOk();
-  return static_cast<std::uint32_t>(n);
+  return posixTransfer([&] { return ::pwrite(h, buf, count, static_cast<off_t>(offset)); });
 }
 
 // ===== Positioning, size and commit =====

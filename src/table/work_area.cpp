@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "base/call_stack.h"
 #include "base/memvar.h"
@@ -490,44 +491,53 @@ void DBEVAL(const std::function<void()>& block) {
 
 // ---- Field values by name ----
 
-Value fieldRead(std::string_view name) {
-  ErrorRecord rec = errNew("BASE", kGenNoVariable, 1003, kCanRetry);
-  rec.operation = std::string(name);
+namespace {
+
+// What a name designates: a field of the current table, or a working value.
+struct Resolved {
+  WorkArea* area = nullptr;
+  std::size_t field = 0;
+  const Value* working = nullptr;
+};
+
+// Looks the name up among the current table's fields and, for a plain name, the working
+// values, repeating while the handler answers retry; nothing is found after any other
+// answer. The error record is made only when the lookup fails, since reads by name run
+// for every field of every record.
+Resolved resolveName(std::string_view name, bool plainName) {
+  std::optional<ErrorRecord> rec;
   for (;;) {
     if (WorkArea* area = areaCurrent()) {
       const int i = area->fieldIndex(name);
-      if (i >= 0) return readField(*area, static_cast<std::size_t>(i));
+      if (i >= 0) return {area, static_cast<std::size_t>(i), nullptr};
     }
-    if (const Value* v = memvarFind(name)) return *v;
-    if (errLaunch(rec) != ErrorAnswer::kRetry) return {};
+    if (plainName) {
+      if (const Value* v = memvarFind(name)) return {nullptr, 0, v};
+    }
+    if (!rec) {
+      rec = errNew("BASE", kGenNoVariable, 1003, kCanRetry);
+      rec->operation = std::string(name);
+    }
+    if (errLaunch(*rec) != ErrorAnswer::kRetry) return {};
   }
+}
+
+}  // namespace
+
+Value fieldRead(std::string_view name) {
+  const Resolved r = resolveName(name, true);
+  if (r.area != nullptr) return readField(*r.area, r.field);
+  return r.working != nullptr ? *r.working : Value();
 }
 
 Value fieldGet(std::string_view name) {
-  ErrorRecord rec = errNew("BASE", kGenNoVariable, 1003, kCanRetry);
-  rec.operation = std::string(name);
-  for (;;) {
-    if (WorkArea* area = areaCurrent()) {
-      const int i = area->fieldIndex(name);
-      if (i >= 0) return readField(*area, static_cast<std::size_t>(i));
-    }
-    if (errLaunch(rec) != ErrorAnswer::kRetry) return {};
-  }
+  const Resolved r = resolveName(name, false);
+  return r.area != nullptr ? readField(*r.area, r.field) : Value();
 }
 
 void fieldAssign(std::string_view name, const Value& value) {
-  ErrorRecord rec = errNew("BASE", kGenNoVariable, 1003, kCanRetry);
-  rec.operation = std::string(name);
-  for (;;) {
-    if (WorkArea* area = areaCurrent()) {
-      const int i = area->fieldIndex(name);
-      if (i >= 0) {
-        area->putValue(static_cast<std::size_t>(i), value);
-        return;
-      }
-    }
-    if (errLaunch(rec) != ErrorAnswer::kRetry) return;
-  }
+  const Resolved r = resolveName(name, false);
+  if (r.area != nullptr) r.area->putValue(r.field, value);
 }
 
 // ---- Names ----
