@@ -38,7 +38,9 @@ constexpr int kRaiserLevel = 2;
     if (l.name.empty()) break;
     report += "\r\nCalled from ";
     report += l.name;
-    report += "(" + std::to_string(l.line) + ")  ";
+    report += '(';
+    report += std::to_string(l.line);
+    report += ")  ";
   }
   errStreamWrite(report);
   ERRORLEVEL(1);
@@ -50,7 +52,8 @@ constexpr int kRaiserLevel = 2;
 std::string ERRORMESSAGE(const ErrorRecord& rec) {
   std::string m = rec.severity > kSeverityWarning ? "Error " : "Warning ";
   m += rec.subsystem.isText() ? rec.subsystem.text() : "???";
-  m += rec.subCode.isNumber() ? "/" + std::to_string(rec.subCode.integer()) : "/???";
+  m += '/';
+  m += rec.subCode.isNumber() ? std::to_string(rec.subCode.integer()) : "???";
   if (rec.description.isText()) m += "  " + rec.description.text();
   if (!rec.fileName.empty()) {
     m += ": " + rec.fileName;
