@@ -142,16 +142,20 @@ void altWrite(std::string_view bytes) {
   const Settings& s = settings();
   if (!s.alternate || s.alternateFile.handle == kNoFile) return;
   OutputFile& f = settings().alternateFile;
-  ErrorRecord rec = errNew("TERM", kGenWrite, kSubWrite, kCanRetry | kCanDefault);
-  rec.fileName = f.name;
+  // Made at the first short write only: every piece of output passes here.
+  std::optional<ErrorRecord> rec;
   while (!bytes.empty()) {
     const std::uint32_t want = static_cast<std::uint32_t>(bytes.size());
     const std::uint32_t done = fsWrite(f.handle, bytes.data(), want);
     bytes.remove_prefix(done);
     if (bytes.empty() || f.writeFailed) return;
     // A short write (a full disk) would silently cut the output file; the user decides.
-    rec.osCode = fsError();
-    if (errLaunch(rec) != ErrorAnswer::kRetry) {
+    if (!rec) {
+      rec = errNew("TERM", kGenWrite, kSubWrite, kCanRetry | kCanDefault);
+      rec->fileName = f.name;
+    }
+    rec->osCode = fsError();
+    if (errLaunch(*rec) != ErrorAnswer::kRetry) {
       f.writeFailed = true;
       return;
     }

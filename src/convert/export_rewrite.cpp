@@ -72,22 +72,23 @@ void rewriteExport(CallFrame& proc) {
     proc.setLine(kLineTestFirst);
     if ((*firstDone).integer() == 0) {
       proc.setLine(kLineCutFirstLine);
-      buffer = SUBSTR(*buffer, Value(AT(t.lf, *buffer).integer() + 1));
+      const Value start(AT(t.lf, *buffer).integer() + 1);
+      buffer = SUBSTR(buffer.take(), start);
       proc.setLine(kLineQuote);
       buffer = textPlus(t.quote, *buffer);
       proc.setLine(kLineFirstDone);
       firstDone = Value(1);
     }
     proc.setLine(kLineDrop255);
-    buffer = STRTRAN(*buffer, t.byte255, t.empty);
+    buffer = STRTRAN(buffer.take(), t.byte255, t.empty);
     proc.setLine(kLineDrop254);
-    buffer = STRTRAN(*buffer, t.byte254, t.empty);
+    buffer = STRTRAN(buffer.take(), t.byte254, t.empty);
     proc.setLine(kLineTab);
-    buffer = STRTRAN(*buffer, t.tab, t.separator);
+    buffer = STRTRAN(buffer.take(), t.tab, t.separator);
     proc.setLine(kLineLf);
-    buffer = STRTRAN(*buffer, t.lf, t.crLf);
+    buffer = STRTRAN(buffer.take(), t.lf, t.crLf);
     proc.setLine(kLineCrCr);
-    buffer = STRTRAN(*buffer, t.crCr, t.cr);
+    buffer = STRTRAN(buffer.take(), t.crCr, t.cr);
     proc.setLine(kLineTestLast);
     if ((*got).integer() < kPiece) {
       proc.setLine(kLineTrimLast);

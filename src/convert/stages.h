@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "base/call_stack.h"
 #include "base/value.h"
@@ -17,6 +18,9 @@ class WorkingValue {
   WorkingValue& operator=(Value v);
   const Value& operator*() const;
   Value& value();
+  // Moves the value out, for an operation whose result is assigned back at once: the
+  // piece of the rewrite is then never copied.
+  Value take() { return std::move(value()); }
 
  private:
   std::string_view name_;
