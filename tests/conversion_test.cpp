@@ -311,6 +311,16 @@ TEST_F(ConversionFailure, StructureTableDefaultLeadsToWorkareaNotInUse) {
             "\r\nCalled from TAVRIN(61)  ");
 }
 
+TEST_F(ConversionFailure, EndOfInputAtTheAlertCancelsTheRun) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  fs::create_directory(work_.path() / "temp.dbf");
+  start();
+  const ProgramResult r = run_->finish();  // no key will ever come
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.errors.rfind("\r\nCancelled at: INKEY (0)\r\nALERT (0)\r\n", 0), 0u) << r.errors;
+  EXPECT_NE(r.errors.find("\r\nTAVRIN (59)\r\n"), std::string::npos) << r.errors;
+}
+
 TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
   writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
   fs::create_directory(work_.path() / "ti.txt");
