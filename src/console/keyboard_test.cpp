@@ -127,13 +127,13 @@ TEST_F(KeyboardTest, CancelKeyWritesTheTraceAndEndsTheRun) {
   for (const int code : {kKeyBreak, kKeyAltC}) {
     SCOPED_TRACE(code);
     errText.clear();
-    CallFrame run("TAVRIN", "tavrin.prg");
+    CallFrame run("TAVRIN", "conversion");
     run.setLine(12);
     keys = {'a', code};
     keyPoll();  // queues the 'a'
     EXPECT_THROW(__WAIT(), RunEnd);
     EXPECT_EQ(errText,
-              "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (12) in tavrin.prg\r\n");
+              "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (12) in conversion\r\n");
     // The key queued before the prompt ended nothing: the wait read on to the cancel.
     EXPECT_EQ(keys.size(), 0u);
     keyQueueReset();
