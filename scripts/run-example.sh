@@ -2,13 +2,7 @@
 # Builds the program and converts the sample export in examples/ in a scratch folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-missing=()
-command -v cmake >/dev/null || missing+=(cmake)
-command -v ninja >/dev/null || missing+=(ninja-build)
-command -v g++ >/dev/null || missing+=(g++)
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash scripts/install-missing.sh cmake ninja-build g++
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TESTS=OFF >/dev/null
 cmake --build build --target tavrin
 out=build/example-run
