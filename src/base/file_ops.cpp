@@ -1,6 +1,7 @@
 // User-level file operations over the file layer, with the FERROR code.
 #include "base/file_ops.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -92,15 +93,16 @@ Value FREAD(const Value& handle, Value* byRef, const Value& count) {
     return Value(0);
   }
   std::string& buf = byRef->text();
-  // At most the length of the text: a read must never land past the text's last byte.
-  // Compared as unsigned, so a negative count reads nothing.
+  // A count up to the length plus one is accepted, as it always was, but the read takes
+  // at most the length of the text: a byte read past its end would land outside the text
+  // and be lost from the file. Compared as unsigned, so a negative count reads nothing.
   const auto wanted = static_cast<std::uint64_t>(count.integer());
-  if (wanted > buf.size() || wanted > std::numeric_limits<std::uint32_t>::max()) {
+  if (wanted > buf.size() + 1 || wanted > std::numeric_limits<std::uint32_t>::max()) {
     setFerror(0);
     return Value(0);
   }
-  const std::uint32_t got =
-      fsRead(toHandle(handle), buf.data(), static_cast<std::uint32_t>(wanted));
+  const auto take = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, buf.size()));
+  const std::uint32_t got = fsRead(toHandle(handle), buf.data(), take);
   takeFsError();
   return Value(static_cast<std::int64_t>(got));
 }

@@ -20,7 +20,8 @@ Value FCREATE(const Value& name, const Value& attr = Value());
 // Reads up to count bytes into the text variable, from its first byte, without
 // changing its length; bytes beyond those read keep their values. byRef is the
 // variable passed by reference, nullptr when the text was passed by value (nothing is
-// read then). A count above the length of the text reads nothing. Returns the count
+// read then). A count above the length of the text plus one reads nothing; a count of
+// the length plus one reads the length, never a byte past the text. Returns the count
 // read.
 Value FREAD(const Value& handle, Value* byRef, const Value& count);
 // Writes the text, or its first count bytes when a smaller count is given (compared as

@@ -68,7 +68,7 @@ TEST_F(FileOpsTest, ReadChecksItsArgumentsAndNeverWritesPastTheText) {
     std::int64_t read;
   } cases[] = {
       {"passed by value", h, false, 300, 300, 0},
-      {"count one above the length", h, true, 299, 300, 0},
+      {"count one above the length reads the length", h, true, 299, 300, 299},
       {"count two above the length", h, true, 298, 300, 0},
       {"negative count", h, true, 300, -1, 0},
       {"count not a number", h, true, 300, Value("300"), 0},
