@@ -359,15 +359,32 @@ TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
   writeExport(big);
   ProgramRun run(work_.path(), aside_.file("stderr"));
   run.send(" ");
-  std::this_thread::sleep_for(300ms);
+  // Cancelled while the import fills the working table.
+  const fs::path table = work_.path() / "tavrin.dbf";
+  for (int i = 0; i < 3000; ++i) {
+    std::error_code ec;
+    if (fs::file_size(table, ec) > 611 + 1432 && !ec) break;
+    std::this_thread::sleep_for(10ms);
+  }
   run.send("\x1b" "c");
   const ProgramResult r = run.finish();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.errors.rfind("\r\nCancelled at: ", 0), 0u) << r.errors;
   EXPECT_NE(r.errors.find("TAVRIN ("), std::string::npos) << r.errors;
   EXPECT_TRUE(fs::exists(work_.path() / "data2.txt"));
-  // The run ended before it wrote the record file.
+  // The run ended before it wrote the record file; a table it had begun was closed
+  // properly, its header counting every record in it.
   EXPECT_FALSE(fs::exists(work_.path() / "wos.txt"));
+  const std::string bytes = read("tavrin.dbf");
+  ASSERT_GT(bytes.size(), 611u + 1432);
+  EXPECT_EQ((bytes.size() - 611) % 1432, 0u);  // whole records and the end-of-file byte
+  EXPECT_EQ(le32(bytes, 4), (bytes.size() - 611) / 1432);
+  if (dbfReaderAvailable()) {
+    const std::string view = dbfReaderView(work_.file("tavrin.dbf"), aside_.file("reader"));
+    EXPECT_EQ(view.rfind("header version=0x03 count=" + std::to_string(le32(bytes, 4)) + " ", 0),
+              0u)
+        << view.substr(0, 200);
+  }
 }
 
 }  // namespace
