@@ -111,6 +111,14 @@ TEST_F(Conversion, MissingExportLeavesTheFolderAlone) {
   EXPECT_TRUE(fs::is_empty(work_.path()));
 }
 
+TEST_F(Conversion, CancelKeyAtTheFirstPromptEndsTheRunWithItsTrace) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  const ProgramResult r = run("\x1b" "c");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.errors, "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (12)\r\n");
+  EXPECT_FALSE(fs::exists(work_.path() / "data2.txt"));
+}
+
 TEST_F(Conversion, FolderNamedLikeTheExportCountsAsMissing) {
   fs::create_directory(work_.path() / "data.txt");
   EXPECT_EQ(run("  ").exitCode, 0);
