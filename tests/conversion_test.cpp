@@ -113,7 +113,10 @@ TEST_F(Conversion, MissingExportLeavesTheFolderAlone) {
 
 TEST_F(Conversion, CancelKeyAtTheFirstPromptEndsTheRunWithItsTrace) {
   writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
-  const ProgramResult r = run("\x1b" "c");
+  ProgramRun running(work_.path(), aside_.file("stderr"));
+  std::this_thread::sleep_for(kSettle);  // the prompt is up; a key sent earlier meets the
+  running.send("\x1b" "c");              // key poll at the very start instead
+  const ProgramResult r = running.finish();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.errors, "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (12)\r\n");
   EXPECT_FALSE(fs::exists(work_.path() / "data2.txt"));
