@@ -7,13 +7,12 @@
 
 namespace bench {
 
-inline const char* const kSurnames[] = {"Garcia",   "Chen",    "Okafor",   "Lindqvist",
-                                        "Nakamura", "Rossi",   "Dubois",   "Mensah",
-                                        "Schmidt",  "Alvarez", "Van der Berg", "Kowalski",
-                                        "Singh",    "Murphy",  "Haddad",   "Ivanova"};
-inline const char* const kWords[] = {"soil",    "carbon",   "network",   "citation", "analysis",
-                                     "regional", "innovation", "evidence", "dynamics", "review",
-                                     "model",   "open",     "access",    "science",  "mapping",
+inline const char* const kSurnames[] = {
+    "Garcia",  "Chen",    "Okafor",       "Lindqvist", "Nakamura", "Rossi",  "Dubois", "Mensah",
+    "Schmidt", "Alvarez", "Van der Berg", "Kowalski",  "Singh",    "Murphy", "Haddad", "Ivanova"};
+inline const char* const kWords[] = {"soil",      "carbon",     "network",  "citation", "analysis",
+                                     "regional",  "innovation", "evidence", "dynamics", "review",
+                                     "model",     "open",       "access",   "science",  "mapping",
                                      "long-term", "data"};
 
 // n words of the vocabulary, one blank apart.

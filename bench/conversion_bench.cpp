@@ -14,8 +14,8 @@
 #include <string>
 
 #include "base/call_stack.h"
-#include "bench_data.h"
 #include "base/settings.h"
+#include "bench_data.h"
 #include "console/error_report.h"
 #include "console/screen.h"
 #include "convert/stages.h"
@@ -45,7 +45,8 @@ std::string exportLine(std::mt19937& rng) {
 std::size_t makeExport(const fs::path& file, std::size_t bytes) {
   std::mt19937 rng(42);
   std::ofstream out(file, std::ios::binary);
-  std::string chunk = "\xff\xfePT\tAU\tBA\tCA\tGP\tRI\tOI\tBE\tZ2\tTI\tX1\tY1\tZ1\tFT\tPN\tAE\tZ3\tSO\r\n";
+  std::string chunk =
+      "\xff\xfePT\tAU\tBA\tCA\tGP\tRI\tOI\tBE\tZ2\tTI\tX1\tY1\tZ1\tFT\tPN\tAE\tZ3\tSO\r\n";
   std::size_t written = 0, records = 0;
   while (written < bytes) {
     const std::string line = exportLine(rng);
@@ -86,11 +87,12 @@ void convert(std::size_t exportBytes, std::size_t records) {
   getrusage(RUSAGE_SELF, &usage);
   const double mb = static_cast<double>(exportBytes) / 1e6;
   const double r = static_cast<double>(records);
-  std::printf("%8.1f MB %8zu rec | rewrite %6.2f s %7.1f MB/s | table %6.2f s %9.0f rec/s | "
-              "output %6.2f s %9.0f rec/s | total %6.2f s %9.0f rec/s | peak %6.1f MiB\n",
-              mb, records, seconds(t0, t1), mb / seconds(t0, t1), seconds(t1, t2),
-              r / seconds(t1, t2), seconds(t2, t3), r / seconds(t2, t3), seconds(t0, t3),
-              r / seconds(t0, t3), static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf(
+      "%8.1f MB %8zu rec | rewrite %6.2f s %7.1f MB/s | table %6.2f s %9.0f rec/s | "
+      "output %6.2f s %9.0f rec/s | total %6.2f s %9.0f rec/s | peak %6.1f MiB\n",
+      mb, records, seconds(t0, t1), mb / seconds(t0, t1), seconds(t1, t2), r / seconds(t1, t2),
+      seconds(t2, t3), r / seconds(t2, t3), seconds(t0, t3), r / seconds(t0, t3),
+      static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
 }  // namespace

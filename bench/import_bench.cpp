@@ -14,8 +14,8 @@
 #include <string>
 
 #include "base/error.h"
-#include "bench_data.h"
 #include "base/value.h"
+#include "bench_data.h"
 #include "table/db_create.h"
 #include "table/dbf_area.h"
 #include "table/delim_area.h"
@@ -55,11 +55,10 @@ std::uintmax_t generate(const fs::path& file, int lines) {
 }
 
 void createWorkingTable(const std::string& dir) {
-  const char* const rows[18][2] = {{"PT", "4"},   {"au", "999"}, {"t1", "2"},  {"t2", "2"},
-                                   {"t3", "2"},   {"t4", "2"},   {"t5", "2"},  {"t6", "2"},
-                                   {"t7", "2"},   {"ti", "200"}, {"t11", "2"}, {"t12", "2"},
-                                   {"t13", "2"},  {"t14", "2"},  {"t15", "2"}, {"t16", "2"},
-                                   {"t17", "2"},  {"so", "200"}};
+  const char* const rows[18][2] = {
+      {"PT", "4"},  {"au", "999"}, {"t1", "2"},  {"t2", "2"},   {"t3", "2"},  {"t4", "2"},
+      {"t5", "2"},  {"t6", "2"},   {"t7", "2"},  {"ti", "200"}, {"t11", "2"}, {"t12", "2"},
+      {"t13", "2"}, {"t14", "2"},  {"t15", "2"}, {"t16", "2"},  {"t17", "2"}, {"so", "200"}};
   tav::DBSELECTAREA(tav::Value("1"));
   tav::__DBCREATE(tav::Value(dir + "/temp"));
   for (const auto& row : rows) {
@@ -78,7 +77,8 @@ int runSize(int lines) {
                  static_cast<long long>(rec.subCode.integer()), rec.fileName.c_str());
     throw tav::RunEnd{};
   });
-  const fs::path dir = fs::temp_directory_path() / ("tavrin-import-bench-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("tavrin-import-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::uintmax_t bytes = generate(dir / "data2.txt", lines);
   int status = 0;
@@ -94,13 +94,13 @@ int runSize(int lines) {
     const double closeSeconds = std::chrono::duration<double>(Clock::now() - closeStart).count();
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("%7d lines, %6.1f MB of text -> %7u records, table %6.1f MB: import %.2f s "
-                "(%.0f records/s, %.1f MB/s), close %.2f s, peak memory %.1f MB%s\n",
-                lines, static_cast<double>(bytes) / 1e6, records,
-                static_cast<double>(fs::file_size(dir / "tavrin.dbf")) / 1e6, importSeconds,
-                records / importSeconds, static_cast<double>(bytes) / 1e6 / importSeconds,
-                closeSeconds, static_cast<double>(usage.ru_maxrss) / 1024.0,
-                ok ? "" : " (import failed)");
+    std::printf(
+        "%7d lines, %6.1f MB of text -> %7u records, table %6.1f MB: import %.2f s "
+        "(%.0f records/s, %.1f MB/s), close %.2f s, peak memory %.1f MB%s\n",
+        lines, static_cast<double>(bytes) / 1e6, records,
+        static_cast<double>(fs::file_size(dir / "tavrin.dbf")) / 1e6, importSeconds,
+        records / importSeconds, static_cast<double>(bytes) / 1e6 / importSeconds, closeSeconds,
+        static_cast<double>(usage.ru_maxrss) / 1024.0, ok ? "" : " (import failed)");
     status = ok && records == static_cast<std::uint32_t>(lines) ? 0 : 1;
   } catch (const tav::RunEnd&) {
     status = 1;

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
-constexpr std::string_view kColumnTags = "PT\tAU\tBA\tCA\tGP\tRI\tOI\tBE\tZ2\tTI\tX1\tY1\tZ1\tFT\tPN\tAE\tZ3\tSO\tLA\r\n";
+constexpr std::string_view kColumnTags =
+    "PT\tAU\tBA\tCA\tGP\tRI\tOI\tBE\tZ2\tTI\tX1\tY1\tZ1\tFT\tPN\tAE\tZ3\tSO\tLA\r\n";
 // The time a run needs, at most, to reach an alert after its first key on this size of
 // input; keys sent earlier would be taken by the key poll instead of the alert.
 constexpr auto kSettle = 1500ms;
@@ -55,8 +56,8 @@ std::string workingFields() {
 
 // One record as the reader prints it: the given fields' values, the others empty.
 std::string readerRecord(int n, std::string_view pt, std::string_view au, std::string_view t1) {
-  std::string r = "record " + std::to_string(n) + " PT=" + std::string(pt) + "|AU=" +
-                  std::string(au) + "|T1=" + std::string(t1);
+  std::string r = "record " + std::to_string(n) + " PT=" + std::string(pt) +
+                  "|AU=" + std::string(au) + "|T1=" + std::string(t1);
   for (int i = 2; i <= 7; ++i) r += "|T" + std::to_string(i) + "=";
   r += "|TI=";
   for (int i = 11; i <= 17; ++i) r += "|T" + std::to_string(i) + "=";
@@ -115,7 +116,9 @@ TEST_F(Conversion, CancelKeyAtTheFirstPromptEndsTheRunWithItsTrace) {
   writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
   ProgramRun running(work_.path(), aside_.file("stderr"));
   std::this_thread::sleep_for(kSettle);  // the prompt is up; a key sent earlier meets the
-  running.send("\x1b" "c");              // key poll at the very start instead
+  running.send(
+      "\x1b"
+      "c");  // key poll at the very start instead
   const ProgramResult r = running.finish();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.errors, "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (12)\r\n");
@@ -158,8 +161,8 @@ TEST_F(Conversion, WorkedExportGivesEverySevenFiles) {
 
   if (dbfReaderAvailable()) {
     EXPECT_EQ(dbfReaderView(work_.file("tavrin.dbf"), aside_.file("reader")),
-              "header version=0x03 count=2 headerlen=610 recordlen=1432 date=" + todayIso() +
-                  "\n" + workingFields() + readerRecord(1, "J", "Smith, J; Doe, A", "A") +
+              "header version=0x03 count=2 headerlen=610 recordlen=1432 date=" + todayIso() + "\n" +
+                  workingFields() + readerRecord(1, "J", "Smith, J; Doe, A", "A") +
                   readerRecord(2, "J\"", "Lee, K", "BC") + "deleted 0\n");
   } else {
     ADD_FAILURE() << "the independent table reader (python3-dbfread) is not installed";
@@ -168,11 +171,10 @@ TEST_F(Conversion, WorkedExportGivesEverySevenFiles) {
   EXPECT_EQ(read("ti.txt"), "\r\n\x1A");
   EXPECT_EQ(read("so.txt"), "\r\n\x1A");
   EXPECT_EQ(read("au.txt"), "Smith, J; Doe, A\r\nLee, K\x1A");
-  EXPECT_EQ(read("wos.txt"),
-            std::string(kHeader) +
-                "\r\nVR 1.0\r\n"
-                "\r\nPT J\r\nAU Smith, J\r\n   Doe, A\r\nTI \r\nSO \r\n"
-                "\r\nPT J\r\nAU Lee, K\r\nTI \r\nSO \r\n\x1A");
+  EXPECT_EQ(read("wos.txt"), std::string(kHeader) +
+                                 "\r\nVR 1.0\r\n"
+                                 "\r\nPT J\r\nAU Smith, J\r\n   Doe, A\r\nTI \r\nSO \r\n"
+                                 "\r\nPT J\r\nAU Lee, K\r\nTI \r\nSO \r\n\x1A");
 }
 
 TEST_F(Conversion, EmptyExportGivesOneBlankRecord) {
@@ -207,18 +209,21 @@ TEST_F(Conversion, AuthorStringsAreSplitAtEverySemicolon) {
               record("Pad, E  ; Next, F ;Last, G  ", "t", "s"));
   ASSERT_EQ(run().exitCode, 0);
   const std::string group = "\r\nTI t\r\nSO s\r\n";
-  EXPECT_EQ(read("wos.txt"), std::string(kHeader) + "\r\nVR 1.0\r\n" +
-                                 "\r\nPT J\r\nAU \r\n  Lead, A" + group +
-                                 "\r\nPT J\r\nAU Tail, B\r\n  " + group +
-                                 "\r\nPT J\r\nAU One, C\r\n  \r\n  Two, D" + group +
-                                 "\r\nPT J\r\nAU Pad, E  \r\n   Next, F \r\n  Last, G" + group +
-                                 "\x1A");
+  EXPECT_EQ(read("wos.txt"),
+            std::string(kHeader) + "\r\nVR 1.0\r\n" + "\r\nPT J\r\nAU \r\n  Lead, A" + group +
+                "\r\nPT J\r\nAU Tail, B\r\n  " + group + "\r\nPT J\r\nAU One, C\r\n  \r\n  Two, D" +
+                group + "\r\nPT J\r\nAU Pad, E  \r\n   Next, F \r\n  Last, G" + group + "\x1A");
 }
 
 TEST_F(Conversion, QuoteInsideTitleCutsItAndACommaAfterItShiftsTheColumns) {
   const auto line = [](std::string_view title) {
-    return exportLine({{1, "J"}, {2, "A, B"}, {10, title}, {11, "c11"}, {16, "c16"},
-                       {17, "c17"}, {18, "Source"}});
+    return exportLine({{1, "J"},
+                       {2, "A, B"},
+                       {10, title},
+                       {11, "c11"},
+                       {16, "c16"},
+                       {17, "c17"},
+                       {18, "Source"}});
   };
   writeExport(std::string(kColumnTags) + line("The \"big\" idea") +
               line("The \"big\" idea, again"));
@@ -252,8 +257,9 @@ TEST_F(Conversion, SecondRunWritesEverythingAnew) {
   EXPECT_EQ(read("au.txt"), "Only, D\x1A");
   EXPECT_EQ(read("tavrin.dbf").size(), 611u + 1432);
   EXPECT_EQ(read("temp.dbf").size(), 487u);
-  EXPECT_EQ(read("data2.txt"), "\"J\",\"Only, D\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Four\",\"\","
-                               "\"\",\"\",\"\",\"\",\"\",\"\",\"S4\",\"\r\n");
+  EXPECT_EQ(read("data2.txt"),
+            "\"J\",\"Only, D\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Four\",\"\","
+            "\"\",\"\",\"\",\"\",\"\",\"\",\"S4\",\"\r\n");
 }
 
 TEST_F(Conversion, TableHeadersCarryTodaysDate) {
@@ -377,7 +383,9 @@ TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
     if (fs::file_size(table, ec) > 611 + 1432 && !ec) break;
     std::this_thread::sleep_for(10ms);
   }
-  run.send("\x1b" "c");
+  run.send(
+      "\x1b"
+      "c");
   const ProgramResult r = run.finish();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.errors.rfind("\r\nCancelled at: ", 0), 0u) << r.errors;

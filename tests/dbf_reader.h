@@ -20,8 +20,9 @@ inline bool dbfReaderAvailable() {
 // The reader's canonical view of the table (see tests/dbf_reader_check.py), written
 // through the scratch file `out`; on a reader failure its message instead.
 inline std::string dbfReaderView(const std::string& table, const std::string& out) {
-  const std::string cmd = std::string(kDbfReaderPython) + " " TAVRIN_SOURCE_DIR
-                          "/tests/dbf_reader_check.py '" + table + "' > '" + out + "' 2>&1";
+  const std::string cmd = std::string(kDbfReaderPython) +
+                          " " TAVRIN_SOURCE_DIR "/tests/dbf_reader_check.py '" + table + "' > '" +
+                          out + "' 2>&1";
   const int status = std::system(cmd.c_str());
   std::ifstream in(out, std::ios::binary);
   std::string view{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -47,13 +47,12 @@ std::vector<std::string> splitCrLf(std::string_view s) {
 // line (kept when its LF is not among the first 300 bytes), and one for a last line
 // without a line end, unless it is all blanks (cut) or bytes 254 and 255 (deleted).
 std::size_t expectedRecords(const std::string& exportBytes) {
-  std::size_t lines = static_cast<std::size_t>(
-      std::count(exportBytes.begin(), exportBytes.end(), '\n'));
+  std::size_t lines =
+      static_cast<std::size_t>(std::count(exportBytes.begin(), exportBytes.end(), '\n'));
   const std::size_t firstLf = exportBytes.find('\n');
   if (firstLf != std::string::npos && firstLf < 300) --lines;
-  const std::size_t tailStart = exportBytes.rfind('\n') == std::string::npos
-                                    ? 0
-                                    : exportBytes.rfind('\n') + 1;
+  const std::size_t tailStart =
+      exportBytes.rfind('\n') == std::string::npos ? 0 : exportBytes.rfind('\n') + 1;
   const bool tail = std::any_of(exportBytes.begin() + static_cast<std::ptrdiff_t>(tailStart),
                                 exportBytes.end(), [](char c) {
                                   const auto b = static_cast<unsigned char>(c);
@@ -108,7 +107,8 @@ TEST(RealExports, ConvertIntoWellFormedFiles) {
     if (dbfReaderAvailable()) {
       const std::string view = dbfReaderView(work.file("tavrin.dbf"), aside.file("reader"));
       EXPECT_EQ(view.rfind("header version=0x03 count=" + std::to_string(records) +
-                               " headerlen=610 recordlen=1432 ", 0),
+                               " headerlen=610 recordlen=1432 ",
+                           0),
                 0u)
           << view.substr(0, 200);
       EXPECT_NE(view.find("\nfield AU C 999 0\n"), std::string::npos);

@@ -26,17 +26,57 @@ ErrorState& state() {
   return s;
 }
 
-constexpr std::array<std::string_view, 51> kDescriptions = {
-    "Unknown error", "Argument error", "Bound error", "String overflow", "Numeric overflow",
-    "Zero divisor", "Numeric error", "Syntax error", "Operation too complex", "", "",
-    "Memory low", "Undefined function", "No exported method", "Variable does not exist",
-    "Alias does not exist", "No exported variable", "Illegal characters in alias",
-    "Alias already in use", "", "Create error", "Open error", "Close error", "Read error",
-    "Write error", "Print error", "", "", "", "", "Operation not supported", "Limit exceeded",
-    "Corruption detected", "Data type error", "Data width error", "Workarea not in use",
-    "Workarea not indexed", "Exclusive required", "Lock required", "Write not allowed",
-    "Append lock failed", "Lock failure", "", "", "", "Object destructor failure",
-    "array access", "array assign", "array dimension", "not an array", "conditional"};
+constexpr std::array<std::string_view, 51> kDescriptions = {"Unknown error",
+                                                            "Argument error",
+                                                            "Bound error",
+                                                            "String overflow",
+                                                            "Numeric overflow",
+                                                            "Zero divisor",
+                                                            "Numeric error",
+                                                            "Syntax error",
+                                                            "Operation too complex",
+                                                            "",
+                                                            "",
+                                                            "Memory low",
+                                                            "Undefined function",
+                                                            "No exported method",
+                                                            "Variable does not exist",
+                                                            "Alias does not exist",
+                                                            "No exported variable",
+                                                            "Illegal characters in alias",
+                                                            "Alias already in use",
+                                                            "",
+                                                            "Create error",
+                                                            "Open error",
+                                                            "Close error",
+                                                            "Read error",
+                                                            "Write error",
+                                                            "Print error",
+                                                            "",
+                                                            "",
+                                                            "",
+                                                            "",
+                                                            "Operation not supported",
+                                                            "Limit exceeded",
+                                                            "Corruption detected",
+                                                            "Data type error",
+                                                            "Data width error",
+                                                            "Workarea not in use",
+                                                            "Workarea not indexed",
+                                                            "Exclusive required",
+                                                            "Lock required",
+                                                            "Write not allowed",
+                                                            "Append lock failed",
+                                                            "Lock failure",
+                                                            "",
+                                                            "",
+                                                            "",
+                                                            "Object destructor failure",
+                                                            "array access",
+                                                            "array assign",
+                                                            "array dimension",
+                                                            "not an array",
+                                                            "conditional"};
 
 // Runs the handler one nesting level deeper; the level named like a handler block
 // makes the raiser stand at level 2 as the handler sees it.
@@ -93,7 +133,9 @@ Value errLaunchSubst(ErrorRecord& rec) {
   return answer;
 }
 
-ErrorHandler ERRORBLOCK(ErrorHandler handler) { return std::exchange(state().handler, std::move(handler)); }
+ErrorHandler ERRORBLOCK(ErrorHandler handler) {
+  return std::exchange(state().handler, std::move(handler));
+}
 
 int ERRORLEVEL() { return state().level; }
 int ERRORLEVEL(int level) { return std::exchange(state().level, level); }
@@ -113,10 +155,14 @@ void errFatal(int code, std::string_view text) {
 
 std::string_view errFatalText(int code) {
   switch (code) {
-    case 9001: return "Error recovery failure";
-    case 9002: return "No ERRORBLOCK() for error";
-    case 9003: return "Too many recursive error handler calls";
-    default: return {};
+    case 9001:
+      return "Error recovery failure";
+    case 9002:
+      return "No ERRORBLOCK() for error";
+    case 9003:
+      return "Too many recursive error handler calls";
+    default:
+      return {};
   }
 }
 

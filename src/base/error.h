@@ -17,8 +17,12 @@ enum ErrorFlag : unsigned {
   kCanDefault = 4,
 };
 
-enum ErrorSeverity : int { kSeverityWhatever = 0, kSeverityWarning = 1, kSeverityError = 2,
-                           kSeverityCatastrophic = 3 };
+enum ErrorSeverity : int {
+  kSeverityWhatever = 0,
+  kSeverityWarning = 1,
+  kSeverityError = 2,
+  kSeverityCatastrophic = 3
+};
 
 // Generic codes that raisers of this system use (the description table has them all).
 enum GenCode : int {
@@ -46,7 +50,7 @@ enum GenCode : int {
 // The description of one run-time error, filled by the raiser and decided by the handler.
 struct ErrorRecord {
   int severity = kSeverityError;
-  Value subsystem;    // text, e.g. "DBFNTX"; anything else shows as "???"
+  Value subsystem;  // text, e.g. "DBFNTX"; anything else shows as "???"
   int genCode = 0;
   Value subCode;      // number; anything else shows as "/???"
   Value description;  // text; by default the generic code's text

@@ -52,9 +52,15 @@ TEST(ErrorLaunch, DescriptionsFollowTheGenericCode) {
   const struct {
     int code;
     std::string_view text;
-  } cases[] = {{0, "Unknown error"},      {1, "Argument error"},       {9, ""},
-               {20, "Create error"},      {21, "Open error"},          {26, ""},
-               {32, "Corruption detected"}, {35, "Workarea not in use"}, {50, "conditional"},
+  } cases[] = {{0, "Unknown error"},
+               {1, "Argument error"},
+               {9, ""},
+               {20, "Create error"},
+               {21, "Open error"},
+               {26, ""},
+               {32, "Corruption detected"},
+               {35, "Workarea not in use"},
+               {50, "conditional"},
                {51, ""}};
   for (const auto& c : cases) EXPECT_EQ(errDescription(c.code), c.text) << c.code;
 }

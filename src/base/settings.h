@@ -9,7 +9,7 @@ namespace tav {
 
 // One output target of line output: its setting and, for files, the open file.
 struct OutputFile {
-  std::string name;          // stored exactly while a handle is open
+  std::string name;  // stored exactly while a handle is open
   FileHandle handle = kNoFile;
   bool writeFailed = false;  // a short write was reported once; later ones are not
 };
@@ -26,7 +26,7 @@ struct Settings {
   // Names.
   bool defaultExtensions = true;
   std::string defaultDirectory;
-  std::string searchPath;    // list separated by ';'
+  std::string searchPath;  // list separated by ';'
 
   // Console.
   std::string colour = "W/N,N/W,N/N,N/N,N/W";

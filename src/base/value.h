@@ -22,13 +22,13 @@ class Value {
   enum class Kind { kNil, kLogical, kInteger, kFloat, kText, kArray };
 
   Value() = default;
-  Value(bool b) : v_(b) {}                                   // NOLINT: implicit on purpose
-  Value(int i) : v_(static_cast<std::int64_t>(i)) {}          // NOLINT
-  Value(std::int64_t i) : v_(i) {}                           // NOLINT
-  Value(double d) : v_(d) {}                                 // NOLINT
-  Value(std::string s) : v_(std::move(s)) {}                 // NOLINT
-  Value(std::string_view s) : v_(std::string(s)) {}          // NOLINT
-  Value(const char* s) : v_(std::string(s)) {}               // NOLINT
+  Value(bool b) : v_(b) {}                            // NOLINT: implicit on purpose
+  Value(int i) : v_(static_cast<std::int64_t>(i)) {}  // NOLINT
+  Value(std::int64_t i) : v_(i) {}                    // NOLINT
+  Value(double d) : v_(d) {}                          // NOLINT
+  Value(std::string s) : v_(std::move(s)) {}          // NOLINT
+  Value(std::string_view s) : v_(std::string(s)) {}   // NOLINT
+  Value(const char* s) : v_(std::string(s)) {}        // NOLINT
   Value(Array a) : v_(std::make_shared<const Array>(std::move(a))) {}  // NOLINT
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
@@ -50,7 +50,8 @@ class Value {
     return isInteger() ? static_cast<double>(std::get<std::int64_t>(v_)) : std::get<double>(v_);
   }
   std::int64_t integer() const {
-    return isInteger() ? std::get<std::int64_t>(v_) : static_cast<std::int64_t>(std::get<double>(v_));
+    return isInteger() ? std::get<std::int64_t>(v_)
+                       : static_cast<std::int64_t>(std::get<double>(v_));
   }
 
   friend bool operator==(const Value& a, const Value& b) {

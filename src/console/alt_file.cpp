@@ -119,10 +119,14 @@ Value setAlternateFile(const Value& value, const Value& additive) {
 Value SET(int number) {
   const Settings& s = settings();
   switch (number) {
-    case kSetConsole: return Value(s.console);
-    case kSetAlternate: return Value(s.alternate);
-    case kSetAlternateFile: return Value(s.alternateFile.name);
-    default: return {};
+    case kSetConsole:
+      return Value(s.console);
+    case kSetAlternate:
+      return Value(s.alternate);
+    case kSetAlternateFile:
+      return Value(s.alternateFile.name);
+    default:
+      return {};
   }
 }
 
@@ -131,10 +135,14 @@ Value SET(int number, const Value& value) { return SET(number, value, Value()); 
 Value SET(int number, const Value& value, const Value& additive) {
   Settings& s = settings();
   switch (number) {
-    case kSetConsole: return setLogical(s.console, value);
-    case kSetAlternate: return setLogical(s.alternate, value);
-    case kSetAlternateFile: return setAlternateFile(value, additive);
-    default: return {};
+    case kSetConsole:
+      return setLogical(s.console, value);
+    case kSetAlternate:
+      return setLogical(s.alternate, value);
+    case kSetAlternateFile:
+      return setAlternateFile(value, additive);
+    default:
+      return {};
   }
 }
 

@@ -50,11 +50,11 @@ TEST_F(AltFile, LogicalSettingsReadOnAndOffInAnyCase) {
     bool before;
     bool after;
   } cases[] = {
-      {Value("on"), false, true},    {Value("On"), false, true},   {Value("oN"), false, true},
-      {Value("only"), false, true},  {Value("OFF"), true, false},  {Value("Off"), true, false},
-      {Value("offset"), true, false}, {Value("of"), true, true},   {Value("o"), false, false},
-      {Value(1), false, false},      {Value(), true, true},        {Value(true), false, true},
-      {Value(""), true, true},       {Value("yes"), false, false},
+      {Value("on"), false, true},     {Value("On"), false, true},   {Value("oN"), false, true},
+      {Value("only"), false, true},   {Value("OFF"), true, false},  {Value("Off"), true, false},
+      {Value("offset"), true, false}, {Value("of"), true, true},    {Value("o"), false, false},
+      {Value(1), false, false},       {Value(), true, true},        {Value(true), false, true},
+      {Value(""), true, true},        {Value("yes"), false, false},
   };
   for (const auto& c : cases) {
     SET(18, Value(c.before));

@@ -1,8 +1,8 @@
 // The default handler: its message, the silent answers, the alert's choices and the Quit report.
 #include "console/error_report.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <deque>
@@ -23,35 +23,47 @@ TEST(ErrorMessage, FollowsTheRecord) {
     ErrorRecord rec;
     std::string expected;
   } cases[] = {
-      {"file name", [] {
+      {"file name",
+       [] {
          ErrorRecord r = errNew("DBFNTX", kGenCreate, 1004);
          r.fileName = "temp.dbf";
          r.operation = "DBCREATE";
          return r;
-       }(), "Error DBFNTX/1004  Create error: temp.dbf"},
-      {"operation only", [] {
+       }(),
+       "Error DBFNTX/1004  Create error: temp.dbf"},
+      {"operation only",
+       [] {
          ErrorRecord r = errNew("DBCMD", kGenNoWorkarea, 2001);
          r.operation = "APPEND FROM";
          return r;
-       }(), "Error DBCMD/2001  Workarea not in use: APPEND FROM"},
+       }(),
+       "Error DBCMD/2001  Workarea not in use: APPEND FROM"},
       {"neither", errNew("BASE", kGenArgument, 1110), "Error BASE/1110  Argument error"},
-      {"OS code is not part of the message", [] {
+      {"OS code is not part of the message",
+       [] {
          ErrorRecord r = errNew("TERM", kGenCreate, 2013);
          r.fileName = "ti.txt";
          r.osCode = 32;
          return r;
-       }(), "Error TERM/2013  Create error: ti.txt"},
-      {"no text subsystem or sub code", [] {
+       }(),
+       "Error TERM/2013  Create error: ti.txt"},
+      {"no text subsystem or sub code",
+       [] {
          ErrorRecord r;
          r.description = Value("Unknown error");
          return r;
-       }(), "Error ??" "?/??" "?  Unknown error"},
-      {"warning, no description", [] {
+       }(),
+       "Error ??"
+       "?/??"
+       "?  Unknown error"},
+      {"warning, no description",
+       [] {
          ErrorRecord r = errNew("BASE", 9, 7);
          r.severity = kSeverityWarning;
          r.description = Value();
          return r;
-       }(), "Warning BASE/7"},
+       }(),
+       "Warning BASE/7"},
   };
   for (const auto& c : cases) EXPECT_EQ(ERRORMESSAGE(c.rec), c.expected) << c.label;
 }
@@ -71,7 +83,10 @@ TEST(DefaultHandler, SettlesSomeErrorsSilently) {
       {"append lock", kGenAppendLock, 0, kCanDefault, Value(false), true},
   };
   // Any key read would mean an alert was shown.
-  KeySource previous = keySetSource([](int) -> int { ADD_FAILURE() << "alert shown"; return 27; });
+  KeySource previous = keySetSource([](int) -> int {
+    ADD_FAILURE() << "alert shown";
+    return 27;
+  });
   for (const auto& c : cases) {
     NETERR(false);
     ErrorRecord rec = errNew("DELIM", c.genCode, 1001, c.flags);

@@ -59,8 +59,7 @@ void appendLog(const std::string& report) {
 // No table is closed and no alternate file gets its end byte: the run-time itself
 // has failed, so nothing more is trusted than the report, the log and the console.
 [[noreturn]] void unrecoverable(int code, std::string_view text) {
-  const std::string head = "Unrecoverable error " + std::to_string(code) + ": " +
-                           std::string(text);
+  const std::string head = "Unrecoverable error " + std::to_string(code) + ": " + std::string(text);
   const std::string levels = calledFromLines();
   const std::string toStream = "\r\n" + head + "\r\n" + levels;
   fsWrite(2, toStream.data(), static_cast<std::uint32_t>(toStream.size()));

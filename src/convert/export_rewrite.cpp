@@ -51,8 +51,8 @@ struct Texts {
 
 void rewriteExport(CallFrame& proc) {
   static const Texts t;
-  WorkingValue inFile("INFILE"), outFile("OUTFILE"), firstDone("V3"), buffer("BUFFER"),
-      got("V1"), kept("V2");
+  WorkingValue inFile("INFILE"), outFile("OUTFILE"), firstDone("V3"), buffer("BUFFER"), got("V1"),
+      kept("V2");
   KeyPoller poll;
 
   proc.setLine(kLineOpen);

@@ -18,10 +18,24 @@ struct StructureRow {
 // Column k of data2.txt lands in field k. The names are stored as written here; the
 // creation turns them to upper case.
 constexpr std::array<StructureRow, 18> kRows = {{
-    {"PT", "c", 4},   {"au", "c", 999}, {"t1", "c", 2},  {"t2", "c", 2},  {"t3", "c", 2},
-    {"t4", "c", 2},   {"t5", "c", 2},   {"t6", "c", 2},  {"t7", "c", 2},  {"ti", "c", 200},
-    {"t11", "c", 2},  {"t12", "c", 2},  {"t13", "c", 2}, {"t14", "c", 2}, {"t15", "c", 2},
-    {"t16", "c", 2},  {"t17", "c", 2},  {"so", "c", 200},
+    {"PT", "c", 4},
+    {"au", "c", 999},
+    {"t1", "c", 2},
+    {"t2", "c", 2},
+    {"t3", "c", 2},
+    {"t4", "c", 2},
+    {"t5", "c", 2},
+    {"t6", "c", 2},
+    {"t7", "c", 2},
+    {"ti", "c", 200},
+    {"t11", "c", 2},
+    {"t12", "c", 2},
+    {"t13", "c", 2},
+    {"t14", "c", 2},
+    {"t15", "c", 2},
+    {"t16", "c", 2},
+    {"t17", "c", 2},
+    {"so", "c", 200},
 }};
 
 constexpr int kLineSelect = 58;
@@ -31,7 +45,9 @@ constexpr int kLineImport = 136;
 
 // Rows 1 to 17 take four statement numbers each from 61; the last row's numbers
 // follow one later, at 130.
-int rowFirstLine(std::size_t row) { return row + 1 < kRows.size() ? 61 + 4 * static_cast<int>(row) : 130; }
+int rowFirstLine(std::size_t row) {
+  return row + 1 < kRows.size() ? 61 + 4 * static_cast<int>(row) : 130;
+}
 
 }  // namespace
 

@@ -23,8 +23,7 @@ bool structureValid(const Value& file, const Value& structure) {
   for (const Value& row : structure.array()) {
     if (!row.isArray()) return false;
     const Array& r = row.array();
-    if (r.size() < 4 || !r[0].isText() || !r[1].isText() || !r[2].isNumber() ||
-        !r[3].isNumber()) {
+    if (r.size() < 4 || !r[0].isText() || !r[1].isText() || !r[2].isNumber() || !r[3].isNumber()) {
       return false;
     }
   }
@@ -43,8 +42,8 @@ bool blankText(const Value& v) {
 // FIELD_DEC: the length is FIELD_LEN + FIELD_DEC x 256.
 Value widenCharacterRow(const Value& row) {
   const Array& r = row.array();
-  const bool character = r[1].isText() && !r[1].text().empty() &&
-                         (r[1].text()[0] == 'C' || r[1].text()[0] == 'c');
+  const bool character =
+      r[1].isText() && !r[1].text().empty() && (r[1].text()[0] == 'C' || r[1].text()[0] == 'c');
   if (!character || !r[2].isNumber() || !r[3].isNumber() || r[3].integer() == 0) return row;
   Array widened = r;
   widened[2] = Value(r[2].integer() + r[3].integer() * 256);
@@ -79,9 +78,8 @@ Array dbStructureOfStructure() {
   };
 }
 
-bool DBCREATE(const Value& file, const Value& structure, const Value& driver,
-              const Value& keepOpen, const Value& alias, const Value&, const Value&,
-              const Value&) {
+bool DBCREATE(const Value& file, const Value& structure, const Value& driver, const Value& keepOpen,
+              const Value& alias, const Value&, const Value&, const Value&) {
   CallFrame frame("DBCREATE");
   if (!structureValid(file, structure)) {
     raiseArgument(1014);
@@ -115,9 +113,8 @@ bool DBCREATE(const Value& file, const Value& structure, const Value& driver,
   return ok;
 }
 
-bool __DBCREATE(const Value& file, const Value& source, const Value& driver,
-                const Value& newArea, const Value& alias, const Value& codePage,
-                const Value& connection) {
+bool __DBCREATE(const Value& file, const Value& source, const Value& driver, const Value& newArea,
+                const Value& alias, const Value& codePage, const Value& connection) {
   CallFrame frame("__DBCREATE");
   const int remembered = SELECT();
   const bool inNewArea = newArea.isLogical() && newArea.logical();
@@ -132,13 +129,14 @@ bool __DBCREATE(const Value& file, const Value& source, const Value& driver,
       DBUSEAREA(Value(inNewArea), Value(), source, Value(""));
       Array rows;
       DBEVAL([&rows] {
-        rows.push_back(widenCharacterRow(Value(Array{fieldGet("FIELD_NAME"), fieldGet("FIELD_TYPE"),
-                                                     fieldGet("FIELD_LEN"), fieldGet("FIELD_DEC")})));
+        rows.push_back(
+            widenCharacterRow(Value(Array{fieldGet("FIELD_NAME"), fieldGet("FIELD_TYPE"),
+                                          fieldGet("FIELD_LEN"), fieldGet("FIELD_DEC")})));
       });
       DBCLOSEAREA();
       if (inNewArea) DBSELECTAREA(Value(remembered));
-      DBCREATE(file, Value(std::move(rows)), driver, Value(inNewArea), aliasName, Value(),
-               codePage, connection);
+      DBCREATE(file, Value(std::move(rows)), driver, Value(inNewArea), aliasName, Value(), codePage,
+               connection);
     }
   } catch (const RunEnd&) {
     // An abandoned creation leaves no half-made table in the area.

@@ -46,9 +46,9 @@ TEST_F(Creation, StructureRowsBecomeFields) {
     const char* name;
     FieldType type;
     std::uint16_t length, decimals;
-  } expect[] = {{"AU", FieldType::kCharacter, 999, 0},   {"WIDE", FieldType::kCharacter, 999, 0},
+  } expect[] = {{"AU", FieldType::kCharacter, 999, 0},     {"WIDE", FieldType::kCharacter, 999, 0},
                 {"WIDER", FieldType::kCharacter, 1290, 0}, {"AMOUNT", FieldType::kNumeric, 5, 2},
-                {"SMALL", FieldType::kNumeric, 5, 2},    {"PT", FieldType::kCharacter, 4, 0}};
+                {"SMALL", FieldType::kNumeric, 5, 2},      {"PT", FieldType::kCharacter, 4, 0}};
   ASSERT_EQ(f.size(), std::size(expect));
   for (std::size_t i = 0; i < f.size(); ++i) {
     EXPECT_EQ(f[i].name, expect[i].name);
@@ -102,8 +102,8 @@ TEST_F(Creation, RowMarkedDeletedStillMakesAField) {
 }
 
 TEST_F(Creation, UnknownTypeOrWideNumberEndsTheRunWithoutAFile) {
-  for (const Row& bad : {Row{"x", "X", 3, 0}, Row{"n", "N", 256, 0}, Row{"e", "", 3, 0},
-                         Row{"d", "D", 8, 0}}) {
+  for (const Row& bad :
+       {Row{"x", "X", 3, 0}, Row{"n", "N", 256, 0}, Row{"e", "", 3, 0}, Row{"d", "D", 8, 0}}) {
     ErrorCatcher errors;
     structureTable(path("st"), {{"ok", "C", 3, -1}, bad});
     EXPECT_THROW(__DBCREATE(Value(path("made")), Value(path("st"))), RunEnd) << bad.type;
@@ -141,8 +141,8 @@ TEST_F(Creation, BadStructureArraysAreArgumentErrors) {
 TEST_F(Creation, EmptyNameOrOverlongRecordFailsSilently) {
   ErrorCatcher errors;
   EXPECT_FALSE(DBCREATE(Value(path("t")), Value(Array{charRow(" \t", 3)}), Value(), Value(false)));
-  EXPECT_FALSE(DBCREATE(Value(path("t")),
-                        Value(Array{charRow("A", 65000), charRow("B", 535)}), Value(), Value(false)));
+  EXPECT_FALSE(DBCREATE(Value(path("t")), Value(Array{charRow("A", 65000), charRow("B", 535)}),
+                        Value(), Value(false)));
   EXPECT_EQ(errors.count(), 0u);
   EXPECT_FALSE(USED());
   EXPECT_FALSE(std::filesystem::exists(path("t.dbf")));

@@ -37,7 +37,8 @@ bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 // its kind and size. False for a type letter the driver does not know (lower case too).
 bool decodeDescriptor(const std::uint8_t* d, FieldDef& f) {
   const char* raw = reinterpret_cast<const char*>(d + kDbfDescName);
-  std::string_view name(raw, static_cast<std::size_t>(std::find(raw, raw + kDbfNameMax, '\0') - raw));
+  std::string_view name(raw,
+                        static_cast<std::size_t>(std::find(raw, raw + kDbfNameMax, '\0') - raw));
   while (!name.empty() && isLeadingSpace(name.front())) name.remove_prefix(1);
   f.name = std::string(name);
   switch (d[kDbfDescType]) {
@@ -313,11 +314,16 @@ bool DbfArea::setFieldExtent(std::size_t count) { return WorkArea::setFieldExten
 
 Value DbfArea::info(AreaInfo what) const {
   switch (what) {
-    case AreaInfo::kFullName: return Value(fileName_);
-    case AreaInfo::kHeaderLength: return Value(static_cast<std::int64_t>(headerLen_));
-    case AreaInfo::kRecordLength: return Value(static_cast<std::int64_t>(recordLen_));
-    case AreaInfo::kShared: return Value(shared_);
-    case AreaInfo::kReadOnly: return Value(readOnly_);
+    case AreaInfo::kFullName:
+      return Value(fileName_);
+    case AreaInfo::kHeaderLength:
+      return Value(static_cast<std::int64_t>(headerLen_));
+    case AreaInfo::kRecordLength:
+      return Value(static_cast<std::int64_t>(recordLen_));
+    case AreaInfo::kShared:
+      return Value(shared_);
+    case AreaInfo::kReadOnly:
+      return Value(readOnly_);
   }
   return {};
 }

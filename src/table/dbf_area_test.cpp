@@ -22,7 +22,8 @@ std::string header(std::uint32_t count, std::uint16_t headerLen, std::uint16_t r
   h[1] = static_cast<char>(124);  // 2024
   h[2] = 5;
   h[3] = 17;
-  for (int i = 0; i < 4; ++i) h[static_cast<std::size_t>(4 + i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    h[static_cast<std::size_t>(4 + i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
   h[8] = static_cast<char>(headerLen & 0xFF);
   h[9] = static_cast<char>(headerLen >> 8);
   h[10] = static_cast<char>(recordLen & 0xFF);
@@ -68,7 +69,8 @@ TEST_F(DbfFile, StructureTableWithEighteenRowsIs487Bytes) {
   EXPECT_EQ(file.back(), '\x1a');
   for (std::size_t r = 0; r < 18; ++r) {
     std::string rec = " ";
-    rec += std::string(kStructureRows[r][0]).append(10 - std::string(kStructureRows[r][0]).size(), ' ');
+    rec += std::string(kStructureRows[r][0])
+               .append(10 - std::string(kStructureRows[r][0]).size(), ' ');
     rec += kStructureRows[r][1];
     const std::string len = kStructureRows[r][2];
     rec += std::string(3 - len.size(), ' ') + len + "   ";
@@ -100,8 +102,9 @@ TEST_F(DbfFile, WorkingTableIs611BytesWithTheLengthOfAuInTwoBytes) {
     std::size_t index;
     const char* name;
     std::uint16_t length, offset;
-  } expect[] = {{0, "PT", 4, 1},      {1, "AU", 999, 5},  {2, "T1", 2, 1004}, {8, "T7", 2, 1016},
-                {9, "TI", 200, 1018}, {10, "T11", 2, 1218}, {16, "T17", 2, 1230}, {17, "SO", 200, 1232}};
+  } expect[] = {{0, "PT", 4, 1},      {1, "AU", 999, 5},    {2, "T1", 2, 1004},
+                {8, "T7", 2, 1016},   {9, "TI", 200, 1018}, {10, "T11", 2, 1218},
+                {16, "T17", 2, 1230}, {17, "SO", 200, 1232}};
   for (const Expect& e : expect) {
     EXPECT_EQ(f[e.index].name, e.name);
     EXPECT_EQ(f[e.index].length, e.length) << e.name;
@@ -113,7 +116,8 @@ TEST_F(DbfFile, WorkingTableIs611BytesWithTheLengthOfAuInTwoBytes) {
 
 TEST_F(DbfFile, LongFieldNameIsStoredAsItsFirstTenCharacters) {
   ErrorCatcher errors;
-  ASSERT_TRUE(DBCREATE(Value(path("n")), Value(Array{charRow("ABCDEFGHIJKL", 3)}), Value(), Value(false)));
+  ASSERT_TRUE(
+      DBCREATE(Value(path("n")), Value(Array{charRow("ABCDEFGHIJKL", 3)}), Value(), Value(false)));
   EXPECT_EQ(areaCurrent()->fields()[0].name, "ABCDEFGHIJKL");
   EXPECT_EQ(bytes("n.dbf").substr(32, 11), std::string("ABCDEFGHIJ\0", 11));
   DBCLOSEALL();
@@ -127,7 +131,8 @@ class ThreeRecords : public TableTest {
   void SetUp() override {
     TableTest::SetUp();
     ErrorCatcher errors;
-    ASSERT_TRUE(DBCREATE(Value(path("three")), Value(Array{charRow("NAME", 1)}), Value(), Value(false)));
+    ASSERT_TRUE(
+        DBCREATE(Value(path("three")), Value(Array{charRow("NAME", 1)}), Value(), Value(false)));
     for (const char* v : {"a", "b", "c"}) {
       DBAPPEND();
       fieldAssign("NAME", Value(v));
@@ -303,11 +308,19 @@ TEST_F(DbfFile, HeaderErrorsOfUnreadableFiles) {
     const char* id;
   } cases[] = {
       {"short header", std::string(10, '\x03'), "DBFNTX/1010 23 RD"},
-      {"unknown version", header(0, 66, 2).replace(0, 1, 1, '\x02') + descriptor("A", 'C', 1, 0) + "\r", "DBFNTX/1012 32 RD"},
-      {"header past the end", header(0, 400, 2) + descriptor("A", 'C', 1, 0) + "\r", "DBFNTX/1012 32 RD"},
-      {"header below 34", header(0, 33, 2) + descriptor("A", 'C', 1, 0) + "\r", "DBFNTX/1012 32 RD"},
-      {"empty name", header(0, 66, 2) + descriptor("  ", 'C', 1, 0) + std::string("\r\0", 2), "DBFNTX/1012 32 -D"},
-      {"record too long", header(0, 98, 2) + descriptor("A", 'C', 0xFF, 0xFF) + descriptor("B", 'C', 1, 0) + std::string("\r\0", 2), "DBFNTX/1012 32 -D"},
+      {"unknown version",
+       header(0, 66, 2).replace(0, 1, 1, '\x02') + descriptor("A", 'C', 1, 0) + "\r",
+       "DBFNTX/1012 32 RD"},
+      {"header past the end", header(0, 400, 2) + descriptor("A", 'C', 1, 0) + "\r",
+       "DBFNTX/1012 32 RD"},
+      {"header below 34", header(0, 33, 2) + descriptor("A", 'C', 1, 0) + "\r",
+       "DBFNTX/1012 32 RD"},
+      {"empty name", header(0, 66, 2) + descriptor("  ", 'C', 1, 0) + std::string("\r\0", 2),
+       "DBFNTX/1012 32 -D"},
+      {"record too long",
+       header(0, 98, 2) + descriptor("A", 'C', 0xFF, 0xFF) + descriptor("B", 'C', 1, 0) +
+           std::string("\r\0", 2),
+       "DBFNTX/1012 32 -D"},
   };
   for (const Case& c : cases) {
     dir_.write("bad.dbf", c.content);
@@ -360,10 +373,20 @@ class DbfMalformed : public TableTest {
 TEST_F(DbfMalformed, HandMadeHeadersAreRefusedOrReadSafely) {
   const std::string good = validTable();
   std::vector<std::string> files = {
-      "", "\x03", std::string(31, '\x03'), header(0, 0, 0), header(0, 31, 1), header(0, 32, 1),
-      header(0, 33, 1) + "\r", header(0, 34, 1) + std::string("\r\0", 2),
-      header(0, 65535, 1) + std::string(100, 'A'), header(9, 98, 9) + descriptor("A", 'C', 5, 0),
-      good.substr(0, 50), good.substr(0, 97), good.substr(0, 98), good.substr(0, 103),
+      "",
+      "\x03",
+      std::string(31, '\x03'),
+      header(0, 0, 0),
+      header(0, 31, 1),
+      header(0, 32, 1),
+      header(0, 33, 1) + "\r",
+      header(0, 34, 1) + std::string("\r\0", 2),
+      header(0, 65535, 1) + std::string(100, 'A'),
+      header(9, 98, 9) + descriptor("A", 'C', 5, 0),
+      good.substr(0, 50),
+      good.substr(0, 97),
+      good.substr(0, 98),
+      good.substr(0, 103),
   };
   // Every type letter, every length byte pattern of the first descriptor.
   for (int t = 0; t < 256; t += 7) {

@@ -50,9 +50,19 @@ std::size_t formatNumber(const Value& value, std::uint16_t decimals, char* text)
 
 bool dbfVersionKnown(std::uint8_t version) {
   switch (version) {
-    case 0x03: case 0x07:  // plain tables
-    case 0x06: case 0x30: case 0x31: case 0x32: case 0x83: case 0x86: case 0x87:
-    case 0xE5: case 0xE6: case 0xF5: case 0xF6:
+    case 0x03:
+    case 0x07:  // plain tables
+    case 0x06:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x83:
+    case 0x86:
+    case 0x87:
+    case 0xE5:
+    case 0xE6:
+    case 0xF5:
+    case 0xF6:
       return true;
     default:
       return false;

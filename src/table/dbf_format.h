@@ -18,12 +18,12 @@ namespace tav {
 // ---- Header (offsets within the first 32 bytes) ----
 constexpr std::size_t kDbfHeaderSize = 32;
 constexpr std::size_t kDbfHdrVersion = 0;
-constexpr std::size_t kDbfHdrYear = 1;       // year - 1900, modulo 256
+constexpr std::size_t kDbfHdrYear = 1;  // year - 1900, modulo 256
 constexpr std::size_t kDbfHdrMonth = 2;
 constexpr std::size_t kDbfHdrDay = 3;
-constexpr std::size_t kDbfHdrRecCount = 4;   // 4 bytes
-constexpr std::size_t kDbfHdrHeaderLen = 8;  // 2 bytes
-constexpr std::size_t kDbfHdrRecordLen = 10; // 2 bytes
+constexpr std::size_t kDbfHdrRecCount = 4;    // 4 bytes
+constexpr std::size_t kDbfHdrHeaderLen = 8;   // 2 bytes
+constexpr std::size_t kDbfHdrRecordLen = 10;  // 2 bytes
 constexpr std::size_t kDbfHdrTableFlags = 28;
 constexpr std::size_t kDbfHdrCodePage = 29;
 
@@ -82,12 +82,12 @@ enum class FieldType : char { kCharacter = 'C', kNumeric = 'N' };
 
 // One field of a table as held in memory.
 struct FieldDef {
-  std::string name;            // upper case, at most 63 characters (10 reach the file)
+  std::string name;  // upper case, at most 63 characters (10 reach the file)
   FieldType type = FieldType::kCharacter;
-  std::uint16_t length = 0;    // bytes in the record; for numbers the width
+  std::uint16_t length = 0;  // bytes in the record; for numbers the width
   std::uint16_t decimals = 0;
   std::uint16_t flags = 0;
-  std::uint16_t offset = 0;    // within the record; the first field is at 1
+  std::uint16_t offset = 0;  // within the record; the first field is at 1
 };
 
 // Writes the descriptor of a field into 32 zeroed bytes.

@@ -19,7 +19,8 @@ class DbfReader : public TableTest {
   void SetUp() override {
     TableTest::SetUp();
     if (!dbfReaderAvailable()) {
-      GTEST_SKIP() << kDbfReaderPython << " cannot import dbfread (Debian package python3-dbfread); "
+      GTEST_SKIP() << kDbfReaderPython
+                   << " cannot import dbfread (Debian package python3-dbfread); "
                    << "the independent reader check needs it";
     }
   }
@@ -41,8 +42,8 @@ TEST_F(DbfReader, StructureTableWithItsEighteenRows) {
       "field FIELD_DEC N 3 0\n";
   int n = 0;
   for (const auto& row : kStructureRows) {
-    expected += "record " + std::to_string(++n) + " FIELD_NAME=" + row[0] + "|FIELD_TYPE=" + row[1] +
-                "|FIELD_LEN=" + row[2] + "|FIELD_DEC=None\n";
+    expected += "record " + std::to_string(++n) + " FIELD_NAME=" + row[0] +
+                "|FIELD_TYPE=" + row[1] + "|FIELD_LEN=" + row[2] + "|FIELD_DEC=None\n";
   }
   expected += "deleted 0\n";
   EXPECT_EQ(readerView("temp.dbf"), expected);
@@ -72,7 +73,8 @@ TEST_F(DbfReader, WorkingTableHonoursTheLongAuthorField) {
   }
   DBCLOSEALL();
 
-  std::string expected = "header version=0x03 count=3 headerlen=610 recordlen=1432 date=2024-05-17\n";
+  std::string expected =
+      "header version=0x03 count=3 headerlen=610 recordlen=1432 date=2024-05-17\n";
   for (const auto& row : kStructureRows) {
     std::string name = row[0];
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -85,7 +87,8 @@ TEST_F(DbfReader, WorkingTableHonoursTheLongAuthorField) {
   };
   int n = 0;
   for (const Rec& r : recs) {
-    expected += "record " + std::to_string(++n) + " PT=" + trimmed(r.pt, 4) + "|AU=" + trimmed(r.au, 999);
+    expected +=
+        "record " + std::to_string(++n) + " PT=" + trimmed(r.pt, 4) + "|AU=" + trimmed(r.au, 999);
     for (int t = 1; t <= 7; ++t) expected += "|T" + std::to_string(t) + "=";
     expected += "|TI=" + trimmed(r.ti, 200);
     for (int t = 11; t <= 17; ++t) expected += "|T" + std::to_string(t) + "=";

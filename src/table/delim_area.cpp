@@ -28,9 +28,7 @@ std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
-char firstByte(const Value& v) {
-  return v.isText() && !v.text().empty() ? v.text()[0] : '\0';
-}
+char firstByte(const Value& v) { return v.isText() && !v.text().empty() ? v.text()[0] : '\0'; }
 
 // The source's field numbers in the target, in source order: every field, or the listed
 // names that the target has, in list order.
@@ -101,11 +99,16 @@ bool DelimArea::close() {
 
 Value DelimArea::info(AreaInfo what) const {
   switch (what) {
-    case AreaInfo::kFullName: return Value(fileName_);
-    case AreaInfo::kRecordLength: return Value(static_cast<std::int64_t>(recordLen_));
-    case AreaInfo::kShared: return Value(true);
-    case AreaInfo::kReadOnly: return Value(true);
-    case AreaInfo::kHeaderLength: return Value(std::int64_t{0});
+    case AreaInfo::kFullName:
+      return Value(fileName_);
+    case AreaInfo::kRecordLength:
+      return Value(static_cast<std::int64_t>(recordLen_));
+    case AreaInfo::kShared:
+      return Value(true);
+    case AreaInfo::kReadOnly:
+      return Value(true);
+    case AreaInfo::kHeaderLength:
+      return Value(std::int64_t{0});
   }
   return {};
 }
@@ -196,9 +199,7 @@ int DelimArea::delimNextChar() {
   return kDelimEndOfFile;
 }
 
-void DelimArea::blankImage() {
-  image_.assign(recordLen_, kDbfBlank);
-}
+void DelimArea::blankImage() { image_.assign(recordLen_, kDbfBlank); }
 
 // Reads one value into its field; ch holds the first byte after the blanks and, on
 // return, the byte that ended the value. False when the value ended the line.
@@ -316,12 +317,11 @@ bool DelimArea::getValue(std::size_t index, Value& out) {
 
 Value __DBDELIM(const Value& exportFlag, const Value& file, const Value& delimiter,
                 const Value& fields, const Value& forCond, const Value& whileCond,
-                const Value& next, const Value& record, const Value& rest,
-                const Value& codePage) {
+                const Value& next, const Value& record, const Value& rest, const Value& codePage) {
   CallFrame frame("__DBDELIM");
   if (exportFlag.isLogical() && exportFlag.logical()) return Value(false);
-  return __DBAPP(file, fields, forCond, whileCond, next, record, rest, Value(kDelimDriver),
-                 Value(), codePage, delimiter);
+  return __DBAPP(file, fields, forCond, whileCond, next, record, rest, Value(kDelimDriver), Value(),
+                 codePage, delimiter);
 }
 
 Value __DBAPP(const Value& file, const Value& fields, const Value&, const Value&, const Value&,

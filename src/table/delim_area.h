@@ -66,7 +66,7 @@ class DelimArea final : public WorkArea {
   std::string fileName_;
   std::string image_;  // flag byte (always blank) and the fields at their offsets
   std::string lineEnd_ = "\r\n";
-  char quote_ = '"';   // 0: none
+  char quote_ = '"';  // 0: none
   char separator_ = ',';
 
   std::vector<char> buffer_;

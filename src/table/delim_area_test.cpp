@@ -82,19 +82,27 @@ TEST_F(Import, ReadingRules) {
     Records expected;
   } cases[] = {
       {"quoted commas", "\"a,b\",c\r\n", {{"a,b  ", "c       ", blank3}}},
-      {"quote inside quotes, no comma after", "\"The \"big\" idea\r\n", {{"The  ", blank8, blank3}}},
-      {"quote inside quotes, comma after", "\"The \"big\" ide,Rome,n\r\n",
+      {"quote inside quotes, no comma after",
+       "\"The \"big\" idea\r\n",
+       {{"The  ", blank8, blank3}}},
+      {"quote inside quotes, comma after",
+       "\"The \"big\" ide,Rome,n\r\n",
        {{"The  ", "Rome    ", "n  "}}},
-      {"CR LF inside quotes ends the record", "\"ab\r\ncd\",x\r\n",
+      {"CR LF inside quotes ends the record",
+       "\"ab\r\ncd\",x\r\n",
        {{"ab   ", blank8, blank3}, {"cd\"  ", "x       ", blank3}}},
-      {"empty line in the middle", "a\r\n\r\nb\r\n",
+      {"empty line in the middle",
+       "a\r\n\r\nb\r\n",
        {{"a    ", blank8, blank3}, {blank5, blank8, blank3}, {"b    ", blank8, blank3}}},
       {"empty file", "", {}},
       {"one quote", "\"", {{blank5, blank8, blank3}}},
       {"only a line end", "\r\n", {{blank5, blank8, blank3}}},
-      {"last line without line end", "a\r\nb", {{"a    ", blank8, blank3}, {"b    ", blank8, blank3}}},
+      {"last line without line end",
+       "a\r\nb",
+       {{"a    ", blank8, blank3}, {"b    ", blank8, blank3}}},
       {"final 0x1A", "a\r\n\x1a", {{"a    ", blank8, blank3}}},
-      {"0x1A, NUL, lone CR and LF are data", std::string("a\x1a\0\n\r,x\r\n\n,\rx\r\n", 15),
+      {"0x1A, NUL, lone CR and LF are data",
+       std::string("a\x1a\0\n\r,x\r\n\n,\rx\r\n", 15),
        {{std::string("a\x1a\0\n\r", 5), "x       ", blank3}, {"\n    ", "\rx      ", blank3}}},
       {"blanks skipped, TAB kept", "  a,\tb,  \"c\"\r\n", {{"a    ", "\tb      ", "c  "}}},
       {"surplus values", "a,b,c,d,e\r\n", {{"a    ", "b       ", "c  "}}},
@@ -120,8 +128,10 @@ TEST_F(Import, LinesAcrossManyBufferFills) {
   Records expected;
   for (int i = 0; i < 300; ++i) {
     const std::string name = std::to_string(i);
-    const std::string city(static_cast<std::size_t>(i % 61), static_cast<char>(i % 3 == 0 ? '\x1a' : 'a' + i % 26));
-    content += name + ",\"" + city + "\"," + std::string(static_cast<std::size_t>(i % 7), 'n') + "\r\n";
+    const std::string city(static_cast<std::size_t>(i % 61),
+                           static_cast<char>(i % 3 == 0 ? '\x1a' : 'a' + i % 26));
+    content +=
+        name + ",\"" + city + "\"," + std::string(static_cast<std::size_t>(i % 7), 'n') + "\r\n";
     std::string cityField = city.substr(0, 8);
     cityField.resize(8, ' ');
     std::string note(static_cast<std::size_t>(std::min(i % 7, 3)), 'n');
@@ -148,14 +158,16 @@ TEST_F(Import, EndOfFileByteAtTheEndOfAFullFill) {
   // byte at a time puts it at the end of a fill in some of the cases.
   for (std::size_t k = 0; k < 19; ++k) {
     DBCLOSEALL();
-    ASSERT_TRUE(DBCREATE(Value(path("one")), Value(Array{charRow("A", 20)}), Value(), Value(false)));
+    ASSERT_TRUE(
+        DBCREATE(Value(path("one")), Value(Array{charRow("A", 20)}), Value(), Value(false)));
     const std::string third = std::string(k, 'x') + "\x1a" + "y";
     const std::string lines =
         std::string(20, 'a') + "\r\n" + std::string(20, 'b') + "\r\n" + third + "\r\n";
     std::string field = third;
     field.resize(20, ' ');
     EXPECT_EQ(importBytes(lines),
-              (Records{{std::string(20, 'a')}, {std::string(20, 'b')}, {field}})) << k;
+              (Records{{std::string(20, 'a')}, {std::string(20, 'b')}, {field}}))
+        << k;
   }
   EXPECT_EQ(errors.count(), 0u);
 }
@@ -198,8 +210,8 @@ TEST_F(Import, NumbersAndNamedFieldsGoFieldByField) {
 
   // Only the listed fields, in list order: the first column goes to QTY.
   DBCLOSEALL();
-  ASSERT_TRUE(DBCREATE(Value(path("m")),
-                       Value(Array{charRow("NAME", 4), numRow("QTY", 4, 0)}), Value(), Value(false)));
+  ASSERT_TRUE(DBCREATE(Value(path("m")), Value(Array{charRow("NAME", 4), numRow("QTY", 4, 0)}),
+                       Value(), Value(false)));
   dir_.write("m.txt", "7,x\r\n");
   EXPECT_EQ(__DBDELIM(Value(false), Value(path("m")), Value(), Value(Array{Value("qty ")})),
             Value(true));

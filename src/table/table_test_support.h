@@ -111,11 +111,11 @@ inline Value numRow(std::string_view name, int width, int decimals) {
 
 // The rows of the working table's structure table: name, type, length.
 inline constexpr const char* kStructureRows[18][3] = {
-    {"PT", "c", "4"},   {"au", "c", "999"}, {"t1", "c", "2"},   {"t2", "c", "2"},
-    {"t3", "c", "2"},   {"t4", "c", "2"},   {"t5", "c", "2"},   {"t6", "c", "2"},
-    {"t7", "c", "2"},   {"ti", "c", "200"}, {"t11", "c", "2"},  {"t12", "c", "2"},
-    {"t13", "c", "2"},  {"t14", "c", "2"},  {"t15", "c", "2"},  {"t16", "c", "2"},
-    {"t17", "c", "2"},  {"so", "c", "200"},
+    {"PT", "c", "4"},  {"au", "c", "999"}, {"t1", "c", "2"},  {"t2", "c", "2"},
+    {"t3", "c", "2"},  {"t4", "c", "2"},   {"t5", "c", "2"},  {"t6", "c", "2"},
+    {"t7", "c", "2"},  {"ti", "c", "200"}, {"t11", "c", "2"}, {"t12", "c", "2"},
+    {"t13", "c", "2"}, {"t14", "c", "2"},  {"t15", "c", "2"}, {"t16", "c", "2"},
+    {"t17", "c", "2"}, {"so", "c", "200"},
 };
 
 // Appends the 18 structure rows to the structure table of the current area, as the

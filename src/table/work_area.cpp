@@ -75,9 +75,7 @@ void raiseCommand(int genCode, int subCode, std::string_view operation, unsigned
   errLaunch(rec);
 }
 
-void raiseNoWorkarea(std::string_view operation) {
-  raiseCommand(kGenNoWorkarea, 2001, operation);
-}
+void raiseNoWorkarea(std::string_view operation) { raiseCommand(kGenNoWorkarea, 2001, operation); }
 
 // Resolves a text argument of DBSELECTAREA; 0 stands for the first free area.
 // Returns false when it names an alias that no area bears.
@@ -398,9 +396,9 @@ bool DBUSEAREA(const Value& newArea, const Value& driver, const Value& file, con
     areaClose(registry().current);
   }
   NETERR(false);
-  const std::string driverName =
-      driver.isText() ? areaUpper(std::string_view(driver.text()).substr(0, 31))
-                      : std::string(kDbfDriver);
+  const std::string driverName = driver.isText()
+                                     ? areaUpper(std::string_view(driver.text()).substr(0, 31))
+                                     : std::string(kDbfDriver);
   if (!driverKnown(driverName)) {
     raiseCommand(kGenArgument, 1015, "DBUSEAREA");
     return false;

@@ -26,7 +26,7 @@
 namespace tav {
 
 using AreaNumber = std::uint16_t;
-constexpr AreaNumber kAreaLast = 65534;   // the highest area that can hold a table
+constexpr AreaNumber kAreaLast = 65534;       // the highest area that can hold a table
 constexpr AreaNumber kAreaFirstFree = 65535;  // selecting it selects the first free area
 
 // The default table driver, also the subsystem of its errors.
@@ -48,8 +48,8 @@ class WorkArea;
 struct TransferInfo {
   WorkArea* dest = nullptr;
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // (source field, target field)
-  bool fieldsMatch = false;  // same fields in the same order
-  bool wholeImage = false;   // record images may be copied byte for byte
+  bool fieldsMatch = false;                                // same fields in the same order
+  bool wholeImage = false;  // record images may be copied byte for byte
 };
 
 // What info() reports.

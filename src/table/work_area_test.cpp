@@ -38,15 +38,16 @@ TEST_F(Areas, SelectingByNumberTextLetterAndAlias) {
     Value arg;
     int area;
   } cases[] = {
-      {Value(3), 3},      {Value("1"), 1},  {Value("  12abc"), 12}, {Value("a"), 1},
-      {Value("K "), 11},  {Value("M"), 2},  {Value("m"), 2},        {Value(65535), 2},
-      {Value(0), 2},      {Value(70000), 2}, {Value("0"), 2},       {Value("70000"), 2},
-      {Value("u"), 5},    {Value(" T"), 1}, {Value("t\tx"), 1},     {Value(65534), 65534},
+      {Value(3), 3},     {Value("1"), 1},   {Value("  12abc"), 12}, {Value("a"), 1},
+      {Value("K "), 11}, {Value("M"), 2},   {Value("m"), 2},        {Value(65535), 2},
+      {Value(0), 2},     {Value(70000), 2}, {Value("0"), 2},        {Value("70000"), 2},
+      {Value("u"), 5},   {Value(" T"), 1},  {Value("t\tx"), 1},     {Value(65534), 65534},
   };
   for (const Case& c : cases) {
     DBSELECTAREA(Value(4));
     DBSELECTAREA(c.arg);
-    EXPECT_EQ(SELECT(), c.area) << (c.arg.isText() ? c.arg.text() : std::to_string(c.arg.integer()));
+    EXPECT_EQ(SELECT(), c.area) << (c.arg.isText() ? c.arg.text()
+                                                   : std::to_string(c.arg.integer()));
   }
   EXPECT_EQ(errors.count(), 0u);
 }
@@ -175,7 +176,8 @@ TEST_F(Areas, AssignmentsCutPadAndEncode) {
     fieldAssign(c.field, c.value);
     std::string_view image;
     ASSERT_TRUE(areaCurrent()->getRec(image));
-    const FieldDef& f = areaCurrent()->fields()[static_cast<std::size_t>(areaCurrent()->fieldIndex(c.field))];
+    const FieldDef& f =
+        areaCurrent()->fields()[static_cast<std::size_t>(areaCurrent()->fieldIndex(c.field))];
     EXPECT_EQ(std::string(image.substr(f.offset, f.length)), c.stored) << c.field;
     if (*c.error == '\0') {
       EXPECT_EQ(errors.count(), 0u) << c.field;
