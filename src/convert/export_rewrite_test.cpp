@@ -1,0 +1,75 @@
+// The export rewrite, piece by piece: what data2.txt holds for a given data.txt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/call_stack.h"
+#include "base/memvar.h"
+#include "base/test_temp_dir.h"
+#include "convert/stages.h"
+
+namespace tav {
+namespace {
+
+// Runs the rewrite in a fresh folder holding data.txt and returns data2.txt.
+std::string rewrite(const std::string& exportBytes) {
+  TestTempDir dir;
+  dir.write("data.txt", exportBytes);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    CallFrame proc("TAVRIN");
+    rewriteExport(proc);
+  }
+  std::filesystem::current_path(before);
+  memvarClear();
+  return dir.read("data2.txt");
+}
+
+std::string times(char c, std::size_t n) { return std::string(n, c); }
+
+std::string repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(ExportRewrite, PiecesOfThreeHundredBytes) {
+  const struct {
+    const char* what;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"worked example",
+       "\xff\xfePT\tAU\tTI\r\nJ\tSmith, J; Doe, A\tA title\r\nJ\tLee, K\tB\xff"
+       "C\r\n",
+       "\"J\",\"Smith, J; Doe, A\",\"A title\r\nJ\",\"Lee, K\",\"BC\r\n"},
+      {"empty export", "", "\""},
+      {"no line end, short", "abc\tdef  ", "\"abc\",\"def"},
+      {"lone LF, lone CR, runs of CR", "H\na\nb\rc\r\r\r\rd\r\r\n", "\"a\r\nb\rc\r\rd\r\r\n"},
+      {"bytes 254 and 255 anywhere",
+       "\xfeH\n\xff"
+       "a\xfe\tb\xff",
+       "\"a\",\"b"},
+      // A full last piece is written whole, its blanks too; the empty read after it
+      // writes nothing.
+      {"exactly 300 bytes", "PT\tAU\r\nJ\tSmith" + times(' ', 286),
+       "\"J\",\"Smith" + times(' ', 286)},
+      {"a multiple of 300", "H\n" + times('x', 297) + " " + times('y', 298) + "  ",
+       "\"" + times('x', 297) + " " + times('y', 298) + "  "},
+      {"one byte past a multiple", "H\n" + times('x', 297) + " " + times('y', 298) + "  z",
+       "\"" + times('x', 297) + " " + times('y', 298) + "  z"},
+      // The replacements see one piece at a time.
+      {"CR LF across the piece boundary", "H\n" + times('a', 297) + "\r\nb\r\n",
+       "\"" + times('a', 297) + "\r\r\nb\r\n"},
+      {"first line longer than a piece", times('T', 349) + "\nJ\tx\n",
+       "\"" + times('T', 349) + "\r\nJ\",\"x\r\n"},
+      {"first line of exactly 300 bytes", times('H', 299) + "\nJ\tx\r\n", "\"J\",\"x\r\n"},
+      {"a piece of TABs grows", "H\n" + times('\t', 298), "\"" + repeat("\",\"", 298)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rewrite(c.in), c.out) << c.what;
+}
+
+}  // namespace
+}  // namespace tav
