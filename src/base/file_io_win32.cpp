@@ -8,12 +8,6 @@
 // synchronous use this also moves the file pointer to the end of the transfer (unlike
 // pread/pwrite on POSIX), which is why the contract leaves the position after
 // fsReadAt/fsWriteAt unspecified.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdint>

@@ -1,10 +1,4 @@
 // Process helpers on Windows: GetLocalTime, GetModuleFileNameW, Sleep.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <vector>

@@ -4,12 +4,6 @@
 // Sections: the binding state; the control handler; start; refresh, bell and read back;
 // key reading; end. Screen bytes are shown and read through the code page 437 table
 // whatever code page the console uses, because cells are written and read as UTF-16.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <algorithm>
