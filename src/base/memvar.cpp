@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "base/text.h"
+
 namespace tav {
 namespace {
 
@@ -12,23 +14,15 @@ std::map<std::string, Value, std::less<>>& table() {
   return t;
 }
 
-std::string upper(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 }  // namespace
 
 Value* memvarFind(std::string_view name) {
-  auto it = table().find(upper(name));
+  auto it = table().find(textUpper(name));
   return it == table().end() ? nullptr : &it->second;
 }
 
 Value& memvarSet(std::string_view name, Value value) {
-  return table().insert_or_assign(upper(name), std::move(value)).first->second;
+  return table().insert_or_assign(textUpper(name), std::move(value)).first->second;
 }
 
 void memvarClear() { table().clear(); }

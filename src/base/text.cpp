@@ -110,6 +110,12 @@ std::optional<std::string> textReplace(std::string_view s, std::string_view sear
   return out;
 }
 
+std::string textUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = textUpperByte(c);
+  return out;
+}
+
 bool textJoinFits(std::uint64_t lenA, std::uint64_t lenB) {
   return lenA <= kMaxTextLength && lenB <= kMaxTextLength - lenA;
 }

@@ -31,6 +31,13 @@ std::size_t textCount(std::string_view s, std::string_view search);
 // empty): the caller keeps s itself then.
 std::optional<std::string> textReplace(std::string_view s, std::string_view search,
                                        std::string_view replacement);
+// The byte with a-z turned upper case; names and setting words are compared this way,
+// never through a locale.
+constexpr char textUpperByte(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// s with a-z turned upper case.
+std::string textUpper(std::string_view s);
 // True when a join of these lengths stays below the 32-bit length limit.
 bool textJoinFits(std::uint64_t lenA, std::uint64_t lenB);
 

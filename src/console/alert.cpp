@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/call_stack.h"
+#include "base/text.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 
@@ -18,8 +19,6 @@ namespace {
 constexpr int kMargin = 4;
 constexpr int kOptionPad = 4;  // a blank either side, and two more to the next option
 constexpr int kMaxWiden = 4;
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // Breaks one line of the message (from..to of it) into box lines. A blank whose text
 // before it fits the preferred width is a first-choice break; the first blank beyond
@@ -80,7 +79,9 @@ std::vector<std::string> usableOptions(const Value& options) {
 // The option whose first letter is the key, without regard to case; -1 for none.
 int optionByLetter(const std::vector<std::string>& options, int code) {
   for (std::size_t k = 0; k < options.size(); ++k) {
-    if (upper(static_cast<std::uint8_t>(options[k][0])) == upper(code)) return static_cast<int>(k);
+    if (textUpperByte(options[k][0]) == textUpperByte(static_cast<char>(code))) {
+      return static_cast<int>(k);
+    }
   }
   return -1;
 }

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/settings.h"
+#include "base/text.h"
 
 namespace tav {
 namespace {
@@ -19,12 +20,10 @@ constexpr int kSubCreate = 2013;
 constexpr int kSubWrite = 2014;
 constexpr char kEofMark = 0x1A;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool startsWithFolded(std::string_view text, std::string_view lowerWord) {
   if (text.size() < lowerWord.size()) return false;
   for (std::size_t i = 0; i < lowerWord.size(); ++i) {
-    if (upper(text[i]) != upper(lowerWord[i])) return false;
+    if (textUpperByte(text[i]) != textUpperByte(lowerWord[i])) return false;
   }
   return true;
 }
@@ -50,11 +49,8 @@ bool isDeviceName(std::string_view name) {
 // Devices are upper-cased and kept; other names get ".txt" when they have no extension
 // and the default directory when they have no directory part.
 std::string completeName(std::string_view name) {
+  if (isDeviceName(name)) return textUpper(name);
   std::string out(name);
-  if (isDeviceName(name)) {
-    for (char& c : out) c = upper(c);
-    return out;
-  }
   const std::size_t cut = name.find_last_of("/\\:");
   const bool hasDirectory = cut != std::string_view::npos;
   const std::string_view last = hasDirectory ? name.substr(cut + 1) : name;

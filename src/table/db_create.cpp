@@ -6,6 +6,7 @@
 
 #include "base/call_stack.h"
 #include "base/error.h"
+#include "base/text.h"
 #include "table/dbf_area.h"
 #include "table/work_area.h"
 
@@ -90,7 +91,7 @@ bool DBCREATE(const Value& file, const Value& structure, const Value& driver, co
   const AreaNumber target = inCurrent ? remembered : areaFirstFree();
   areaSelect(target);
   if (USED()) areaClose(target);
-  if (driver.isText() && areaUpper(driver.text()) != kDbfDriver) {
+  if (driver.isText() && textUpper(driver.text()) != kDbfDriver) {
     raiseArgument(1015);
     areaSelect(remembered);
     return false;

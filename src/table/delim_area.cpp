@@ -6,6 +6,7 @@
 
 #include "base/call_stack.h"
 #include "base/settings.h"
+#include "base/text.h"
 
 namespace tav {
 namespace {
@@ -132,7 +133,7 @@ bool DelimArea::delimOpen(std::string_view name) {
   }
   std::string_view base = areaBaseName(full);
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  alias_ = areaUpper(base.substr(0, kMaxAliasLength));
+  alias_ = textUpper(base.substr(0, kMaxAliasLength));
 
   lineEnd_ = "\r\n";
   image_.assign(recordLen_, kDbfBlank);
@@ -152,7 +153,7 @@ bool DelimArea::delimOpen(std::string_view name) {
 
 void DelimArea::delimSetDelimiters(const Value& choice) {
   if (choice.isText()) {
-    const std::string upper = areaUpper(choice.text());
+    const std::string upper = textUpper(choice.text());
     if (upper == "BLANK" || upper == "PIPE" || upper == "TAB") {
       quote_ = '\0';
       separator_ = upper == "BLANK" ? ' ' : upper == "PIPE" ? '|' : '\t';
@@ -333,7 +334,7 @@ Value __DBAPP(const Value& file, const Value& fields, const Value&, const Value&
     raiseCommand(kGenNoWorkarea, 2001, "APPEND FROM");
     return {};
   }
-  if (driver.isText() && areaUpper(driver.text()) != kDelimDriver) {
+  if (driver.isText() && textUpper(driver.text()) != kDelimDriver) {
     raiseCommand(kGenArgument, 1015, "__DBAPP");
     return Value(false);
   }

@@ -8,6 +8,7 @@
 #include "base/call_stack.h"
 #include "base/memvar.h"
 #include "base/settings.h"
+#include "base/text.h"
 #include "console/keyboard.h"
 #include "table/dbf_area.h"
 #include "table/delim_area.h"
@@ -34,7 +35,6 @@ bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char upperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string_view trimTrailingBlanks(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -46,7 +46,7 @@ std::string_view trimTrailingBlanks(std::string_view s) {
 int areaLetter(std::string_view s) {
   s = trimTrailingBlanks(s);
   if (s.size() != 1) return 0;
-  const char c = upperByte(s[0]);
+  const char c = textUpperByte(s[0]);
   if (c >= 'A' && c <= 'K') return c - 'A' + 1;
   if (c == 'M') return kAreaFirstFree;
   return 0;
@@ -134,7 +134,7 @@ bool WorkArea::addField(const FieldDef& field) {
   if (name.empty()) return false;
   if (recordLen_ + field.length > kDbfMaxRecordLen) return false;
   FieldDef f = field;
-  f.name = areaUpper(name);
+  f.name = textUpper(name);
   f.offset = static_cast<std::uint16_t>(recordLen_);
   recordLen_ += field.length;
   fields_.push_back(std::move(f));
@@ -153,7 +153,7 @@ bool WorkArea::createFields(const Array& structure) {
     const std::int64_t dec = std::max<std::int64_t>(r[3].integer(), 0);
     f.length = static_cast<std::uint16_t>(len % 65536);
     const std::string& type = r[1].text();
-    const char letter = type.empty() ? '\0' : upperByte(type[0]);
+    const char letter = type.empty() ? '\0' : textUpperByte(type[0]);
     if (letter == 'C') {
       f.type = FieldType::kCharacter;
     } else if (letter == 'N' && f.length <= kDbfMaxNumericWidth) {
@@ -226,7 +226,7 @@ bool WorkArea::open(const OpenInfo& info) {
     raiseCommand(kGenAliasInUse, 1011, info.alias, kCanDefault);
     return false;
   }
-  alias_ = areaUpper(alias);
+  alias_ = textUpper(alias);
   return true;
 }
 
@@ -293,7 +293,7 @@ int WorkArea::fieldIndex(std::string_view name) const {
     const std::string& f = fields_[i].name;
     if (f.size() != name.size()) continue;
     bool same = true;
-    for (std::size_t k = 0; k < f.size() && same; ++k) same = f[k] == upperByte(name[k]);
+    for (std::size_t k = 0; k < f.size() && same; ++k) same = f[k] == textUpperByte(name[k]);
     if (same) return static_cast<int>(i);
   }
   return -1;
@@ -348,7 +348,7 @@ void areaClose(AreaNumber n) {
 void areaDiscard(AreaNumber n) { registry().areas.erase(n); }
 
 AreaNumber areaByAlias(std::string_view name) {
-  const std::string upper = areaUpper(trimTrailingBlanks(name));
+  const std::string upper = textUpper(trimTrailingBlanks(name));
   if (upper.empty()) return 0;
   for (const auto& [number, area] : registry().areas) {
     if (area->alias() == upper) return number;
@@ -397,7 +397,7 @@ bool DBUSEAREA(const Value& newArea, const Value& driver, const Value& file, con
   }
   NETERR(false);
   const std::string driverName = driver.isText()
-                                     ? areaUpper(std::string_view(driver.text()).substr(0, 31))
+                                     ? textUpper(std::string_view(driver.text()).substr(0, 31))
                                      : std::string(kDbfDriver);
   if (!driverKnown(driverName)) {
     raiseCommand(kGenArgument, 1015, "DBUSEAREA");
@@ -412,7 +412,7 @@ bool DBUSEAREA(const Value& newArea, const Value& driver, const Value& file, con
   if (alias.isText()) {
     info.alias = alias.text();
   } else {
-    info.alias = areaUpper(trimTrailingBlanks(areaBaseName(file.text())).substr(0, 63));
+    info.alias = textUpper(trimTrailingBlanks(areaBaseName(file.text())).substr(0, 63));
   }
   info.area = registry().current;
   info.shared = shared.isLogical() ? shared.logical() : !settings().exclusive;
@@ -539,12 +539,6 @@ void fieldAssign(std::string_view name, const Value& value) {
 }
 
 // ---- Names ----
-
-std::string areaUpper(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) c = upperByte(c);
-  return s;
-}
 
 std::string_view areaBaseName(std::string_view file) {
   const std::size_t sep = file.find_last_of("/\\:");

@@ -211,8 +211,6 @@ void fieldAssign(std::string_view name, const Value& value);
 
 // ---- Names ----
 
-// Upper case for a-z only; every other byte stays.
-std::string areaUpper(std::string_view text);
 // The base name of a file: after the last slash, backslash or colon, without extension.
 std::string_view areaBaseName(std::string_view file);
 // True when the last component of the name has a point after its first character.

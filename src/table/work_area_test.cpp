@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/memvar.h"
+#include "base/text.h"
 #include "table/db_create.h"
 #include "table/table_test_support.h"
 
@@ -20,7 +21,7 @@ class Areas : public TableTest {
   void makeTable(const std::string& name, int records) {
     ASSERT_TRUE(DBCREATE(Value(path(name)),
                          Value(Array{charRow("NAME", 10), charRow("TYPE", 1), numRow("LEN", 3, 0)}),
-                         Value(), Value(false), Value(areaUpper(name))));
+                         Value(), Value(false), Value(textUpper(name))));
     for (int i = 1; i <= records; ++i) {
       DBAPPEND();
       fieldAssign("NAME", Value("r" + std::to_string(i)));
@@ -184,7 +185,7 @@ TEST_F(Areas, AssignmentsCutPadAndEncode) {
     } else {
       ASSERT_EQ(errors.count(), 1u) << c.field;
       EXPECT_EQ(errorId(errors.last()), c.error);
-      EXPECT_EQ(errors.last().operation, areaUpper(c.field));
+      EXPECT_EQ(errors.last().operation, textUpper(c.field));
     }
   }
   EXPECT_EQ(fieldRead("LEN"), Value(std::int64_t{0}));  // asterisks read as 0
