@@ -118,6 +118,16 @@ bool fsHasDirPart(std::string_view name) {
   return std::any_of(name.begin(), name.end(), isDirSeparator);
 }
 
+std::string_view fsLastComponent(std::string_view name) {
+  const auto sep = std::find_if(name.rbegin(), name.rend(), isDirSeparator);
+  return name.substr(static_cast<std::size_t>(name.rend() - sep));
+}
+
+bool fsHasExtension(std::string_view name) {
+  const std::string_view last = fsLastComponent(name);
+  return last.size() > 1 && last.find('.', 1) != std::string_view::npos;
+}
+
 std::string fsJoinDir(std::string_view dir, std::string_view name) {
   std::string out(dir);
   if (!out.empty() && out.back() != '\\' && out.back() != '/') out += fsDirSeparator();

@@ -110,6 +110,11 @@ int fsOsError();
 constexpr std::size_t kFsMaxCompletedName = 262;
 // True when the name has a directory part: a backslash, a slash or a colon.
 bool fsHasDirPart(std::string_view name);
+// The last component of a name: what follows its last backslash, slash or colon.
+std::string_view fsLastComponent(std::string_view name);
+// True when the last component has a point after its first character (a leading point
+// names a hidden file, not an extension).
+bool fsHasExtension(std::string_view name);
 // The directory joined with the name, a separator put between them only when the
 // directory is not empty and does not already end in one; cut to kFsMaxCompletedName.
 std::string fsJoinDir(std::string_view dir, std::string_view name);

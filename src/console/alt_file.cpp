@@ -51,18 +51,9 @@ bool isDeviceName(std::string_view name) {
 std::string completeName(std::string_view name) {
   if (isDeviceName(name)) return textUpper(name);
   std::string out(name);
-  const std::size_t cut = name.find_last_of("/\\:");
-  const bool hasDirectory = cut != std::string_view::npos;
-  const std::string_view last = hasDirectory ? name.substr(cut + 1) : name;
-  // A dot that leads the last component names a hidden file, not an extension.
-  const bool hasExtension = last.size() > 1 && last.find('.', 1) != std::string_view::npos;
   const Settings& s = settings();
-  if (!hasExtension && s.defaultExtensions) out += ".txt";
-  if (!hasDirectory && !s.defaultDirectory.empty()) {
-    std::string dir = s.defaultDirectory;
-    if (dir.back() != '/' && dir.back() != '\\') dir += '/';
-    out = dir + out;
-  }
+  if (!fsHasExtension(name) && s.defaultExtensions) out += ".txt";
+  if (!fsHasDirPart(name) && !s.defaultDirectory.empty()) out = fsJoinDir(s.defaultDirectory, out);
   return out;
 }
 

@@ -27,7 +27,7 @@ DbfDateSource& dateSource() {
 // The name with ".dbf" added when its last component has no extension.
 std::string completeTableName(std::string_view name) {
   std::string full(name);
-  if (!areaHasExtension(name)) full += ".dbf";
+  if (!fsHasExtension(name)) full += ".dbf";
   return full;
 }
 

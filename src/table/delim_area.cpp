@@ -116,7 +116,7 @@ Value DelimArea::info(AreaInfo what) const {
 
 bool DelimArea::delimOpen(std::string_view name) {
   std::string full(name);
-  if (!areaHasExtension(name) && settings().defaultExtensions) full += ".txt";
+  if (!fsHasExtension(name) && settings().defaultExtensions) full += ".txt";
   ErrorRecord rec = driverError(kGenOpen, 1001, kCanRetry | kCanDefault);
   const std::uint16_t flags =
       OPEN_READ | SHARE_DENYNONE | EXT_DEFAULTS | EXT_SHARED_LOCKS | EXT_COPY_NAME;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/call_stack.h"
+#include "base/file_io.h"
 #include "base/memvar.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -541,16 +542,9 @@ void fieldAssign(std::string_view name, const Value& value) {
 // ---- Names ----
 
 std::string_view areaBaseName(std::string_view file) {
-  const std::size_t sep = file.find_last_of("/\\:");
-  if (sep != std::string_view::npos) file.remove_prefix(sep + 1);
+  file = fsLastComponent(file);
   const std::size_t dot = file.rfind('.');
   return (dot == std::string_view::npos || dot == 0) ? file : file.substr(0, dot);
-}
-
-bool areaHasExtension(std::string_view file) {
-  const std::size_t sep = file.find_last_of("/\\:");
-  if (sep != std::string_view::npos) file.remove_prefix(sep + 1);
-  return file.size() > 1 && file.find('.', 1) != std::string_view::npos;
 }
 
 }  // namespace tav

@@ -213,7 +213,5 @@ void fieldAssign(std::string_view name, const Value& value);
 
 // The base name of a file: after the last slash, backslash or colon, without extension.
 std::string_view areaBaseName(std::string_view file);
-// True when the last component of the name has a point after its first character.
-bool areaHasExtension(std::string_view file);
 
 }  // namespace tav
