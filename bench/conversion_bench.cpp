@@ -86,13 +86,18 @@ void convert(std::size_t exportBytes, std::size_t records) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double mb = static_cast<double>(exportBytes) / 1e6;
+  // The conversion's own CPU, apart from the export's generation in the parent.
+  const auto cpu = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   const double r = static_cast<double>(records);
   std::printf(
       "%8.1f MB %8zu rec | rewrite %6.2f s %7.1f MB/s | table %6.2f s %9.0f rec/s | "
-      "output %6.2f s %9.0f rec/s | total %6.2f s %9.0f rec/s | peak %6.1f MiB\n",
+      "output %6.2f s %9.0f rec/s | total %6.2f s %9.0f rec/s | user %6.2f s sys %6.2f s | "
+      "peak %6.1f MiB\n",
       mb, records, seconds(t0, t1), mb / seconds(t0, t1), seconds(t1, t2), r / seconds(t1, t2),
       seconds(t2, t3), r / seconds(t2, t3), seconds(t0, t3), r / seconds(t0, t3),
-      static_cast<double>(usage.ru_maxrss) / 1024.0);
+      cpu(usage.ru_utime), cpu(usage.ru_stime), static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
 }  // namespace
