@@ -36,14 +36,7 @@ Value FILE(const Value& name) {
   if (fsHasDirPart(bare)) return Value(fsFindFile(bare));
   const Settings& set = settings();
   if (fsFindFile(fsJoinDir(set.defaultDirectory, bare))) return Value(true);
-  std::string_view list = set.searchPath;
-  while (!list.empty()) {
-    const std::size_t semi = list.find(';');
-    const std::string_view dir = list.substr(0, semi);
-    list = semi == std::string_view::npos ? std::string_view{} : list.substr(semi + 1);
-    if (!dir.empty() && fsFindFile(fsJoinDir(dir, bare))) return Value(true);
-  }
-  return Value(false);
+  return Value(fsSearchPathList(set.searchPath, bare, fsFindFile).has_value());
 }
 
 }  // namespace tav

@@ -27,17 +27,10 @@ bool isDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 constexpr std::uint16_t kExtCreating = EXT_TRUNCATE | EXT_APPEND | EXT_UNIQUE;
 
 // The name with the default extension applied: replaced when forced, added when the
-// name has none. An extension is the last dot of the name after its directory part.
+// name has none.
 std::string applyDefaultExtension(std::string_view name, std::string_view defExt, bool force) {
-  std::size_t base = 0;
-  for (std::size_t i = name.size(); i > 0; --i) {
-    if (isDirSeparator(name[i - 1])) {
-      base = i;
-      break;
-    }
-  }
-  const std::size_t dot = name.rfind('.');
-  const bool hasExt = dot != std::string_view::npos && dot >= base;
+  const std::size_t dot = fsExtensionDot(name);
+  const bool hasExt = dot != std::string_view::npos;
   if (hasExt && !force) return std::string(name);
   std::string out(hasExt ? name.substr(0, dot) : name);
   if (!defExt.empty() && defExt.front() != '.') out += '.';
@@ -45,20 +38,7 @@ std::string applyDefaultExtension(std::string_view name, std::string_view defExt
   return out;
 }
 
-// The first directory of a ';'-separated list in which the name exists as a file.
-std::optional<std::string> findInPathList(std::string_view list, std::string_view name) {
-  while (!list.empty()) {
-    const std::size_t semi = list.find(';');
-    const std::string_view dir = list.substr(0, semi);
-    list = semi == std::string_view::npos ? std::string_view{} : list.substr(semi + 1);
-    if (dir.empty()) continue;
-    std::string candidate = fsJoinDir(dir, name);
-    if (fsFileExists(candidate)) return candidate;
-  }
-  return std::nullopt;
-}
-
-std::string completeName(std::string_view name, std::optional<std::string_view> defExt,
+std::string completeExtName(std::string_view name, std::optional<std::string_view> defExt,
                          std::uint16_t flags, std::optional<std::string_view> paths) {
   std::string full = defExt
                          ? applyDefaultExtension(name, *defExt, (flags & EXT_FORCE_EXTENSION) != 0)
@@ -69,12 +49,12 @@ std::string completeName(std::string_view name, std::optional<std::string_view> 
     std::string inDefault = fsJoinDir(set.defaultDirectory, full);
     if (fsFileExists(inDefault)) return inDefault;
     if ((flags & kExtCreating) == 0) {
-      if (auto hit = findInPathList(set.searchPath, full)) return *hit;
+      if (auto hit = fsSearchPathList(set.searchPath, full, fsFileExists)) return *hit;
     }
     return inDefault;
   }
   if (paths) {
-    if (auto hit = findInPathList(*paths, full)) return *hit;
+    if (auto hit = fsSearchPathList(*paths, full, fsFileExists)) return *hit;
   }
   return full.substr(0, std::min(full.size(), kFsMaxCompletedName));
 }
@@ -123,9 +103,25 @@ std::string_view fsLastComponent(std::string_view name) {
   return name.substr(static_cast<std::size_t>(name.rend() - sep));
 }
 
-bool fsHasExtension(std::string_view name) {
-  const std::string_view last = fsLastComponent(name);
-  return last.size() > 1 && last.find('.', 1) != std::string_view::npos;
+std::size_t fsExtensionDot(std::string_view name) {
+  const std::size_t base = name.size() - fsLastComponent(name).size();
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && dot > base ? dot : std::string_view::npos;
+}
+
+bool fsHasExtension(std::string_view name) { return fsExtensionDot(name) != std::string_view::npos; }
+
+std::optional<std::string> fsSearchPathList(std::string_view list, std::string_view name,
+                                            bool (*found)(std::string_view)) {
+  while (!list.empty()) {
+    const std::size_t semi = list.find(';');
+    const std::string_view dir = list.substr(0, semi);
+    list = semi == std::string_view::npos ? std::string_view{} : list.substr(semi + 1);
+    if (dir.empty()) continue;
+    std::string candidate = fsJoinDir(dir, name);
+    if (found(candidate)) return candidate;
+  }
+  return std::nullopt;
 }
 
 std::string fsJoinDir(std::string_view dir, std::string_view name) {
@@ -141,7 +137,7 @@ FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defE
                      std::string* nameOut) {
   // An armed failure is meant for the open, not for the existence tests of completion.
   const int armed = std::exchange(fsState().injected, 0);
-  const std::string full = completeName(name, defExt, flags, paths);
+  const std::string full = completeExtName(name, defExt, flags, paths);
   fsState().injected = armed;
   const FileHandle h = fsOpen(full, deriveMode(flags));
   if (h == kNoFile && (flags & kExtCreating) == 0 && fsError() == kFsAccessDenied) {

@@ -112,12 +112,19 @@ constexpr std::size_t kFsMaxCompletedName = 262;
 bool fsHasDirPart(std::string_view name);
 // The last component of a name: what follows its last backslash, slash or colon.
 std::string_view fsLastComponent(std::string_view name);
-// True when the last component has a point after its first character (a leading point
-// names a hidden file, not an extension).
+// The position in name of the point that starts its extension: the last point of the
+// last component, when it is not that component's first byte (a leading point names a
+// hidden file, not an extension). npos when the name has no extension.
+std::size_t fsExtensionDot(std::string_view name);
+// True when the last component has a point after its first character.
 bool fsHasExtension(std::string_view name);
 // The directory joined with the name, a separator put between them only when the
 // directory is not empty and does not already end in one; cut to kFsMaxCompletedName.
 std::string fsJoinDir(std::string_view dir, std::string_view name);
+// Walks a ';'-separated list of directories (empty entries skipped) and returns the first
+// directory joined with the name for which found() holds; nothing when none does.
+std::optional<std::string> fsSearchPathList(std::string_view list, std::string_view name,
+                                            bool (*found)(std::string_view));
 
 // Test hook: the next file-layer call that reaches the system fails with this
 // Windows-numbered code instead (0 clears it). Only tests use it.

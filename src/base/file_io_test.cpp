@@ -212,6 +212,9 @@ TEST_F(FileIoTest, InjectedFailureHitsOnlyTheNextCall) {
 TEST_F(FileIoTest, ExtOpenCompletesTheName) {
   dir_.write("t.dbf", "table");
   dir_.write("t.txt", "text");
+  dir_.write(".t.dbf", "hidden table");
+  std::filesystem::create_directory(dir_.path() / "d.x");
+  dir_.write("d.x/t.dbf", "table in a folder with a point");
   std::string out;
   struct Case {
     const char* what;
@@ -224,6 +227,10 @@ TEST_F(FileIoTest, ExtOpenCompletesTheName) {
       {"own extension kept", dir_.file("t.txt"), ".dbf", 0, dir_.file("t.txt")},
       {"extension forced", dir_.file("t.txt"), ".dbf", EXT_FORCE_EXTENSION, dir_.file("t.dbf")},
       {"no default extension", dir_.file("t.txt"), std::nullopt, 0, dir_.file("t.txt")},
+      // A leading point names a hidden file: the name has no extension to keep or replace.
+      {"leading point is no extension", dir_.file(".t"), ".dbf", 0, dir_.file(".t.dbf")},
+      {"leading point, forced", dir_.file(".t"), ".dbf", EXT_FORCE_EXTENSION, dir_.file(".t.dbf")},
+      {"point in the folder only", dir_.file("d.x/t"), ".dbf", 0, dir_.file("d.x/t.dbf")},
   };
   for (const Case& c : cases) {
     out.clear();

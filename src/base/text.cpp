@@ -80,6 +80,18 @@ std::string_view textTrim(std::string_view s) {
   return s.substr(0, n);
 }
 
+std::string_view textTrimBoth(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return textTrim(s.substr(i));
+}
+
+std::string_view textSkipSpace(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && textIsSpace(s[i])) ++i;
+  return s.substr(i);
+}
+
 std::size_t textCount(std::string_view s, std::string_view search) {
   if (search.empty() || search.size() > s.size()) return 0;
   std::size_t count = 0;

@@ -25,6 +25,12 @@ std::string_view textSubstr(std::string_view s, std::int64_t start,
                             std::optional<std::int64_t> count = std::nullopt);
 // s without its trailing blanks (byte 32 only).
 std::string_view textTrim(std::string_view s);
+// s without its leading and trailing blanks (byte 32 only).
+std::string_view textTrimBoth(std::string_view s);
+// True for the bytes that names and numbers may be preceded by: blank, TAB, CR and LF.
+constexpr bool textIsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// s without its leading blanks, TABs, CRs and LFs.
+std::string_view textSkipSpace(std::string_view s);
 // The number of non-overlapping occurrences of search in s, scanned from the left.
 std::size_t textCount(std::string_view s, std::string_view search);
 // s with every occurrence of search replaced, or nothing when s has none (or search is

@@ -127,6 +127,24 @@ TEST(TextTest, TrimAndLen) {
   EXPECT_EQ(LEN("\0\0a\0"s).integer(), 4);
 }
 
+// The cores that names are cleaned with: blanks only on both sides, or every kind of
+// leading space (blank, TAB, CR, LF) but no other byte.
+TEST(TextTest, TrimBothAndSkipSpace) {
+  struct Case {
+    std::string s;
+    std::string both;
+    std::string skipped;
+  } cases[] = {
+      {"  a b  ", "a b", "a b  "},      {"\t\r\n a ", "\t\r\n a", "a "},
+      {"", "", ""},                      {"    ", "", ""},
+      {"\0 a"s, "\0 a"s, "\0 a"s},    {"\x0B" "a", "\x0B" "a", "\x0B" "a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(textTrimBoth(c.s), c.both) << "[" << c.s << "]";
+    EXPECT_EQ(textSkipSpace(c.s), c.skipped) << "[" << c.s << "]";
+  }
+}
+
 TEST(TextTest, Plus) {
   EXPECT_EQ(textPlus("\"", "abc"), Value("\"abc"));
   EXPECT_EQ(textPlus("", ""), Value(""));

@@ -48,7 +48,7 @@ bool isDeviceName(std::string_view name) {
 
 // Devices are upper-cased and kept; other names get ".txt" when they have no extension
 // and the default directory when they have no directory part.
-std::string completeName(std::string_view name) {
+std::string completeAlternateName(std::string_view name) {
   if (isDeviceName(name)) return textUpper(name);
   std::string out(name);
   const Settings& s = settings();
@@ -97,7 +97,7 @@ Value setAlternateFile(const Value& value, const Value& additive) {
   if (!value.isText()) return previous;
   altClose();
   if (value.text().empty()) return previous;
-  openAlternate(completeName(value.text()), readLogical(additive).value_or(false));
+  openAlternate(completeAlternateName(value.text()), readLogical(additive).value_or(false));
   return previous;
 }
 
