@@ -68,11 +68,17 @@ int take(Keyboard& k) {
   throw RunEnd{};
 }
 
+// Ctrl+Break and Alt+C end the run while the cancel setting is on; otherwise they are
+// keys like any other.
+bool isCancelKey(int code) {
+  return (code == kKeyBreak || code == kKeyAltC) && settings().cancel;
+}
+
 // INKEY's first step: what one key-reader step gave goes into the queue, except the
-// cancel keys while the cancel setting is on.
+// cancel keys.
 void handleRead(int code) {
   if (code == 0) return;
-  if ((code == kKeyBreak || code == kKeyAltC) && settings().cancel) cancelRequest();
+  if (isCancelKey(code)) cancelRequest();
   keyPut(code);
 }
 
@@ -180,7 +186,7 @@ int INKEY(double seconds, std::optional<int> mask) {
     Keyboard& k = kbd();
     if (k.ring.empty()) {
       // Without a queue (typeahead 0) a key is taken as it comes.
-      if ((code == kKeyBreak || code == kKeyAltC) && settings().cancel) cancelRequest();
+      if (isCancelKey(code)) cancelRequest();
       if (code != 0 && (keyClass(code) & allowed) != 0) return code;
     } else {
       handleRead(code);
