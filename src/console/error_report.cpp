@@ -6,7 +6,7 @@
 
 #include "base/call_stack.h"
 #include "console/alert.h"
-#include "console/line_output.h"
+#include "console/err_stream.h"
 
 namespace tav {
 namespace {

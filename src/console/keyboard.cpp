@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/settings.h"
 #include "console/binding.h"
+#include "console/err_stream.h"
 #include "console/line_output.h"
 
 namespace tav {

@@ -1,31 +1,18 @@
-// Line output to the screen and the alternate file, and the error stream kept in step.
+// Line output to the screen and the alternate file.
 #include "console/line_output.h"
 
 #include <charconv>
 #include <cstdint>
-#include <memory>
-#include <utility>
 
 #include "base/call_stack.h"
 #include "base/file_io.h"
 #include "base/settings.h"
 #include "console/alt_file.h"
-#include "console/binding.h"
+#include "console/err_stream.h"
 #include "console/screen.h"
 
 namespace tav {
 namespace {
-
-constexpr FileHandle kStdErr = 2;
-
-struct ErrStream {
-  ErrStreamSink sink;  // tests only
-};
-
-ErrStream& errStream() {
-  static ErrStream s;
-  return s;
-}
 
 std::string numberText(const Value& v) {
   if (v.isInteger()) return std::to_string(v.integer());
@@ -35,28 +22,6 @@ std::string numberText(const Value& v) {
 }
 
 }  // namespace
-
-void errStreamWrite(std::string_view bytes) {
-  if (bytes.empty()) return;
-  scrRefresh();
-  if (ErrStream& s = errStream(); s.sink) {
-    s.sink(bytes);
-  } else {
-    fsWrite(kStdErr, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  }
-  // Where the console cannot be read back, the screen follows the bytes itself, so
-  // that the cursor continues after what the stream put on the terminal.
-  ScreenImage image;
-  if (bindReadBack(bytes, image)) {
-    scrLoad(image);
-  } else {
-    scrWrite(bytes);
-  }
-}
-
-ErrStreamSink errStreamSetSink(ErrStreamSink sink) {
-  return std::exchange(errStream().sink, std::move(sink));
-}
 
 std::string lineText(const Value& value) {
   switch (value.kind()) {

@@ -1,7 +1,6 @@
-// Line output (QOUT, QQOUT) to its targets, and the error stream.
+// Line output (QOUT, QQOUT) to its targets, and OUTERR to the error stream.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,17 +8,6 @@
 #include "base/value.h"
 
 namespace tav {
-
-// Writes the bytes unchanged to the standard error stream, keeping the screen in step:
-// pending changes are refreshed first, the bytes go out with one write of the file
-// layer to handle 2, then the screen takes what the binding reads back, or, when it
-// reads nothing back, the bytes themselves by console write. An empty write does nothing.
-void errStreamWrite(std::string_view bytes);
-
-// Test seam: where error-stream bytes go instead of handle 2 (an empty function
-// restores it). Returns the one it replaces.
-using ErrStreamSink = std::function<void(std::string_view)>;
-ErrStreamSink errStreamSetSink(ErrStreamSink sink);
 
 // The text that line output writes for a value: a text as it is, a number in decimal,
 // a logical as ".T." or ".F.", nothing as "NIL", an array as "{...}".

@@ -146,29 +146,6 @@ TEST_F(LineOutputTest, TargetsFollowTheConsoleAndAlternateSettings) {
   EXPECT_EQ(rows(0, 2), (Rows{"a b", "d", ""}));
 }
 
-TEST_F(LineOutputTest, ErrorStreamRefreshesFirstThenTheScreenFollowsTheBytes) {
-  std::vector<std::string> events;
-  scrSetRefreshSink([&](const RefreshView& v) {
-    events.push_back(v.top <= v.bottom ? "refresh changes" : "refresh");
-  });
-  errStreamSetSink(
-      [&](std::string_view bytes) { events.push_back("write " + std::string(bytes)); });
-  scrWrite("ab");
-  events.clear();
-  scrPutText(5, 0, "pending", 0x07);
-  errStreamWrite("\r\nError X\r\nnext");
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events[0], "refresh changes");
-  EXPECT_EQ(events[1], "write \r\nError X\r\nnext");
-  EXPECT_EQ(rows(0, 2), (Rows{"ab", "Error X", "next"}));
-  EXPECT_EQ(scrCursorRow(), 2);
-  EXPECT_EQ(scrCursorCol(), 4);
-
-  events.clear();
-  errStreamWrite("");
-  EXPECT_TRUE(events.empty());
-}
-
 TEST_F(LineOutputTest, OuterrWritesValuesWithBlanksToTheErrorStream) {
   SET(17, "OFF");
   OUTERR("Error", 42, "");

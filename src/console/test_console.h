@@ -11,6 +11,7 @@
 
 #include "base/settings.h"
 #include "console/binding.h"
+#include "console/err_stream.h"
 #include "console/keyboard.h"
 #include "console/line_output.h"
 #include "console/screen.h"

@@ -1,0 +1,49 @@
+// The error stream: bytes to the standard error handle, with the screen kept in step.
+#include "console/err_stream.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "base/file_io.h"
+#include "console/binding.h"
+#include "console/screen.h"
+
+namespace tav {
+namespace {
+
+constexpr FileHandle kStdErr = 2;
+
+struct ErrStream {
+  ErrStreamSink sink;  // tests only
+};
+
+ErrStream& errStream() {
+  static ErrStream s;
+  return s;
+}
+
+}  // namespace
+
+void errStreamWrite(std::string_view bytes) {
+  if (bytes.empty()) return;
+  scrRefresh();
+  if (ErrStream& s = errStream(); s.sink) {
+    s.sink(bytes);
+  } else {
+    fsWrite(kStdErr, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  }
+  // Where the console cannot be read back, the screen follows the bytes itself, so
+  // that the cursor continues after what the stream put on the terminal.
+  ScreenImage image;
+  if (bindReadBack(bytes, image)) {
+    scrLoad(image);
+  } else {
+    scrWrite(bytes);
+  }
+}
+
+ErrStreamSink errStreamSetSink(ErrStreamSink sink) {
+  return std::exchange(errStream().sink, std::move(sink));
+}
+
+}  // namespace tav
