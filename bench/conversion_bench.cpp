@@ -19,7 +19,7 @@
 #include "console/error_report.h"
 #include "console/screen.h"
 #include "convert/stages.h"
-#include "table/work_area.h"
+#include "table/area_registry.h"
 
 namespace {
 

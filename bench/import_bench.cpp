@@ -19,7 +19,8 @@
 #include "table/db_create.h"
 #include "table/dbf_area.h"
 #include "table/delim_area.h"
-#include "table/work_area.h"
+#include "table/area_names.h"
+#include "table/area_registry.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "base/error.h"
 #include "console/run.h"
 #include "convert/tavrin.h"
-#include "table/work_area.h"
+#include "table/area_registry.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include "console/alt_file.h"
 #include "console/line_output.h"
 #include "convert/stages.h"
-#include "table/work_area.h"
+#include "table/area_names.h"
+#include "table/area_registry.h"
 
 namespace tav {
 namespace {

@@ -10,7 +10,7 @@
 #include "console/line_output.h"
 #include "console/screen.h"
 #include "convert/stages.h"
-#include "table/work_area.h"
+#include "table/area_registry.h"
 
 namespace tav {
 namespace {

@@ -8,16 +8,11 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "table/dbf_area.h"
-#include "table/work_area.h"
+#include "table/area_names.h"
+#include "table/area_registry.h"
 
 namespace tav {
 namespace {
-
-void raiseArgument(int subCode) {
-  ErrorRecord rec = errNew("DBCMD", kGenArgument, subCode, 0);
-  rec.operation = "DBCREATE";
-  errLaunch(rec);
-}
 
 bool structureValid(const Value& file, const Value& structure) {
   if (!file.isText() || !structure.isArray()) return false;
@@ -31,13 +26,7 @@ bool structureValid(const Value& file, const Value& structure) {
   return true;
 }
 
-bool blankText(const Value& v) {
-  if (!v.isText()) return false;
-  for (const char c : v.text()) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-  }
-  return true;
-}
+bool blankText(const Value& v) { return v.isText() && textSkipSpace(v.text()).empty(); }
 
 // FIELD_LEN holds at most 999, so a longer character field keeps its high part in
 // FIELD_DEC: the length is FIELD_LEN + FIELD_DEC x 256.
@@ -83,7 +72,7 @@ bool DBCREATE(const Value& file, const Value& structure, const Value& driver, co
               const Value& alias, const Value&, const Value&, const Value&) {
   CallFrame frame("DBCREATE");
   if (!structureValid(file, structure)) {
-    raiseArgument(1014);
+    areaCommandError(kGenArgument, 1014, "DBCREATE");
     return false;
   }
   const auto remembered = static_cast<AreaNumber>(SELECT());
@@ -92,7 +81,7 @@ bool DBCREATE(const Value& file, const Value& structure, const Value& driver, co
   areaSelect(target);
   if (USED()) areaClose(target);
   if (driver.isText() && textUpper(driver.text()) != kDbfDriver) {
-    raiseArgument(1015);
+    areaCommandError(kGenArgument, 1015, "DBCREATE");
     areaSelect(remembered);
     return false;
   }

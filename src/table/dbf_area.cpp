@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/process.h"
+#include "base/text.h"
 
 namespace tav {
 namespace {
@@ -31,16 +32,13 @@ std::string completeTableName(std::string_view name) {
   return full;
 }
 
-bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The field of one descriptor: its name up to the first NUL without leading blanks, and
 // its kind and size. False for a type letter the driver does not know (lower case too).
 bool decodeDescriptor(const std::uint8_t* d, FieldDef& f) {
   const char* raw = reinterpret_cast<const char*>(d + kDbfDescName);
-  std::string_view name(raw,
-                        static_cast<std::size_t>(std::find(raw, raw + kDbfNameMax, '\0') - raw));
-  while (!name.empty() && isLeadingSpace(name.front())) name.remove_prefix(1);
-  f.name = std::string(name);
+  const std::string_view name(
+      raw, static_cast<std::size_t>(std::find(raw, raw + kDbfNameMax, '\0') - raw));
+  f.name = std::string(textSkipSpace(name));
   switch (d[kDbfDescType]) {
     case 'C':
       f.type = FieldType::kCharacter;

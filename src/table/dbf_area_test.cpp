@@ -69,10 +69,10 @@ TEST_F(DbfFile, StructureTableWithEighteenRowsIs487Bytes) {
   EXPECT_EQ(file.back(), '\x1a');
   for (std::size_t r = 0; r < 18; ++r) {
     std::string rec = " ";
-    rec += std::string(kStructureRows[r][0])
-               .append(10 - std::string(kStructureRows[r][0]).size(), ' ');
-    rec += kStructureRows[r][1];
-    const std::string len = kStructureRows[r][2];
+    const StructureRow& row = kWorkingTableRows[r];
+    rec += std::string(row.name).append(10 - row.name.size(), ' ');
+    rec += row.type;
+    const std::string len = std::to_string(row.length);
     rec += std::string(3 - len.size(), ' ') + len + "   ";
     EXPECT_EQ(file.substr(162 + r * 18, 18), rec) << "row " << r + 1;
   }

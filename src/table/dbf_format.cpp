@@ -7,10 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/text.h"
+
 namespace tav {
 namespace {
 
-bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Enough for any double in fixed notation with the 255 decimals a descriptor can hold.
@@ -102,7 +103,7 @@ bool dbfEncodeNumber(const Value& value, std::uint16_t width, std::uint16_t deci
 
 Value dbfDecodeNumber(std::string_view field, std::uint16_t decimals) {
   std::size_t i = 0;
-  while (i < field.size() && isLeadingSpace(field[i])) ++i;
+  while (i < field.size() && textIsSpace(field[i])) ++i;
   bool negative = false;
   if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
   const std::size_t digits = i;

@@ -41,9 +41,10 @@ TEST_F(DbfReader, StructureTableWithItsEighteenRows) {
       "field FIELD_NAME C 10 0\nfield FIELD_TYPE C 1 0\nfield FIELD_LEN N 3 0\n"
       "field FIELD_DEC N 3 0\n";
   int n = 0;
-  for (const auto& row : kStructureRows) {
-    expected += "record " + std::to_string(++n) + " FIELD_NAME=" + row[0] +
-                "|FIELD_TYPE=" + row[1] + "|FIELD_LEN=" + row[2] + "|FIELD_DEC=None\n";
+  for (const StructureRow& row : kWorkingTableRows) {
+    expected += "record " + std::to_string(++n) + " FIELD_NAME=" + std::string(row.name) +
+                "|FIELD_TYPE=" + std::string(row.type) + "|FIELD_LEN=" +
+                std::to_string(row.length) + "|FIELD_DEC=None\n";
   }
   expected += "deleted 0\n";
   EXPECT_EQ(readerView("temp.dbf"), expected);
@@ -75,10 +76,10 @@ TEST_F(DbfReader, WorkingTableHonoursTheLongAuthorField) {
 
   std::string expected =
       "header version=0x03 count=3 headerlen=610 recordlen=1432 date=2024-05-17\n";
-  for (const auto& row : kStructureRows) {
-    std::string name = row[0];
+  for (const StructureRow& row : kWorkingTableRows) {
+    std::string name(row.name);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    expected += "field " + name + " C " + row[2] + " 0\n";
+    expected += "field " + name + " C " + std::to_string(row.length) + " 0\n";
   }
   auto trimmed = [](std::string s, std::size_t width) {
     s.resize(std::min(s.size(), width));

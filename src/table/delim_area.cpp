@@ -7,26 +7,14 @@
 #include "base/call_stack.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "table/area_names.h"
+#include "table/area_registry.h"
 
 namespace tav {
 namespace {
 
-constexpr std::size_t kMaxAliasLength = 63;
-
 bool isInputField(const FieldDef& f) {
   return f.type == FieldType::kCharacter || f.type == FieldType::kNumeric;
-}
-
-void raiseCommand(int genCode, int subCode, std::string_view operation) {
-  ErrorRecord rec = errNew("DBCMD", genCode, subCode, 0);
-  rec.operation = std::string(operation);
-  errLaunch(rec);
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 char firstByte(const Value& v) { return v.isText() && !v.text().empty() ? v.text()[0] : '\0'; }
@@ -38,7 +26,7 @@ std::vector<std::size_t> pickFields(const WorkArea& target, const Value& names) 
   if (names.isArray() && !names.array().empty()) {
     for (const Value& name : names.array()) {
       if (!name.isText()) continue;
-      const int i = target.fieldIndex(trimBlanks(name.text()));
+      const int i = target.fieldIndex(textTrimBoth(name.text()));
       if (i >= 0) picked.push_back(static_cast<std::size_t>(i));
     }
     return picked;
@@ -131,9 +119,7 @@ bool DelimArea::delimOpen(std::string_view name) {
     rec.osCode = fsError();
     if (error(rec) != ErrorAnswer::kRetry) return false;
   }
-  std::string_view base = areaBaseName(full);
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  alias_ = textUpper(base.substr(0, kMaxAliasLength));
+  alias_ = areaDefaultAlias(full);
 
   lineEnd_ = "\r\n";
   image_.assign(recordLen_, kDbfBlank);
@@ -331,15 +317,15 @@ Value __DBAPP(const Value& file, const Value& fields, const Value&, const Value&
   CallFrame frame("__DBAPP");
   WorkArea* target = areaCurrent();
   if (target == nullptr) {
-    raiseCommand(kGenNoWorkarea, 2001, "APPEND FROM");
+    areaCommandError(kGenNoWorkarea, 2001, "APPEND FROM");
     return {};
   }
   if (driver.isText() && textUpper(driver.text()) != kDelimDriver) {
-    raiseCommand(kGenArgument, 1015, "__DBAPP");
+    areaCommandError(kGenArgument, 1015, "__DBAPP");
     return Value(false);
   }
   if (!file.isText() || file.text().empty()) {
-    raiseCommand(kGenArgument, 1005, "__DBAPP");
+    areaCommandError(kGenArgument, 1005, "__DBAPP");
     return Value(false);
   }
   const std::vector<std::size_t> picked = pickFields(*target, fields);

@@ -14,8 +14,10 @@
 #include "base/error.h"
 #include "base/memvar.h"
 #include "base/test_temp_dir.h"
+#include "convert/working_table.h"
 #include "table/dbf_area.h"
-#include "table/work_area.h"
+#include "table/area_names.h"
+#include "table/area_registry.h"
 
 namespace tav {
 
@@ -109,23 +111,14 @@ inline Value numRow(std::string_view name, int width, int decimals) {
   return Value(Array{Value(name), Value("N"), Value(width), Value(decimals)});
 }
 
-// The rows of the working table's structure table: name, type, length.
-inline constexpr const char* kStructureRows[18][3] = {
-    {"PT", "c", "4"},  {"au", "c", "999"}, {"t1", "c", "2"},  {"t2", "c", "2"},
-    {"t3", "c", "2"},  {"t4", "c", "2"},   {"t5", "c", "2"},  {"t6", "c", "2"},
-    {"t7", "c", "2"},  {"ti", "c", "200"}, {"t11", "c", "2"}, {"t12", "c", "2"},
-    {"t13", "c", "2"}, {"t14", "c", "2"},  {"t15", "c", "2"}, {"t16", "c", "2"},
-    {"t17", "c", "2"}, {"so", "c", "200"},
-};
-
-// Appends the 18 structure rows to the structure table of the current area, as the
-// conversion does.
+// Appends the working table's 18 structure rows to the structure table of the current
+// area, as the conversion does.
 inline void fillStructureTable() {
-  for (const auto& row : kStructureRows) {
+  for (const StructureRow& row : kWorkingTableRows) {
     ASSERT_TRUE(DBAPPEND());
-    fieldAssign("FIELD_NAME", Value(row[0]));
-    fieldAssign("FIELD_TYPE", Value(row[1]));
-    fieldAssign("FIELD_LEN", Value(std::stoi(row[2])));
+    fieldAssign("FIELD_NAME", Value(row.name));
+    fieldAssign("FIELD_TYPE", Value(row.type));
+    fieldAssign("FIELD_LEN", Value(row.length));
   }
 }
 

@@ -1,14 +1,6 @@
-// Work areas: the open tables by area number, the current area, and the operations that
-// act on the current area's table (select, open, close, append, move, field values).
-//
-// Interface used by the conversion procedure:
-//   DBSELECTAREA("1"); DBAPPEND(); DBGOTOP(); DBSKIP(1); DBEOF(); DBCLOSEALL();
-//   Value v = fieldRead("TI");               // a plain name: field first, then working value
-//   Value n = fieldGet("FIELD_NAME");        // an explicit field reference: field only
-//   fieldAssign("FIELD_LEN", Value(999));    // a field assignment: field only
-// Every operation that may raise an error names itself as a call level, so reports list
-// it ("Called from DBAPPEND(0)"). Any call that raises an error may throw RunEnd when the
-// handler ends the run; the registry stays consistent when it does.
+// The work area: the base of every kind of open table, with its fields, record-pointer
+// flags and the virtual operations every kind answers. The registry of areas is in
+// area_registry.h, field values by name in area_names.h.
 #pragma once
 
 #include <cstdint>
@@ -148,70 +140,7 @@ class WorkArea {
   bool bottom_ = false;
 };
 
-// ---- The registry ----
-
-// The current area's table, or nullptr when the current area is empty.
-WorkArea* areaCurrent();
-// The table of area n, or nullptr.
-WorkArea* areaAt(AreaNumber n);
-// The lowest area number from 1 up that holds no table.
-AreaNumber areaFirstFree();
-// Makes area n current; 0 and 65,535 select the first free area.
-void areaSelect(AreaNumber n);
-// Puts a new area into the empty area n and returns it.
-WorkArea& areaPlace(AreaNumber n, std::unique_ptr<WorkArea> area);
-// Closes the table of area n (the record, the header, the commit) and frees the area.
-// The area is out of the registry even if the close ends the run.
-void areaClose(AreaNumber n);
-// Frees area n without writing anything (after a failed open or create).
-void areaDiscard(AreaNumber n);
-// The area whose alias is name (a-z as upper case), 0 when none.
-AreaNumber areaByAlias(std::string_view name);
-// Closes every table and makes area 1 current: the start and end of a run, and tests.
-void areaReset();
-
-// ---- Operations by name ----
-
-// Selects an area by number, by a text of digits, a letter A to K, "M", or an alias.
-// An unknown alias raises BASE/1002 (retry only); the current area then stays.
-void DBSELECTAREA(const Value& area);
-// The current area number.
-int SELECT();
-// True when the current area holds a table.
-bool USED();
-// Opens a table in the current area (closing its table first) or, with newArea true, in
-// the first free area. True on success; on failure the area is left empty.
-bool DBUSEAREA(const Value& newArea, const Value& driver, const Value& file,
-               const Value& alias = {}, const Value& shared = {}, const Value& readOnly = {});
-void DBCLOSEAREA();
-void DBCLOSEALL();
-// Appends a blank record to the current area's table. With no table: DBCMD/2001.
-bool DBAPPEND(const Value& unlockAll = {});
-void DBGOTOP();
-// Moves n records (absent: 1).
-void DBSKIP(const Value& n = {});
-// EOF is a macro of the C library, so the operation EOF() is spelt DBEOF here.
-// Both are true when the current area holds no table.
-bool DBEOF();
-bool BOF();
-// Runs block for every record of the current area's table, from the first to the end.
-// With no table: DBCMD/2001 with the operation DBEVAL.
-void DBEVAL(const std::function<void()>& block);
-
-// ---- Field values by name ----
-
-// Reading a plain name: the current table's field, else the working value, else
-// BASE/1003 "Variable does not exist" (retry repeats the lookup).
-Value fieldRead(std::string_view name);
-// Reading an explicit field reference: the current table's field only.
-Value fieldGet(std::string_view name);
-// Assigning a field: the current table's field only. Data type (1020) and data width
-// (1021) errors allow a default, which counts as done.
-void fieldAssign(std::string_view name, const Value& value);
-
-// ---- Names ----
-
-// The base name of a file: after the last slash, backslash or colon, without extension.
-std::string_view areaBaseName(std::string_view file);
+// Launches a DBCMD error naming the failing operation (the commands of the table store).
+void areaCommandError(int genCode, int subCode, std::string_view operation, unsigned flags = 0);
 
 }  // namespace tav

@@ -1,0 +1,81 @@
+// Names in the table store: field values by name, and the names of table files.
+#include "table/area_names.h"
+
+#include <optional>
+
+#include "base/file_io.h"
+#include "base/memvar.h"
+#include "base/text.h"
+#include "table/area_registry.h"
+
+namespace tav {
+namespace {
+
+Value readField(WorkArea& area, std::size_t index) {
+  Value v;
+  area.getValue(index, v);
+  return v;
+}
+
+
+// What a name designates: a field of the current table, or a working value.
+struct Resolved {
+  WorkArea* area = nullptr;
+  std::size_t field = 0;
+  const Value* working = nullptr;
+};
+
+// Looks the name up among the current table's fields and, for a plain name, the working
+// values, repeating while the handler answers retry; nothing is found after any other
+// answer. The error record is made only when the lookup fails, since reads by name run
+// for every field of every record.
+Resolved resolveName(std::string_view name, bool plainName) {
+  std::optional<ErrorRecord> rec;
+  for (;;) {
+    if (WorkArea* area = areaCurrent()) {
+      const int i = area->fieldIndex(name);
+      if (i >= 0) return {area, static_cast<std::size_t>(i), nullptr};
+    }
+    if (plainName) {
+      if (const Value* v = memvarFind(name)) return {nullptr, 0, v};
+    }
+    if (!rec) {
+      rec = errNew("BASE", kGenNoVariable, 1003, kCanRetry);
+      rec->operation = std::string(name);
+    }
+    if (errLaunch(*rec) != ErrorAnswer::kRetry) return {};
+  }
+}
+
+}  // namespace
+
+// ==== Field values by name ====
+
+Value fieldRead(std::string_view name) {
+  const Resolved r = resolveName(name, true);
+  if (r.area != nullptr) return readField(*r.area, r.field);
+  return r.working != nullptr ? *r.working : Value();
+}
+
+Value fieldGet(std::string_view name) {
+  const Resolved r = resolveName(name, false);
+  return r.area != nullptr ? readField(*r.area, r.field) : Value();
+}
+
+void fieldAssign(std::string_view name, const Value& value) {
+  const Resolved r = resolveName(name, false);
+  if (r.area != nullptr) r.area->putValue(r.field, value);
+}
+
+// ==== Names of table files ====
+
+std::string_view areaBaseName(std::string_view file) {
+  file = fsLastComponent(file);
+  return file.substr(0, fsExtensionDot(file));
+}
+
+std::string areaDefaultAlias(std::string_view file) {
+  return textUpper(textTrim(areaBaseName(file)).substr(0, kAliasMax));
+}
+
+}  // namespace tav
