@@ -1,4 +1,4 @@
-// Process helpers: the local date and time, the program's own path and a short sleep.
+// Process helpers: the local date and time and the program's own path.
 #pragma once
 
 #include <string>
@@ -22,8 +22,5 @@ LocalTime procLocalTime();
 // The full path of the running program as a byte string (the ANSI code page on
 // Windows); empty when the system cannot tell.
 std::string procProgramPath();
-
-// Suspends the calling thread for about ms milliseconds.
-void procSleepMs(unsigned ms);
 
 }  // namespace tav

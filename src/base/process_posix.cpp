@@ -1,8 +1,7 @@
-// Process helpers on POSIX: clock_gettime with localtime_r, /proc/self/exe, nanosleep.
+// Process helpers on POSIX: clock_gettime with localtime_r, and /proc/self/exe.
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <vector>
 
@@ -37,15 +36,6 @@ std::string procProgramPath() {
     buf.resize(buf.size() * 2);
   }
   return {};
-}
-
-void procSleepMs(unsigned ms) {
-  timespec left{};
-  left.tv_sec = static_cast<time_t>(ms / 1000);
-  left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  // A signal cuts the sleep short; the rest is slept.
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace tav

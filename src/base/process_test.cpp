@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 
@@ -34,12 +33,6 @@ TEST(ProcessTest, ProgramPathIsThisProgram) {
   ASSERT_FALSE(path.empty());
   EXPECT_TRUE(std::filesystem::path(path).is_absolute());
   EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
-}
-
-TEST(ProcessTest, SleepLastsAtLeastTheTimeAsked) {
-  const auto start = std::chrono::steady_clock::now();
-  procSleepMs(30);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 }
 
 }  // namespace

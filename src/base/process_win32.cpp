@@ -1,4 +1,4 @@
-// Process helpers on Windows: GetLocalTime, GetModuleFileNameW, Sleep.
+// Process helpers on Windows: GetLocalTime and GetModuleFileNameW.
 #include <windows.h>
 
 #include <vector>
@@ -41,6 +41,5 @@ std::string procProgramPath() {
   return path;
 }
 
-void procSleepMs(unsigned ms) { ::Sleep(ms); }
 
 }  // namespace tav

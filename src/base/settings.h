@@ -19,8 +19,6 @@ struct Settings {
   bool console = true;       // 17
   bool alternate = false;    // 18
   OutputFile alternateFile;  // 19
-  OutputFile extraFile;      // never opened in this program
-  OutputFile printer;        // never opened in this program
   bool eofMark = true;       // closing the alternate file first writes 0x1A
 
   // Names.

@@ -299,7 +299,7 @@ bool DbfArea::newArea() {
   std::memset(header_, 0, sizeof header_);
   headerLen_ = recCount_ = recNo_ = 0;
   buffer_.clear();
-  positioned_ = bufferValid_ = hot_ = appending_ = headerPending_ = deleted_ = false;
+  positioned_ = bufferValid_ = hot_ = headerPending_ = deleted_ = false;
   return true;
 }
 
@@ -307,8 +307,6 @@ bool DbfArea::addField(const FieldDef& field) {
   if (field.type != FieldType::kCharacter && field.type != FieldType::kNumeric) return false;
   return WorkArea::addField(field);
 }
-
-bool DbfArea::setFieldExtent(std::size_t count) { return WorkArea::setFieldExtent(count); }
 
 Value DbfArea::info(AreaInfo what) const {
   switch (what) {
@@ -400,7 +398,7 @@ bool DbfArea::append() {
   blankBuffer();
   ++recCount_;
   recNo_ = recCount_;
-  positioned_ = hot_ = appending_ = headerPending_ = true;
+  positioned_ = hot_ = headerPending_ = true;
   bof_ = eof_ = found_ = deleted_ = false;
   return true;
 }
@@ -409,7 +407,6 @@ bool DbfArea::goCold() {
   if (!hot_) return true;
   if (!writeRecord()) return false;
   hot_ = false;
-  appending_ = false;
   return true;
 }
 

@@ -56,7 +56,6 @@ class DbfArea final : public WorkArea {
   bool putValue(std::size_t index, const Value& value) override;
   std::uint32_t recCount() const override { return recCount_; }
   std::uint32_t recNo() const override { return recNo_; }
-  bool setFieldExtent(std::size_t count) override;
   bool close() override;
   bool create(const OpenInfo& info) override;
   Value info(AreaInfo what) const override;
@@ -66,9 +65,7 @@ class DbfArea final : public WorkArea {
   bool readHeader() override;
   bool writeHeader() override;
 
-  bool deleted() const { return deleted_; }
   bool hot() const { return hot_; }
-  const std::string& fileName() const { return fileName_; }
 
  private:
   enum class LoadResult { kOk, kRetryable, kFinal };
@@ -96,7 +93,6 @@ class DbfArea final : public WorkArea {
   bool positioned_ = false;
   bool bufferValid_ = false;
   bool hot_ = false;
-  bool appending_ = false;
   bool headerPending_ = false;
   bool deleted_ = false;
   bool shared_ = false;

@@ -13,10 +13,6 @@
 namespace tav {
 namespace {
 
-bool isInputField(const FieldDef& f) {
-  return f.type == FieldType::kCharacter || f.type == FieldType::kNumeric;
-}
-
 char firstByte(const Value& v) { return v.isText() && !v.text().empty() ? v.text()[0] : '\0'; }
 
 // The source's field numbers in the target, in source order: every field, or the listed
@@ -232,7 +228,6 @@ void DelimArea::delimReadRecord() {
   int ch = 0;
   bool lineOpen = true;
   for (const FieldDef& f : fields_) {
-    if (!isInputField(f)) continue;
     do {
       ch = delimNextChar();
       consumed = consumed || ch != kDelimEndOfFile;
