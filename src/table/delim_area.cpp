@@ -306,14 +306,22 @@ Value __DBDELIM(const Value& exportFlag, const Value& file, const Value& delimit
                  codePage, delimiter);
 }
 
-Value __DBAPP(const Value& file, const Value& fields, const Value&, const Value&, const Value&,
-              const Value&, const Value&, const Value& driver, const Value&, const Value&,
-              const Value& delimiter) {
+Value __DBAPP(const Value& file, const Value& fields, const Value& forCond, const Value& whileCond,
+              const Value& next, const Value& record, const Value& rest, const Value& driver,
+              const Value& connection, const Value& codePage, const Value& delimiter) {
   CallFrame frame("__DBAPP");
   WorkArea* target = areaCurrent();
   if (target == nullptr) {
     areaCommandError(kGenNoWorkarea, 2001, "APPEND FROM");
     return {};
+  }
+  // Scopes, connections and code pages are not carried out: refused rather than
+  // ignored, so that no caller imports every record believing it imported a few.
+  const bool restGiven = rest.isLogical() ? rest.logical() : !rest.isNil();
+  if (!forCond.isNil() || !whileCond.isNil() || !next.isNil() || !record.isNil() || restGiven ||
+      !connection.isNil() || !codePage.isNil()) {
+    areaCommandError(kGenArgument, 1005, "__DBAPP");
+    return Value(false);
   }
   if (driver.isText() && textUpper(driver.text()) != kDelimDriver) {
     areaCommandError(kGenArgument, 1015, "__DBAPP");

@@ -90,8 +90,10 @@ Value __DBDELIM(const Value& exportFlag, const Value& file, const Value& delimit
 
 // Appends one record per record of the source file to the current area's table: true when
 // the transfer succeeded, false otherwise, nothing (nil) when no table is open
-// (DBCMD/2001, operation "APPEND FROM"). Only the "DELIM" driver is served; the scope
-// arguments are not evaluated (every record is taken).
+// (DBCMD/2001, operation "APPEND FROM"). Only the "DELIM" driver is served (else
+// DBCMD/1015). Every record is taken: a FOR, WHILE, NEXT or RECORD argument, REST true,
+// a connection or a code page raises DBCMD/1005 and imports nothing, as does a file
+// name that is not a non-empty text. A field-name list picks the target's fields.
 Value __DBAPP(const Value& file, const Value& fields = {}, const Value& forCond = {},
               const Value& whileCond = {}, const Value& next = {}, const Value& record = {},
               const Value& rest = {}, const Value& driver = {}, const Value& connection = {},

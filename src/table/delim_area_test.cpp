@@ -285,6 +285,46 @@ TEST_F(Import, NoTableIsWorkareaNotInUse) {
   EXPECT_EQ(errors.last().operation, "APPEND FROM");
 }
 
+// Scopes and the like are not carried out, so asking for one must not import every
+// record: each is an argument error and nothing is appended. REST false, as the
+// conversion passes it, asks for nothing.
+TEST_F(Import, ScopeConnectionOrCodePageIsRefused) {
+  dir_.write("in.txt", "a\r\nb\r\n");
+  const Value file(path("in.txt"));
+  const Value fields(Array{});
+  const Value no;
+  const struct {
+    const char* what;
+    Value forCond, whileCond, next, record, rest, connection, codePage;
+  } cases[] = {
+      {"FOR", Value(true), no, no, no, no, no, no},
+      {"WHILE", no, Value(true), no, no, no, no, no},
+      {"NEXT", no, no, Value(1), no, no, no, no},
+      {"RECORD", no, no, no, Value(2), no, no, no},
+      {"REST", no, no, no, no, Value(true), no, no},
+      {"connection", no, no, no, no, no, Value(1), no},
+      {"code page", no, no, no, no, no, no, Value("EN")},
+  };
+  for (const auto& c : cases) {
+    ErrorCatcher errors;
+    EXPECT_THROW(__DBAPP(file, fields, c.forCond, c.whileCond, c.next, c.record, c.rest,
+                         Value("DELIM"), c.connection, c.codePage),
+                 RunEnd)
+        << c.what;
+    ASSERT_EQ(errors.count(), 1u) << c.what;
+    EXPECT_EQ(errorId(errors.last()), "DBCMD/1005 1 --") << c.what;
+    EXPECT_EQ(errors.last().operation, "__DBAPP") << c.what;
+    EXPECT_EQ(areaCurrent()->recCount(), 0u) << c.what;
+    EXPECT_EQ(SELECT(), 1) << c.what;
+    EXPECT_EQ(areaFirstFree(), 2) << c.what;
+  }
+  ErrorCatcher errors;
+  EXPECT_EQ(__DBDELIM(Value(false), file, no, fields, no, no, no, no, Value(false), no),
+            Value(true));
+  EXPECT_EQ(areaCurrent()->recCount(), 2u);
+  EXPECT_EQ(errors.count(), 0u);
+}
+
 TEST_F(Import, ReadOnlyTargetStopsTheTransfer) {
   DBCLOSEALL();
   ErrorCatcher errors;
