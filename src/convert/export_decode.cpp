@@ -1,0 +1,249 @@
+// Reading real exports: the UTF-16LE and Mac line-end decoder and the tag line's field list.
+#include "convert/export_decode.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tav {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// The line-end rule's start: the byte-order mark is optional, so a match may skip it.
+constexpr std::string_view kMacPrefix = "\xEF\xBB\xBFPT\t";
+constexpr std::size_t kPrefixAfterBom = 3;
+
+// How many raw bytes decide the encoding: FF FE, then two units below 256.
+constexpr std::size_t kEncodingHead = 6;
+
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
+bool isHighSurrogate(std::uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+void putUtf8(std::uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The encoding the first bytes show, or kUndecided while more are needed. A file that
+// ends before its 6th byte is not UTF-16: an export of a byte-order mark alone, or of
+// FF FE followed by single bytes, keeps the byte rules.
+bool headRulesOutUtf16(std::string_view head) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+  return (head.size() > 0 && at(0) != 0xFF) || (head.size() > 1 && at(1) != 0xFE) ||
+         (head.size() > 3 && at(3) != 0) || (head.size() > 5 && at(5) != 0);
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The 1-based column of each of the four tags (0 when absent), the first one counting.
+struct TagColumns {
+  std::size_t pt = 0, au = 0, ti = 0, so = 0;
+};
+
+TagColumns findTags(std::string_view line) {
+  TagColumns c;
+  std::size_t column = 0;
+  for (std::size_t at = 0; at <= line.size(); ++column) {
+    const std::size_t end = std::min(line.find('\t', at), line.size());
+    const std::string_view tag = trimBlanks(line.substr(at, end - at));
+    std::size_t* slot = tag == "PT"   ? &c.pt
+                        : tag == "AU" ? &c.au
+                        : tag == "TI" ? &c.ti
+                        : tag == "SO" ? &c.so
+                                      : nullptr;
+    if (slot != nullptr && *slot == 0) *slot = column + 1;
+    at = end + 1;
+  }
+  return c;
+}
+
+}  // namespace
+
+// ==== The decoder ====
+
+bool ExportDecoder::passesThrough() const {
+  return encoding_ == Encoding::kBytes && lineEnds_ == LineEnds::kAsIs;
+}
+
+void ExportDecoder::feed(std::string_view bytes, std::string& out) {
+  if (finished_) return;
+  if (encoding_ == Encoding::kUndecided) {
+    const std::size_t take = std::min(bytes.size(), kEncodingHead - head_.size());
+    head_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (head_.size() < kEncodingHead && !headRulesOutUtf16(head_)) return;
+    decideEncoding(out);
+  }
+  if (encoding_ == Encoding::kUtf16) {
+    decodeUtf16(bytes, out);
+  } else {
+    putLineEnds(bytes, out);
+  }
+}
+
+void ExportDecoder::finish(std::string& out) {
+  if (finished_) return;
+  if (encoding_ == Encoding::kUndecided) decideEncoding(out);
+  if (highHalf_ != 0) {
+    units_.clear();
+    putUtf8(kReplacement, units_);
+    putLineEnds(units_, out);
+    highHalf_ = 0;
+  }
+  oddByte_ = -1;  // half a code unit at the end is no character
+  if (heldCr_) {
+    // The last byte of the export is a CR, so nothing follows it: on the first line that
+    // makes the export one with Mac line ends.
+    out += '\n';
+    lineEnds_ = LineEnds::kMac;
+    heldCr_ = false;
+  }
+  finished_ = true;
+}
+
+void ExportDecoder::decideEncoding(std::string& out) {
+  encoding_ = headRulesOutUtf16(head_) || head_.size() < kEncodingHead ? Encoding::kBytes
+                                                                       : Encoding::kUtf16;
+  std::string head;
+  head.swap(head_);
+  if (encoding_ == Encoding::kUtf16) {
+    decodeUtf16(head, out);
+  } else {
+    putLineEnds(head, out);
+  }
+}
+
+void ExportDecoder::decodeUtf16(std::string_view bytes, std::string& out) {
+  units_.clear();
+  std::size_t i = 0;
+  if (oddByte_ >= 0 && !bytes.empty()) {
+    putUnit(static_cast<std::uint32_t>(oddByte_) | static_cast<unsigned char>(bytes[0]) << 8,
+            units_);
+    oddByte_ = -1;
+    i = 1;
+  }
+  for (; i + 1 < bytes.size(); i += 2) {
+    putUnit(static_cast<unsigned char>(bytes[i]) |
+                static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8,
+            units_);
+  }
+  if (i < bytes.size()) oddByte_ = static_cast<unsigned char>(bytes[i]);
+  putLineEnds(units_, out);
+}
+
+void ExportDecoder::putUnit(std::uint32_t unit, std::string& out) {
+  if (highHalf_ != 0) {
+    const std::uint32_t high = highHalf_;
+    highHalf_ = 0;
+    if (isLowSurrogate(unit)) {
+      putUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
+      return;
+    }
+    putUtf8(kReplacement, out);  // and the unit after it stands on its own
+  }
+  if (isHighSurrogate(unit)) {
+    highHalf_ = unit;
+  } else {
+    putUtf8(isLowSurrogate(unit) ? kReplacement : unit, out);
+  }
+}
+
+bool ExportDecoder::matchPrefix(unsigned char c) {
+  if (prefixAt_ == 0 && c == static_cast<unsigned char>(kMacPrefix[kPrefixAfterBom])) {
+    prefixAt_ = kPrefixAfterBom;
+  }
+  if (c != static_cast<unsigned char>(kMacPrefix[prefixAt_])) return false;
+  ++prefixAt_;
+  return true;
+}
+
+void ExportDecoder::putLineEnds(std::string_view decoded, std::string& out) {
+  std::size_t i = 0;
+  for (; i < decoded.size() && lineEnds_ != LineEnds::kAsIs; ++i) {
+    const char c = decoded[i];
+    if (lineEnds_ == LineEnds::kPrefix) {
+      if (!matchPrefix(static_cast<unsigned char>(c))) {
+        lineEnds_ = LineEnds::kAsIs;
+        break;  // this byte passes with the rest
+      }
+      if (prefixAt_ == kMacPrefix.size()) lineEnds_ = LineEnds::kFirstLine;
+      out += c;
+      continue;
+    }
+    if (heldCr_) {
+      heldCr_ = false;
+      if (c == '\n') {
+        // CR LF: an ordinary line end, and on the first line the end of the rule.
+        out += "\r\n";
+        if (lineEnds_ == LineEnds::kFirstLine) lineEnds_ = LineEnds::kAsIs;
+        continue;
+      }
+      out += '\n';
+      lineEnds_ = LineEnds::kMac;
+    }
+    if (c == '\r') {
+      heldCr_ = true;
+    } else {
+      if (c == '\n' && lineEnds_ == LineEnds::kFirstLine) lineEnds_ = LineEnds::kAsIs;
+      out += c;
+    }
+  }
+  if (i < decoded.size()) out.append(decoded.substr(i));
+}
+
+// ==== The tag line ====
+
+std::optional<std::string_view> exportTagLine(std::string_view head) {
+  const std::size_t lf = head.substr(0, kTagLineLimit).find('\n');
+  if (lf == std::string_view::npos) return std::nullopt;
+  return head.substr(0, lf);
+}
+
+std::vector<std::string> importFieldNames(std::string_view tagLine) {
+  if (tagLine.starts_with(kUtf8Bom)) tagLine.remove_prefix(kUtf8Bom.size());
+  if (tagLine.ends_with('\r')) tagLine.remove_suffix(1);
+  const TagColumns c = findTags(tagLine);
+  constexpr std::size_t kFirst = 2, kLast = 255;
+  const auto inRange = [](std::size_t col) { return col >= kFirst && col <= kLast; };
+  if (c.pt != 1 || !inRange(c.au) || !inRange(c.ti) || !inRange(c.so)) return {};
+  if (c.au == 2 && c.ti == 10 && c.so == 18) return {};
+
+  static constexpr std::array<std::string_view, 14> kFillers = {
+      "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T11", "T12", "T13", "T14", "T15", "T16", "T17"};
+  std::vector<std::string> names;
+  std::size_t filler = 0;
+  for (std::size_t col = 1; col <= std::max({c.au, c.ti, c.so}); ++col) {
+    if (col == 1) {
+      names.emplace_back("PT");
+    } else if (col == c.au) {
+      names.emplace_back("AU");
+    } else if (col == c.ti) {
+      names.emplace_back("TI");
+    } else if (col == c.so) {
+      names.emplace_back("SO");
+    } else {
+      names.emplace_back(kFillers[std::min(filler++, kFillers.size() - 1)]);
+    }
+  }
+  return names;
+}
+
+}  // namespace tav

@@ -1,0 +1,82 @@
+// Reading real exports: UTF-16LE decoded to UTF-8, Mac line ends read as LF, and the
+// column tags of the first line choosing where the import reads each field.
+//
+// Pure functions over bytes: no file, no error handler, no process state, so each can be
+// driven from a test or a fuzzer with nothing set up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+// Turns the bytes of an export, fed in chunks of any size, into the bytes the rewrite
+// reads. Two rules, each decided from the start of the export:
+//   - UTF-16LE: the export begins with FF FE and its 4th and 6th bytes are 0. Every code
+//     unit, the byte-order mark included, becomes its UTF-8 sequence; a surrogate pair
+//     one 4-byte sequence; an unpaired surrogate U+FFFD (EF BF BD); an odd last byte is
+//     dropped. Any other export passes byte for byte.
+//   - Mac line ends: the (decoded) export begins, after an optional EF BB BF, with "PT"
+//     and TAB, and its first line end is a CR not followed by LF. Then every CR that is
+//     not followed by LF becomes LF. Any other export keeps its CRs.
+// Bytes that cannot be decided yet (the first bytes, half a code unit, a high surrogate,
+// a CR) are held across calls; finish() hands out what is still held.
+class ExportDecoder {
+ public:
+  // Decodes the next bytes of the export, appending the result to out.
+  void feed(std::string_view bytes, std::string& out);
+  // The export ended: appends what is held (an unpaired high surrogate as U+FFFD, a held
+  // CR as the LF it stands for). Bytes fed after finish() are ignored.
+  void finish(std::string& out);
+
+  // True once every further byte passes unchanged: not UTF-16, and the line-end rule
+  // has been ruled out. Callers may then read the rest of the export without feeding it.
+  bool passesThrough() const;
+  bool utf16() const { return encoding_ == Encoding::kUtf16; }
+  bool macLineEnds() const { return lineEnds_ == LineEnds::kMac; }
+
+ private:
+  enum class Encoding : std::uint8_t { kUndecided, kBytes, kUtf16 };
+  // kPrefix: matching the "PT" TAB start; kFirstLine: waiting for the first line end;
+  // kAsIs: CRs stay; kMac: lone CRs become LF.
+  enum class LineEnds : std::uint8_t { kPrefix, kFirstLine, kAsIs, kMac };
+
+  void decideEncoding(std::string& out);
+  void decodeUtf16(std::string_view bytes, std::string& out);
+  void putUnit(std::uint32_t unit, std::string& out);
+  void putLineEnds(std::string_view decoded, std::string& out);
+  bool matchPrefix(unsigned char c);
+
+  Encoding encoding_ = Encoding::kUndecided;
+  std::string head_;            // raw bytes held until the encoding is decided (at most 6)
+  int oddByte_ = -1;            // the first byte of a code unit whose second has not come
+  std::uint32_t highHalf_ = 0;  // a high surrogate waiting for its low half, or 0
+  std::string units_;           // scratch for one chunk's decoded UTF-16
+
+  LineEnds lineEnds_ = LineEnds::kPrefix;
+  std::size_t prefixAt_ = 0;  // bytes of EF BB BF 'P' 'T' TAB matched so far
+  bool heldCr_ = false;       // a CR whose next byte has not come
+  bool finished_ = false;
+};
+
+// The first line of an export may be at most this long, its LF included, to count as a
+// tag line.
+constexpr std::size_t kTagLineLimit = 65536;
+
+// The tag line of an export whose first decoded bytes are `head`: the bytes before the
+// first LF, when that LF is among the first kTagLineLimit bytes; nothing otherwise.
+std::optional<std::string_view> exportTagLine(std::string_view head);
+
+// The import's field-name list that a tag line chooses. The tags are the line without a
+// leading EF BB BF and one trailing CR, split at TAB, blanks trimmed around each. When
+// the first "PT" is column 1 and the first "AU", "TI" and "SO" each lie in columns 2 to
+// 255, not at 2, 10 and 18: one name per column up to the last of the three, column 1
+// "PT", those columns "AU", "TI", "SO", every other column the next unused of T1..T7,
+// T11..T17 and then T17 again. Otherwise empty: every field in table order.
+std::vector<std::string> importFieldNames(std::string_view tagLine);
+
+}  // namespace tav
