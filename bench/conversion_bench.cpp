@@ -76,9 +76,10 @@ void convert(std::size_t exportBytes, std::size_t records) {
   tav::ERRORSYS();
   tav::CallFrame proc("TAVRIN");
   const auto t0 = Clock::now();
-  tav::rewriteExport(proc);
+  const tav::ExportLayout layout = tav::readExportLayout();
+  tav::rewriteExport(proc, layout);
   const auto t1 = Clock::now();
-  tav::defineWorkingTable(proc);
+  tav::defineWorkingTable(proc, layout);
   const auto t2 = Clock::now();
   tav::writeOutputs(proc);
   tav::DBCLOSEALL();

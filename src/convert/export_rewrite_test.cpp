@@ -20,7 +20,7 @@ std::string rewrite(const std::string& exportBytes) {
   std::filesystem::current_path(dir.path());
   {
     CallFrame proc("TAVRIN");
-    rewriteExport(proc);
+    rewriteExport(proc, readExportLayout());
   }
   std::filesystem::current_path(before);
   memvarClear();

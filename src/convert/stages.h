@@ -1,8 +1,10 @@
 // The stages of the conversion procedure, each run by the driver at the level TAVRIN.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/call_stack.h"
 #include "base/value.h"
@@ -37,10 +39,23 @@ class KeyPoller {
   unsigned count_ = 0;
 };
 
-// data.txt to data2.txt in 300-byte pieces.
-void rewriteExport(CallFrame& proc);
-// temp.dbf with its 18 rows, tavrin.dbf made from it, data2.txt imported into it.
-void defineWorkingTable(CallFrame& proc);
+// What the start of data.txt says about reading it.
+struct ExportLayout {
+  // The rewrite reads the export through the decoder (UTF-16, or Mac line ends, or not
+  // yet ruled out); false: byte for byte.
+  bool decode = false;
+  // The import's field-name list that the tag line chooses; empty: every field in order.
+  std::vector<std::string> fields;
+};
+
+// Reads the start of data.txt, decoded, up to its first LF. Silent: a file that cannot be
+// opened or read gives the byte-for-byte layout, and the rewrite meets the failure itself.
+ExportLayout readExportLayout();
+// data.txt to data2.txt in 300-byte pieces, of the decoded export when the layout says so.
+void rewriteExport(CallFrame& proc, const ExportLayout& layout);
+// temp.dbf with its 18 rows, tavrin.dbf made from it, data2.txt imported into it with the
+// layout's field list.
+void defineWorkingTable(CallFrame& proc, const ExportLayout& layout);
 // ti.txt, so.txt, au.txt and wos.txt from the working table.
 void writeOutputs(CallFrame& proc);
 

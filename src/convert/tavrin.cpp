@@ -75,8 +75,9 @@ void TAVRIN() {
     proc.setLine(kLineReturn);
     return;
   }
-  rewriteExport(proc);
-  defineWorkingTable(proc);
+  const ExportLayout layout = readExportLayout();
+  rewriteExport(proc, layout);
+  defineWorkingTable(proc, layout);
   writeOutputs(proc);
   closeDown(proc);
   proc.setLine(kLineEnd);

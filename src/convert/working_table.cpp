@@ -22,7 +22,7 @@ int rowFirstLine(std::size_t row) {
 
 }  // namespace
 
-void defineWorkingTable(CallFrame& proc) {
+void defineWorkingTable(CallFrame& proc, const ExportLayout& layout) {
   proc.setLine(kLineSelect);
   DBSELECTAREA(Value("1"));
   proc.setLine(kLineCreateStructure);
@@ -41,7 +41,9 @@ void defineWorkingTable(CallFrame& proc) {
   proc.setLine(kLineCreateWorking);
   __DBCREATE(Value("tavrin"), Value("temp"));
   proc.setLine(kLineImport);
-  __DBDELIM(Value(false), Value("data2.txt"), Value(), Value(Array{}));
+  Array names;
+  for (const std::string& name : layout.fields) names.emplace_back(name);
+  __DBDELIM(Value(false), Value("data2.txt"), Value(), Value(std::move(names)));
 }
 
 }  // namespace tav
