@@ -218,6 +218,44 @@ TEST_F(Import, NumbersAndNamedFieldsGoFieldByField) {
   EXPECT_EQ(tableRecords(), (Records{{"    ", "7"}}));
 }
 
+// A list of names reads column k into the k-th listed field, one by one: a repeated name
+// keeps its later column, unlisted fields stay blank, the reading rules are unchanged.
+TEST_F(Import, NameListReadsColumnByColumn) {
+  const struct {
+    const char* what;
+    Array names;
+    std::string content;
+    Records expected;
+  } cases[] = {
+      {"reordered, CITY unlisted",
+       {Value("note"), Value("NAME")},
+       "\"abcd\",\"Lee, Ann\",\"Rome\"\r\nxy,zz\r\n",
+       {{"Lee, ", "        ", "abc"}, {"zz   ", "        ", "xy "}}},
+      {"a repeated name keeps the later column",
+       {Value("NOTE"), Value("NAME"), Value("NOTE"), Value("NOTE")},
+       "a,b,c,d\r\ne,f,g\r\n",
+       // A line without the later column blanks the field: every listed field is copied.
+       {{"b    ", "        ", "d  "}, {"f    ", "        ", "   "}}},
+      {"a name the table lacks is left out of the list",
+       {Value("NAME"), Value("NOPE"), Value("CITY")},
+       "a,b,c\r\n",
+       {{"a    ", "b       ", "   "}}},
+      {"a quote inside a quoted value shifts the later columns",
+       {Value("NAME"), Value("NOTE"), Value("CITY")},
+       "\"x\",\"The \"big\" idea, again\",\"Rome\"\r\n",
+       {{"x    ", "again\"  ", "The"}}},
+  };
+  for (const auto& c : cases) {
+    recreateTarget();
+    dir_.write("in.txt", c.content);
+    ErrorCatcher errors;
+    EXPECT_EQ(__DBDELIM(Value(false), Value(path("in.txt")), Value(), Value(c.names)), Value(true))
+        << c.what;
+    EXPECT_EQ(tableRecords(), c.expected) << c.what;
+    EXPECT_EQ(errors.count(), 0u) << c.what;
+  }
+}
+
 TEST_F(Import, PointerStandsOnTheLastAppendedRecordStillHot) {
   ErrorCatcher errors;
   importBytes("a\r\nb\r\n");
