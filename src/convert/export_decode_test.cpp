@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/convert_test_support.h"
+
 namespace tav {
 namespace {
 
@@ -17,16 +19,6 @@ std::string decode(std::string_view in, std::size_t chunk, ExportDecoder& d) {
   if (chunk == 0) chunk = in.size() + 1;
   for (std::size_t at = 0; at < in.size(); at += chunk) d.feed(in.substr(at, chunk), out);
   d.finish(out);
-  return out;
-}
-
-// Code units below 256, written little-endian: what a UTF-16 export of ASCII text holds.
-std::string wide(std::string_view s) {
-  std::string out;
-  for (const char c : s) {
-    out += c;
-    out += '\0';
-  }
   return out;
 }
 
@@ -52,25 +44,29 @@ TEST(ExportDecoder, DecodesInAnyChunking) {
       {"five bytes are too short", kBom16 + std::string("A\0B", 3), kBom16 + std::string("A\0B", 3),
        kSame},
       {"6th byte not 0", kBom16 + std::string("A\0BC", 4), kBom16 + std::string("A\0BC", 4), kSame},
-      {"ASCII", kBom16 + wide("PT\tAU\r\nJ\tx\r\n"), kBom8 + "PT\tAU\r\nJ\tx\r\n", kUtf16},
+      {"ASCII", kBom16 + utf16Units("PT\tAU\r\nJ\tx\r\n"), kBom8 + "PT\tAU\r\nJ\tx\r\n", kUtf16},
       {"two- and three-byte sequences and NUL",
-       kBom16 + wide("ab") + std::string("\xE9\x00\xAC\x20\x00\x00", 6),
+       kBom16 + utf16Units("ab") + std::string("\xE9\x00\xAC\x20\x00\x00", 6),
        kBom8 + "ab\xC3\xA9\xE2\x82\xAC" + std::string(1, '\0'), kUtf16},
-      {"surrogate pair", kBom16 + wide("AZ") + std::string("\x3D\xD8\x00\xDE", 4) + wide("B"),
+      {"surrogate pair",
+       kBom16 + utf16Units("AZ") + std::string("\x3D\xD8\x00\xDE", 4) + utf16Units("B"),
        kBom8 + "AZ\xF0\x9F\x98\x80" + "B", kUtf16},
-      {"high surrogate before another unit", kBom16 + wide("AZ") + "\x3D\xD8" + wide("B"),
-       kBom8 + "AZ\xEF\xBF\xBD" + "B", kUtf16},
-      {"two high surrogates", kBom16 + wide("AZ") + std::string("\x3D\xD8\x3D\xD8\x00\xDE", 6),
-       kBom8 + "AZ\xEF\xBF\xBD\xF0\x9F\x98\x80", kUtf16},
-      {"low surrogate alone", kBom16 + wide("AZ") + std::string("\x00\xDE", 2) + wide("B"),
-       kBom8 + "AZ\xEF\xBF\xBD" + "B", kUtf16},
-      {"high surrogate at the end", kBom16 + wide("AB") + "\x3D\xD8", kBom8 + "AB\xEF\xBF\xBD",
+      {"high surrogate before another unit",
+       kBom16 + utf16Units("AZ") + "\x3D\xD8" + utf16Units("B"), kBom8 + "AZ\xEF\xBF\xBD" + "B",
        kUtf16},
-      {"odd last byte dropped", kBom16 + wide("ABC") + "D", kBom8 + "ABC", kUtf16},
+      {"two high surrogates",
+       kBom16 + utf16Units("AZ") + std::string("\x3D\xD8\x3D\xD8\x00\xDE", 6),
+       kBom8 + "AZ\xEF\xBF\xBD\xF0\x9F\x98\x80", kUtf16},
+      {"low surrogate alone",
+       kBom16 + utf16Units("AZ") + std::string("\x00\xDE", 2) + utf16Units("B"),
+       kBom8 + "AZ\xEF\xBF\xBD" + "B", kUtf16},
+      {"high surrogate at the end", kBom16 + utf16Units("AB") + "\x3D\xD8",
+       kBom8 + "AB\xEF\xBF\xBD", kUtf16},
+      {"odd last byte dropped", kBom16 + utf16Units("ABC") + "D", kBom8 + "ABC", kUtf16},
       {"Mac, UTF-8", "PT\tAU\rJ\tx\r\rK\r", "PT\tAU\nJ\tx\n\nK\n", kMac},
       {"Mac after a byte-order mark; CR LF later stays", kBom8 + "PT\tAU\rJ\r\r\nK\rL",
        kBom8 + "PT\tAU\nJ\n\r\nK\nL", kMac},
-      {"Mac, UTF-16", kBom16 + wide("PT\tAU\rJ\tx\r"), kBom8 + "PT\tAU\nJ\tx\n", kUtf16Mac},
+      {"Mac, UTF-16", kBom16 + utf16Units("PT\tAU\rJ\tx\r"), kBom8 + "PT\tAU\nJ\tx\n", kUtf16Mac},
       {"a lone CR at the very end of the first line", "PT\tAU\r", "PT\tAU\n", kMac},
       {"first line ends CR LF: later CRs stay", "PT\tAU\r\nJ\rx\r", "PT\tAU\r\nJ\rx\r", kSame},
       {"first line ends LF: later CRs stay", "PT\tAU\nJ\rx\r", "PT\tAU\nJ\rx\r", kSame},
@@ -95,14 +91,14 @@ TEST(ExportDecoder, PassesThroughOnceBothRulesAreRuledOut) {
     std::string head;
     bool passes;
   } cases[] = {
-      {"", false},                       // nothing seen yet
-      {"\xFF", false},                   // may still be UTF-16
-      {"X", true},                       // neither UTF-16 nor PT TAB
-      {"PT\tAU", false},                 // the first line end decides
-      {"PT\tAU\r", false},               // a CR: the next byte decides
-      {"PT\tAU\r\n", true},              // CR LF
-      {"PT\tAU\rJ", false},              // Mac: every lone CR changes
-      {kBom16 + wide("PT\r\n"), false},  // UTF-16 is never passed through
+      {"", false},                             // nothing seen yet
+      {"\xFF", false},                         // may still be UTF-16
+      {"X", true},                             // neither UTF-16 nor PT TAB
+      {"PT\tAU", false},                       // the first line end decides
+      {"PT\tAU\r", false},                     // a CR: the next byte decides
+      {"PT\tAU\r\n", true},                    // CR LF
+      {"PT\tAU\rJ", false},                    // Mac: every lone CR changes
+      {kBom16 + utf16Units("PT\r\n"), false},  // UTF-16 is never passed through
   };
   for (const auto& c : cases) {
     ExportDecoder d;

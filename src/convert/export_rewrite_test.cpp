@@ -7,6 +7,7 @@
 #include "base/call_stack.h"
 #include "base/memvar.h"
 #include "base/test_temp_dir.h"
+#include "convert/convert_test_support.h"
 #include "convert/stages.h"
 
 namespace tav {
@@ -67,6 +68,42 @@ TEST(ExportRewrite, PiecesOfThreeHundredBytes) {
        "\"" + times('T', 349) + "\r\nJ\",\"x\r\n"},
       {"first line of exactly 300 bytes", times('H', 299) + "\nJ\tx\r\n", "\"J\",\"x\r\n"},
       {"a piece of TABs grows", "H\n" + times('\t', 298), "\"" + repeat("\",\"", 298)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rewrite(c.in), c.out) << c.what;
+}
+
+// UTF-16 exports and Mac line ends: the pieces are pieces of the decoded export, so every
+// rule above holds for the decoded bytes.
+TEST(ExportRewrite, DecodedExports) {
+  const std::string bom16 = "\xFF\xFE";
+  const struct {
+    const char* what;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"a UTF-16 byte-order mark alone is no UTF-16", bom16, "\""},
+      {"UTF-16 with a surrogate pair",
+       bom16 + utf16Units("PT\tTI\r\nJ\t") + std::string("\x3D\xD8\x00\xDE", 4) +
+           utf16Units("\r\n"),
+       "\"J\",\"\xF0\x9F\x98\x80\r\n"},
+      {"UTF-16 with an unpaired surrogate",
+       bom16 + utf16Units("PT\tTI\r\nJ\t") + std::string("\x00\xDE", 2) + utf16Units("x"),
+       "\"J\",\"\xEF\xBF\xBDx"},
+      {"UTF-16 with an odd byte count", bom16 + utf16Units("PT\r\nJ\tx") + "y", "\"J\",\"x"},
+      // Decoded, the CR is byte 300 and its LF byte 301; the raw file crosses several
+      // reads too.
+      {"UTF-16 with CR LF across a piece boundary",
+       bom16 + utf16Units("H\r\n" + times('a', 293) + "\r\n" + times('b', 2500) + "\r\nc"),
+       "\"" + times('a', 293) + "\r\r\n" + times('b', 2500) + "\r\nc"},
+      {"Mac line ends, UTF-8", "PT\tAU\rJ\tx\rK\ty\r", "\"J\",\"x\r\nK\",\"y\r\n"},
+      {"Mac line ends, UTF-16", bom16 + utf16Units("PT\tAU\rJ\tx\rK\ty\r"),
+       "\"J\",\"x\r\nK\",\"y\r\n"},
+      // Read as LF, a CR at the end of a piece gives no CR CR LF.
+      {"Mac line end at a piece boundary",
+       "PT\tA\r" + times('a', 294) + "\r" + times('b', 9) + "\r",
+       "\"" + times('a', 294) + "\r\n" + times('b', 9) + "\r\n"},
+      {"not PT TAB: lone CRs stay", "H\tA\rB\nJ\rx\ry\r\n", "\"J\rx\ry\r\n"},
+      {"first line ends CR LF: lone CRs stay", "PT\tA\r\nJ\rx\r", "\"J\rx\r"},
   };
   for (const auto& c : cases) EXPECT_EQ(rewrite(c.in), c.out) << c.what;
 }
