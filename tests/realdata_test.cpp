@@ -1,8 +1,10 @@
-// End to end on real exports: each converts without error into well-formed files.
+// End to end on real exports: each converts into well-formed files that hold its records'
+// authors, titles and sources, whatever its layout, encoding and line ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,50 +17,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRealData = fs::path(TAVRIN_SOURCE_DIR) / ".." / "shared" / "realdata";
+const fs::path kRealData = fs::path(TAVRIN_SOURCE_DIR) / "tests" / "data" / "realdata";
 constexpr std::string_view kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
+constexpr std::size_t kTableHeader = 610, kRecordLength = 1432;
 
-std::vector<fs::path> realExports() {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(kRealData, ec)) {
-    if (e.path().extension() == ".txt") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+// The exports (PROVENANCE.md says where each comes from) and their record counts.
+enum class Kind {
+  kUtf8,           // tab-delimited, UTF-8
+  kAsciiUtf16Mac,  // tab-delimited, UTF-16 holding ASCII only, Mac line ends
+  kUtf16LikeUtf8,  // tab-delimited, UTF-16: compared with its UTF-8 twin
+  kPlainText,      // no tab-delimited export: no tag line, every LF a record
+};
+const struct RealExport {
+  const char* file;
+  std::size_t records;
+  Kind kind;
+} kExports[] = {
+    {"egouldo_savedrecs_2019_utf16_mac.txt", 243, Kind::kAsciiUtf16Mac},
+    {"scientopy_wos_2026_04_02_4071.txt", 71, Kind::kUtf8},
+    {"scientopy_wos_6500_6525_first8.txt", 8, Kind::kUtf8},
+    {"wosfile_wos_plaintext.txt", 5423, Kind::kPlainText},
+    {"wosfile_wos_tab_delimited_win_utf16.txt", 50, Kind::kUtf16LikeUtf8},
+    {"wosfile_wos_tab_delimited_win_utf8.txt", 50, Kind::kUtf8},
+};
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> splitCrLf(std::string_view s) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0;;) {
-    const std::size_t end = s.find("\r\n", at);
-    lines.emplace_back(s.substr(at, end == std::string_view::npos ? end : end - at));
-    if (end == std::string_view::npos) return lines;
-    at = end + 2;
+std::vector<std::string> split(std::string_view s, std::string_view at) {
+  std::vector<std::string> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t end = s.find(at, from);
+    parts.emplace_back(s.substr(from, end == std::string_view::npos ? end : end - from));
+    if (end == std::string_view::npos) return parts;
+    from = end + at.size();
   }
-}
-
-// Records the import makes of the export: one per line end after the dropped first
-// line (kept when its LF is not among the first 300 bytes), and one for a last line
-// without a line end, unless it is all blanks (cut) or bytes 254 and 255 (deleted).
-std::size_t expectedRecords(const std::string& exportBytes) {
-  std::size_t lines =
-      static_cast<std::size_t>(std::count(exportBytes.begin(), exportBytes.end(), '\n'));
-  const std::size_t firstLf = exportBytes.find('\n');
-  if (firstLf != std::string::npos && firstLf < 300) --lines;
-  const std::size_t tailStart =
-      exportBytes.rfind('\n') == std::string::npos ? 0 : exportBytes.rfind('\n') + 1;
-  const bool tail = std::any_of(exportBytes.begin() + static_cast<std::ptrdiff_t>(tailStart),
-                                exportBytes.end(), [](char c) {
-                                  const auto b = static_cast<unsigned char>(c);
-                                  return b != ' ' && b != 254 && b != 255;
-                                });
-  return lines + (tail ? 1 : 0);
 }
 
 // The record groups of wos.txt: "PT J", "AU " and its continuation lines, "TI ", "SO ",
@@ -67,8 +62,8 @@ std::size_t recordGroups(const std::string& wos) {
   EXPECT_EQ(wos.rfind(std::string(kHeader) + "\r\nVR 1.0\r\n", 0), 0u);
   EXPECT_EQ(wos.back(), '\x1A');
   EXPECT_EQ(std::count(wos.begin(), wos.end(), '\x1A'), 1);
-  const std::vector<std::string> lines =
-      splitCrLf(std::string_view(wos).substr(kHeader.size() + 2, wos.size() - kHeader.size() - 3));
+  const std::vector<std::string> lines = split(
+      std::string_view(wos).substr(kHeader.size() + 2, wos.size() - kHeader.size() - 3), "\r\n");
   std::size_t i = 2, groups = 0;  // past "VR 1.0" and the empty line
   while (i < lines.size() && lines[i] == "PT J") {
     ++i;
@@ -86,42 +81,131 @@ std::size_t recordGroups(const std::string& wos) {
   return groups;
 }
 
-TEST(RealExports, ConvertIntoWellFormedFiles) {
-  const std::vector<fs::path> exports = realExports();
-  ASSERT_FALSE(exports.empty()) << "no exports in " << kRealData;
-  for (const fs::path& file : exports) {
-    SCOPED_TRACE(file.filename().string());
-    TestTempDir work, aside;
-    const std::string bytes = slurp(file);
-    work.write("data.txt", bytes);
-    const ProgramResult r = runProgram(work.path(), aside.file("stderr"), " ");
-    ASSERT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(r.errors, "");
+// The files one conversion of an export leaves.
+struct Converted {
+  std::string table, ti, so, au, wos, readerView;
+};
 
-    const std::string table = work.read("tavrin.dbf");
-    ASSERT_GE(table.size(), 611u);
-    const std::size_t records = (table.size() - 611) / 1432;
-    EXPECT_EQ((table.size() - 611) % 1432, 0u);
-    EXPECT_EQ(records, expectedRecords(bytes));
-    EXPECT_EQ(recordGroups(work.read("wos.txt")), records);
-    if (dbfReaderAvailable()) {
-      const std::string view = dbfReaderView(work.file("tavrin.dbf"), aside.file("reader"));
-      EXPECT_EQ(view.rfind("header version=0x03 count=" + std::to_string(records) +
-                               " headerlen=610 recordlen=1432 ",
-                           0),
-                0u)
-          << view.substr(0, 200);
-      EXPECT_NE(view.find("\nfield AU C 999 0\n"), std::string::npos);
-      EXPECT_TRUE(view.ends_with("\ndeleted 0\n"));
-    }
-    for (const char* list : {"ti.txt", "so.txt", "au.txt"}) {
-      const std::string text = work.read(list);
-      EXPECT_EQ(text.back(), '\x1A') << list;
-      EXPECT_EQ(std::count(text.begin(), text.end(), '\x1A'), 1) << list;
-      EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, records)
-          << list;
+// Converts every export once, in a folder of its own.
+class RealExports : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    converted_ = new std::map<std::string, Converted>;
+    for (const RealExport& e : kExports) {
+      TestTempDir work, aside;
+      work.write("data.txt", slurp(kRealData / e.file));
+      const ProgramResult r = runProgram(work.path(), aside.file("stderr"), " ");
+      EXPECT_EQ(r.exitCode, 0) << e.file << r.errors;
+      EXPECT_EQ(r.errors, "") << e.file;
+      Converted c{work.read("tavrin.dbf"), work.read("ti.txt"),  work.read("so.txt"),
+                  work.read("au.txt"),     work.read("wos.txt"), ""};
+      if (dbfReaderAvailable()) {
+        c.readerView = dbfReaderView(work.file("tavrin.dbf"), aside.file("reader"));
+      }
+      (*converted_)[e.file] = std::move(c);
     }
   }
+  static void TearDownTestSuite() {
+    delete converted_;
+    converted_ = nullptr;
+  }
+  static const Converted& of(const char* file) { return converted_->at(file); }
+
+  static std::map<std::string, Converted>* converted_;
+};
+
+std::map<std::string, Converted>* RealExports::converted_ = nullptr;
+
+TEST_F(RealExports, ConvertIntoWellFormedFiles) {
+  for (const RealExport& e : kExports) {
+    SCOPED_TRACE(e.file);
+    const Converted& c = of(e.file);
+    ASSERT_GE(c.table.size(), kTableHeader + 1);
+    EXPECT_EQ((c.table.size() - kTableHeader - 1) % kRecordLength, 0u);
+    EXPECT_EQ((c.table.size() - kTableHeader - 1) / kRecordLength, e.records);
+    EXPECT_EQ(recordGroups(c.wos), e.records);
+    if (dbfReaderAvailable()) {
+      EXPECT_EQ(c.readerView.rfind("header version=0x03 count=" + std::to_string(e.records) +
+                                       " headerlen=610 recordlen=1432 ",
+                                   0),
+                0u)
+          << c.readerView.substr(0, 200);
+      EXPECT_NE(c.readerView.find("\nfield AU C 999 0\n"), std::string::npos);
+      EXPECT_TRUE(c.readerView.ends_with("\ndeleted 0\n"));
+    }
+    for (const std::string* list : {&c.ti, &c.so, &c.au}) {
+      EXPECT_EQ(list->back(), '\x1A');
+      EXPECT_EQ(std::count(list->begin(), list->end(), '\x1A'), 1);
+      EXPECT_EQ(split(*list, "\r\n").size(), e.records);
+    }
+  }
+}
+
+// The export as text lines: UTF-8 as it is, an ASCII UTF-16 export by its low bytes.
+std::vector<std::string> exportLines(const std::string& bytes, Kind kind) {
+  if (kind == Kind::kUtf8) {
+    std::vector<std::string> lines = split(bytes, "\n");
+    for (std::string& l : lines) {
+      if (l.ends_with('\r')) l.pop_back();
+    }
+    return lines;
+  }
+  std::string text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    EXPECT_EQ(bytes[i + 1], '\0') << "not ASCII at byte " << i;
+    text += bytes[i];
+  }
+  return split(text, "\r");
+}
+
+// A value as the output shows it: cut to its field's width, trailing blanks trimmed.
+std::string shown(std::string value, std::size_t width) {
+  value.resize(std::min(value.size(), width));
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  return value;
+}
+
+TEST_F(RealExports, FirstAndLastRecordsHoldTheirAuthorsTitleAndSource) {
+  for (const RealExport& e : kExports) {
+    if (e.kind != Kind::kUtf8 && e.kind != Kind::kAsciiUtf16Mac) continue;
+    SCOPED_TRACE(e.file);
+    std::vector<std::string> lines = exportLines(slurp(kRealData / e.file), e.kind);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    ASSERT_EQ(lines.size(), e.records + 1);
+    const std::vector<std::string> tags = split(lines[0], "\t");
+    const auto column = [&](std::string_view tag) {
+      return static_cast<std::size_t>(std::find(tags.begin(), tags.end(), tag) - tags.begin());
+    };
+    const Converted& c = of(e.file);
+    const std::vector<std::string> au = split(c.au.substr(0, c.au.size() - 1), "\r\n");
+    const std::vector<std::string> ti = split(c.ti.substr(0, c.ti.size() - 1), "\r\n");
+    const std::vector<std::string> so = split(c.so.substr(0, c.so.size() - 1), "\r\n");
+    for (const std::size_t record : {std::size_t{1}, e.records}) {
+      const std::vector<std::string> values = split(lines[record], "\t");
+      const std::string title = shown(values.at(column("TI")), 200);
+      const std::string source = shown(values.at(column("SO")), 200);
+      EXPECT_FALSE(title.empty() || source.empty());
+      EXPECT_EQ(au[record - 1], shown(values.at(column("AU")), 999)) << "record " << record;
+      EXPECT_EQ(ti[record - 1], title) << "record " << record;
+      EXPECT_EQ(so[record - 1], source) << "record " << record;
+      const std::string group = "\r\nTI " + title + "\r\nSO " + source + "\r\n";
+      EXPECT_EQ(record == 1 ? c.wos.find(group) : c.wos.rfind(group),
+                record == 1 ? c.wos.find("\r\nTI ") : c.wos.rfind("\r\nTI "))
+          << "record " << record;
+    }
+  }
+}
+
+TEST_F(RealExports, Utf16AndUtf8ExportsOfTheSameRecordsGiveTheSameFiles) {
+  const Converted& wide = of("wosfile_wos_tab_delimited_win_utf16.txt");
+  const Converted& narrow = of("wosfile_wos_tab_delimited_win_utf8.txt");
+  ASSERT_EQ(wide.table.size(), narrow.table.size());
+  // Only the header's date bytes may differ, when the runs straddle midnight.
+  EXPECT_EQ(wide.table.substr(4), narrow.table.substr(4));
+  EXPECT_EQ(wide.ti, narrow.ti);
+  EXPECT_EQ(wide.so, narrow.so);
+  EXPECT_EQ(wide.au, narrow.au);
+  EXPECT_EQ(wide.wos, narrow.wos);
 }
 
 }  // namespace
