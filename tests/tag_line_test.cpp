@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/test_temp_dir.h"
+#include "convert/convert_test_support.h"
 #include "program_runner.h"
 
 namespace tav {
@@ -30,27 +31,10 @@ std::string recordLine(int r, std::string_view lineEnd) {
   return line + std::string(lineEnd);
 }
 
-// The tags, TAB-separated, with X<n> in every column not named.
-std::string tagLine(std::size_t columns,
-                    std::initializer_list<std::pair<std::size_t, std::string_view>> at) {
-  std::vector<std::string> tags;
-  for (std::size_t i = 1; i <= columns; ++i) tags.push_back("X" + std::to_string(i));
-  for (const auto& [col, tag] : at) tags[col - 1] = tag;
-  std::string line;
-  for (std::size_t i = 0; i < tags.size(); ++i) line += (i ? "\t" : "") + tags[i];
-  return line;
-}
-
-// The values of a column list, without its closing 0x1A.
-std::vector<std::string> listed(const std::string& file) {
-  std::vector<std::string> values;
-  const std::string_view s(file.data(), file.size() - 1);
-  for (std::size_t from = 0;;) {
-    const std::size_t end = s.find("\r\n", from);
-    values.emplace_back(s.substr(from, end == std::string_view::npos ? end : end - from));
-    if (end == std::string_view::npos) return values;
-    from = end + 2;
-  }
+// Whether a column list ends with these two values as its last two lines.
+bool endsWithLines(const std::string& list, const std::string& last2, const std::string& last) {
+  const std::string tail = last2 + "\r\n" + last + "\x1A";
+  return list == tail || list.ends_with("\n" + tail);
 }
 
 class TagLine : public ::testing::Test {
@@ -87,23 +71,24 @@ TEST_F(TagLine, ChoosesTheColumnsOrKeepsTheFixedOnes) {
       {"blanks around the tags", " PT\t AU \tBA\tBE\tGP\tAF\tBF\tCA\t TI\tSO \r\n", "\r\n", 2, 9,
        10, "  "},
       {"SO in column 20: column 10 fills T11",
-       tagLine(22, {{1, "PT"}, {2, "AU"}, {12, "TI"}, {20, "SO"}}) + "\r\n", "\r\n", 2, 12, 20,
+       tagLineOf(22, {{1, "PT"}, {2, "AU"}, {12, "TI"}, {20, "SO"}}) + "\r\n", "\r\n", 2, 12, 20,
        "J2"},
       {"the first of duplicated tags counts", "PT\tSO\tAU\tTI\tSO\tTI\tAU\r\n", "\r\n", 3, 4, 2,
        "  "},
-      {"PT not first", tagLine(19, {{2, "PT"}, {3, "AU"}, {9, "TI"}, {10, "SO"}}) + "\r\n", "\r\n",
-       2, 10, 18, "K2"},
-      {"a tag missing", tagLine(19, {{1, "PT"}, {2, "AU"}, {9, "TI"}}) + "\r\n", "\r\n", 2, 10, 18,
-       "K2"},
+      {"PT not first", tagLineOf(19, {{2, "PT"}, {3, "AU"}, {9, "TI"}, {10, "SO"}}) + "\r\n",
+       "\r\n", 2, 10, 18, "K2"},
+      {"a tag missing", tagLineOf(19, {{1, "PT"}, {2, "AU"}, {9, "TI"}}) + "\r\n", "\r\n", 2, 10,
+       18, "K2"},
       {"a tag past column 255",
-       tagLine(300, {{1, "PT"}, {2, "AU"}, {9, "TI"}, {256, "SO"}}) + "\r\n", "\r\n", 2, 10, 18,
+       tagLineOf(300, {{1, "PT"}, {2, "AU"}, {9, "TI"}, {256, "SO"}}) + "\r\n", "\r\n", 2, 10, 18,
        "K2"},
       // Longer than a piece, the tag line is also read as a record, with the same list.
       {"a tag line of 1,000 bytes",
-       tagLine(19, {{1, "PT"}, {2, "AU"}, {9, "TI"}, {10, "SO"}}) + std::string(1000, ' ') + "\r\n",
+       tagLineOf(19, {{1, "PT"}, {2, "AU"}, {9, "TI"}, {10, "SO"}}) + std::string(1000, ' ') +
+           "\r\n",
        "\r\n", 2, 9, 10, "  "},
       {"a first line past 65,536 bytes",
-       tagLine(19, {{1, "PT"}, {2, "AU"}, {9, "TI"}, {10, "SO"}}) + std::string(70000, ' ') +
+       tagLineOf(19, {{1, "PT"}, {2, "AU"}, {9, "TI"}, {10, "SO"}}) + std::string(70000, ' ') +
            "\r\n",
        "\r\n", 2, 10, 18, "K2"},
   };
@@ -112,10 +97,8 @@ TEST_F(TagLine, ChoosesTheColumnsOrKeepsTheFixedOnes) {
     ASSERT_TRUE(convert(c.head + recordLine(1, c.lineEnd) + recordLine(2, c.lineEnd)));
     for (const auto& [file, col] :
          {std::pair{"au.txt", c.au}, {"ti.txt", c.ti}, {"so.txt", c.so}}) {
-      const std::vector<std::string> values = listed(read(file));
-      ASSERT_GE(values.size(), 2u) << file;
-      EXPECT_EQ(values[values.size() - 2], cell(col, 1)) << file;
-      EXPECT_EQ(values.back(), cell(col, 2)) << file;
+      EXPECT_TRUE(endsWithLines(read(file), cell(col, 1), cell(col, 2)))
+          << file << ": " << read(file);
     }
     const std::string table = read("tavrin.dbf");
     ASSERT_GE(table.size(), kTableHeader + kRecordLength);

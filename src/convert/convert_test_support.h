@@ -1,8 +1,11 @@
 // Test helpers of the conversion's tests.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tav {
 
@@ -15,6 +18,18 @@ inline std::string utf16Units(std::string_view bytes) {
     out += '\0';
   }
   return out;
+}
+
+// A tag line of `columns` tags, TAB-separated: the given tags at their 1-based columns,
+// X<n> in every other column n.
+inline std::string tagLineOf(std::size_t columns,
+                             std::initializer_list<std::pair<std::size_t, std::string_view>> at) {
+  std::vector<std::string> tags;
+  for (std::size_t i = 1; i <= columns; ++i) tags.push_back("X" + std::to_string(i));
+  for (const auto& [col, tag] : at) tags[col - 1] = tag;
+  std::string line;
+  for (std::size_t i = 0; i < tags.size(); ++i) line += (i ? "\t" : "") + tags[i];
+  return line;
 }
 
 }  // namespace tav

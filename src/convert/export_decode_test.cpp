@@ -124,22 +124,6 @@ TEST(ExportTagLine, BytesBeforeTheFirstLfWithinTheLimit) {
   EXPECT_EQ(exportTagLine(longest + "T\n"), std::nullopt);
 }
 
-// A tag line of the given tags, column 1 first.
-std::string tags(const std::vector<std::string>& list) {
-  std::string line;
-  for (std::size_t i = 0; i < list.size(); ++i) line += (i ? "\t" : "") + list[i];
-  return line;
-}
-
-// Tags X<n> in every column, with the given tags at the given 1-based columns.
-std::string tagsAt(std::size_t columns,
-                   std::initializer_list<std::pair<std::size_t, const char*>> at) {
-  std::vector<std::string> list;
-  for (std::size_t i = 1; i <= columns; ++i) list.push_back("X" + std::to_string(i));
-  for (const auto& [col, tag] : at) list[col - 1] = tag;
-  return tags(list);
-}
-
 Names fillers(std::initializer_list<const char*> names) {
   return Names(names.begin(), names.end());
 }
@@ -165,7 +149,7 @@ TEST(ImportFieldNames, TheTagLineChoosesTheColumns) {
       {"only one CR is dropped", "PT\tAU\tTI\tSO\r\r", {}},
       {"blanks around the tags", "  PT \t AU\tTI  \t SO \tX", fillers({"PT", "AU", "TI", "SO"})},
       {"SO in column 20: the fillers repeat T17",
-       tagsAt(25, {{1, "PT"}, {2, "AU"}, {12, "TI"}, {20, "SO"}}), twenty},
+       tagLineOf(25, {{1, "PT"}, {2, "AU"}, {12, "TI"}, {20, "SO"}}), twenty},
       {"the last of the three ends the list", "PT\tSO\tX\tTI\tAU\tX",
        fillers({"PT", "SO", "T1", "TI", "AU"})},
       {"the first of a duplicated tag counts", "PT\tTI\tAU\tTI\tSO\tAU",
@@ -175,12 +159,12 @@ TEST(ImportFieldNames, TheTagLineChoosesTheColumns) {
       {"SO missing", "PT\tAU\tTI\tX", {}},
       {"lower-case tags are not tags", "PT\tau\tTI\tSO", {}},
       {"no tags at all", "", {}},
-      {"a tag in column 256", tagsAt(256, {{1, "PT"}, {2, "AU"}, {3, "TI"}, {256, "SO"}}), {}},
+      {"a tag in column 256", tagLineOf(256, {{1, "PT"}, {2, "AU"}, {3, "TI"}, {256, "SO"}}), {}},
   };
   for (const auto& c : cases) EXPECT_EQ(importFieldNames(c.line), c.names) << c.what;
 
   const Names widest =
-      importFieldNames(tagsAt(255, {{1, "PT"}, {2, "AU"}, {3, "TI"}, {255, "SO"}}));
+      importFieldNames(tagLineOf(255, {{1, "PT"}, {2, "AU"}, {3, "TI"}, {255, "SO"}}));
   ASSERT_EQ(widest.size(), 255u);
   EXPECT_EQ(widest[16], "T17");
   EXPECT_EQ(widest[253], "T17");
