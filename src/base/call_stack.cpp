@@ -42,6 +42,8 @@ CallLevel callLevel(int level) {
   return s.levels[static_cast<std::size_t>(s.depth - 1 - level)];
 }
 
+void callStackReset() { stack().depth = 0; }
+
 std::string_view PROCNAME(int level) { return callLevel(level).name; }
 int PROCLINE(int level) { return callLevel(level).line; }
 

@@ -166,12 +166,6 @@ std::string_view errFatalText(int code) {
   }
 }
 
-void errReset() {
-  ErrorState& s = state();
-  s.handler = nullptr;
-  s.depth = 0;
-  s.level = 0;
-  s.netErr = false;
-}
+void errReset() { state() = ErrorState(); }
 
 }  // namespace tav

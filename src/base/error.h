@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "base/scoped_hook.h"
 #include "base/value.h"
 
 namespace tav {
@@ -91,6 +93,13 @@ Value errLaunchSubst(ErrorRecord& rec);
 // Installs a handler and returns the one it replaces (an empty one when none was set).
 ErrorHandler ERRORBLOCK(ErrorHandler handler);
 
+// Installs a handler for its lifetime and puts the one it replaced back when it ends.
+class ErrorHandlerScope : public ScopedHook<ErrorHandler> {
+ public:
+  explicit ErrorHandlerScope(ErrorHandler handler)
+      : ScopedHook<ErrorHandler>(ERRORBLOCK, std::move(handler)) {}
+};
+
 // The error level, which becomes the exit code; a number argument sets it.
 int ERRORLEVEL();
 int ERRORLEVEL(int level);
@@ -115,8 +124,9 @@ FatalHandler errSetFatal(FatalHandler handler);
 // The text of the run-time's own unrecoverable codes (9001 ... 9003); empty otherwise.
 std::string_view errFatalText(int code);
 
-// Puts the process state of errors back to its start values (no handler, level 0,
-// NETERR false); the start sequence calls it.
+// Puts the process state of errors back to its start values: no handler, no
+// unrecoverable-error routine (the fallback then serves), no handler running, level 0,
+// NETERR false. The start sequence calls it before it installs its own routines.
 void errReset();
 
 }  // namespace tav

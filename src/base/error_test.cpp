@@ -6,19 +6,9 @@
 namespace tav {
 namespace {
 
-// Installs a handler for one test and puts the previous one back.
-class HandlerScope {
- public:
-  explicit HandlerScope(ErrorHandler h) : previous_(ERRORBLOCK(std::move(h))) {}
-  ~HandlerScope() { ERRORBLOCK(previous_); }
-
- private:
-  ErrorHandler previous_;
-};
-
 TEST(ErrorLaunch, RetryIsCountedAndRepeatsUntilDefault) {
   int calls = 0;
-  HandlerScope scope([&](ErrorRecord&) { return Value(++calls < 3); });
+  ErrorHandlerScope scope([&](ErrorRecord&) { return Value(++calls < 3); });
   ErrorRecord rec = errNew("DBFNTX", kGenCreate, 1004, kCanRetry | kCanDefault);
   int retries = 0;
   while (errLaunch(rec) == ErrorAnswer::kRetry) ++retries;
@@ -27,25 +17,50 @@ TEST(ErrorLaunch, RetryIsCountedAndRepeatsUntilDefault) {
 }
 
 TEST(ErrorLaunch, TriesOnlyGrowWhenRetryIsAllowed) {
-  HandlerScope scope([](ErrorRecord&) { return Value(false); });
+  ErrorHandlerScope scope([](ErrorRecord&) { return Value(false); });
   ErrorRecord rec = errNew("DELIM", kGenOpen, 1001, kCanDefault);
   EXPECT_EQ(errLaunch(rec), ErrorAnswer::kDefault);
   EXPECT_EQ(rec.tries, 0);
 }
 
 TEST(ErrorLaunch, SubstituteReturnsTheHandlersValue) {
-  HandlerScope scope([](ErrorRecord&) { return Value(42); });
+  ErrorHandlerScope scope([](ErrorRecord&) { return Value(42); });
   ErrorRecord rec = errNew("BASE", kGenZeroDivisor, 1340, kCanSubstitute);
   EXPECT_EQ(errLaunchSubst(rec), Value(42));
 }
 
 TEST(ErrorLaunch, ErrorBlockReturnsThePreviousHandler) {
-  HandlerScope scope([](ErrorRecord&) { return Value(true); });
+  ErrorHandlerScope scope([](ErrorRecord&) { return Value(true); });
   ErrorHandler before = ERRORBLOCK([](ErrorRecord&) { return Value(false); });
   ErrorRecord rec;
   ASSERT_TRUE(before);
   EXPECT_EQ(before(rec), Value(true));
   ERRORBLOCK(before);
+}
+
+TEST(ErrorLaunch, HandlerScopePutsThePreviousHandlerBackOnEveryWayOut) {
+  ErrorHandlerScope outer([](ErrorRecord&) { return Value(false); });
+  try {
+    ErrorHandlerScope inner([](ErrorRecord&) -> Value { throw RunEnd{}; });
+    ErrorRecord rec = errNew("DBCMD", kGenNoWorkarea, 2001);
+    errLaunch(rec);
+    FAIL() << "the inner handler ends the run";
+  } catch (const RunEnd&) {
+  }
+  ErrorRecord rec = errNew("DELIM", kGenOpen, 1001, kCanDefault);
+  EXPECT_EQ(errLaunch(rec), ErrorAnswer::kDefault);
+}
+
+TEST(ErrorLaunch, ResetLeavesNoHandlerAndNoUnrecoverableRoutine) {
+  ErrorHandlerScope scope([](ErrorRecord&) { return Value(false); });
+  ScopedHook<FatalHandler> fatal(errSetFatal, [](int, std::string_view) { std::abort(); });
+  ERRORLEVEL(4);
+  NETERR(true);
+  errReset();
+  EXPECT_FALSE(ERRORBLOCK(nullptr));
+  EXPECT_EQ(errSetFatal(nullptr), nullptr);
+  EXPECT_EQ(ERRORLEVEL(), 0);
+  EXPECT_FALSE(NETERR());
 }
 
 TEST(ErrorLaunch, DescriptionsFollowTheGenericCode) {

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/file_io_state.h"
+#include "base/file_io_testing.h"
 #include "base/settings.h"
 
 namespace tav {
@@ -90,6 +91,8 @@ bool fsTakeInjectedFailure() {
 }
 
 void fsFailNextCall(int code) { fsState().injected = code; }
+
+void fsResetState() { fsState() = FsThreadState(); }
 
 int fsError() { return fsState().error; }
 int fsOsError() { return fsState().osError; }

@@ -105,6 +105,9 @@ FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defE
 
 int fsError();
 int fsOsError();
+// Puts the calling thread's file-layer state back to its start: both codes 0, and
+// nothing armed by a test.
+void fsResetState();
 
 // Completed names (fsExtOpen, FILE) are cut to this many bytes.
 constexpr std::size_t kFsMaxCompletedName = 262;
@@ -125,9 +128,5 @@ std::string fsJoinDir(std::string_view dir, std::string_view name);
 // directory joined with the name for which found() holds; nothing when none does.
 std::optional<std::string> fsSearchPathList(std::string_view list, std::string_view name,
                                             bool (*found)(std::string_view));
-
-// Test hook: the next file-layer call that reaches the system fails with this
-// Windows-numbered code instead (0 clears it). Only tests use it.
-void fsFailNextCall(int code);
 
 }  // namespace tav

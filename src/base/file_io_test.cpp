@@ -1,5 +1,6 @@
 // Tests of the file layer's contract: codes, transfers, truncation, fsExtOpen and the hook.
 #include "base/file_io.h"
+#include "base/file_io_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -135,4 +135,6 @@ Value FERASE(const Value& name) {
 
 Value FERROR() { return Value(ferrorState().code); }
 
+void ferrorReset() { setFerror(0); }
+
 }  // namespace tav

@@ -35,5 +35,7 @@ Value FCLOSE(const Value& handle);
 Value FERASE(const Value& name);
 // The code the last of these operations left on this thread.
 Value FERROR();
+// Puts this thread's FERROR code back to 0, its start value.
+void ferrorReset();
 
 }  // namespace tav

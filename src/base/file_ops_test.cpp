@@ -196,12 +196,13 @@ TEST_F(FileOpsTest, FileLayerCallsLeaveFerrorAlone) {
 
 TEST_F(FileOpsTest, OpenWithANonTextNameRaisesAnArgumentError) {
   ErrorRecord seen;
-  const ErrorHandler old = ERRORBLOCK([&seen](ErrorRecord& rec) -> Value {
-    seen = rec;
-    throw RunEnd{};
-  });
-  EXPECT_THROW(FOPEN(Value(12), Value(2)), RunEnd) << "the run ends; no handle";
-  ERRORBLOCK(old);
+  {
+    ErrorHandlerScope scope([&seen](ErrorRecord& rec) -> Value {
+      seen = rec;
+      throw RunEnd{};
+    });
+    EXPECT_THROW(FOPEN(Value(12), Value(2)), RunEnd) << "the run ends; no handle";
+  }
   EXPECT_EQ(seen.subsystem, Value("BASE"));
   EXPECT_EQ(seen.genCode, kGenArgument);
   EXPECT_EQ(seen.subCode, Value(2021));

@@ -14,7 +14,6 @@ std::unique_ptr<Settings>& slot() {
 }  // namespace
 
 Settings& settings() {
-  // Operations used outside a run (unit tests) get the defaults.
   if (!slot()) settingsInit();
   return *slot();
 }

@@ -1,4 +1,4 @@
-// The process-wide settings record, created by the start sequence and released at the end.
+// The process-wide settings record: made by the start sequence, released at the end.
 #pragma once
 
 #include <string>
@@ -34,9 +34,11 @@ struct Settings {
   bool exclusive = true;
 };
 
-// The record of this run. REQUIRES: settingsInit() ran and settingsRelease() did not.
+// The record of this run. Where no start sequence made it (unit tests, fuzz targets,
+// or after settingsRelease()), the first use makes it with every default, as
+// settingsInit() would.
 Settings& settings();
-// Gives every setting its default.
+// Makes the record anew with every default: its start state.
 void settingsInit();
 // Drops the record; closing what it owns is the caller's business before this.
 void settingsRelease();

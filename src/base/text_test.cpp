@@ -169,7 +169,7 @@ TEST(TextTest, Plus) {
 
 TEST(TextTest, WrongKindsRaiseBaseArgumentErrors) {
   std::vector<ErrorRecord> seen;
-  const ErrorHandler old = ERRORBLOCK([&seen](ErrorRecord& rec) {
+  ErrorHandlerScope scope([&seen](ErrorRecord& rec) {
     seen.push_back(rec);
     return Value("substitute");
   });
@@ -206,7 +206,6 @@ TEST(TextTest, WrongKindsRaiseBaseArgumentErrors) {
     EXPECT_EQ(rec.operation, c.operation);
     EXPECT_EQ(rec.args.size(), c.args) << c.operation;
   }
-  ERRORBLOCK(old);
 }
 
 }  // namespace

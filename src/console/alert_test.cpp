@@ -56,7 +56,7 @@ class AlertTest : public ConsoleTest {
 TEST_F(AlertTest, WorkedExampleOn80By25) {
   const std::vector<Cell> before = allCells();
   std::vector<Shown> shown;
-  keySetSource([&](int mask) {
+  ScopedHook source(keySetSource, [&](int mask) {
     EXPECT_EQ(mask, kEventAllKeysAndMouse);
     shown.push_back(snapshot());
     return shown.size() == 1 ? kKeyRight : kKeyEnter;
@@ -136,7 +136,7 @@ TEST_F(AlertTest, KeysAndClicksChooseOptions) {
 TEST_F(AlertTest, ScreenIsPutBackWhenTheRunEndsInside) {
   const std::vector<Cell> before = allCells();
   int reads = 0;
-  keySetSource([&](int) -> int {
+  ScopedHook source(keySetSource, [&](int) -> int {
     if (++reads == 1) return kKeyRight;
     throw RunEnd{};
   });
@@ -156,7 +156,7 @@ TEST_F(AlertTest, MessageThatIsNotTextGivesNothing) {
 
 TEST_F(AlertTest, UnusableOptionsGiveOk) {
   Rows row;
-  keySetSource([&](int) {
+  ScopedHook source(keySetSource, [&](int) {
     row = {scrRowText(13).substr(30, 20)};
     return 'o';
   });

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/file_io_testing.h"
 #include "base/settings.h"
 #include "base/test_temp_dir.h"
 #include "console/line_output.h"
@@ -22,17 +23,9 @@ class AltFile : public ::testing::Test {
   void SetUp() override {
     settingsInit();
     SET(17, Value(false));
-    previous_ = ERRORBLOCK([this](ErrorRecord& rec) {
-      raised_.push_back(rec);
-      if (answers_.empty()) return Value(false);
-      const bool retry = answers_.front();
-      answers_.erase(answers_.begin());
-      return Value(retry);
-    });
   }
   void TearDown() override {
     altClose();
-    ERRORBLOCK(previous_);
     settingsInit();
   }
 
@@ -41,7 +34,13 @@ class AltFile : public ::testing::Test {
   TestTempDir dir_;
   std::vector<ErrorRecord> raised_;
   std::vector<bool> answers_;  // true: retry; when empty: default
-  ErrorHandler previous_;
+  ErrorHandlerScope handler_{[this](ErrorRecord& rec) {
+    raised_.push_back(rec);
+    if (answers_.empty()) return Value(false);
+    const bool retry = answers_.front();
+    answers_.erase(answers_.begin());
+    return Value(retry);
+  }};
 };
 
 TEST_F(AltFile, LogicalSettingsReadOnAndOffInAnyCase) {

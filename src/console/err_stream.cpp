@@ -1,5 +1,6 @@
 // The error stream: bytes to the standard error handle, with the screen kept in step.
 #include "console/err_stream.h"
+#include "console/err_stream_testing.h"
 
 #include <cstdint>
 #include <utility>
@@ -41,6 +42,8 @@ void errStreamWrite(std::string_view bytes) {
     scrWrite(bytes);
   }
 }
+
+void errStreamReset() { errStream() = ErrStream(); }
 
 ErrStreamSink errStreamSetSink(ErrStreamSink sink) {
   return std::exchange(errStream().sink, std::move(sink));

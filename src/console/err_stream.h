@@ -1,7 +1,6 @@
 // The error stream: the standard error handle, kept in step with the screen.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 namespace tav {
@@ -12,9 +11,7 @@ namespace tav {
 // reads nothing back, the bytes themselves by console write. An empty write does nothing.
 void errStreamWrite(std::string_view bytes);
 
-// Test seam: where error-stream bytes go instead of handle 2 (an empty function
-// restores it). Returns the one it replaces.
-using ErrStreamSink = std::function<void(std::string_view)>;
-ErrStreamSink errStreamSetSink(ErrStreamSink sink);
+// Sends the error stream to handle 2 again, its start state.
+void errStreamReset();
 
 }  // namespace tav

@@ -19,11 +19,12 @@ class ErrStreamTest : public ConsoleTest {};
 
 TEST_F(ErrStreamTest, RefreshesFirstThenTheScreenFollowsTheBytes) {
   std::vector<std::string> events;
-  scrSetRefreshSink([&](const RefreshView& v) {
+  ScopedHook refreshes(scrSetRefreshSink, [&](const RefreshView& v) {
     events.push_back(v.top <= v.bottom ? "refresh changes" : "refresh");
   });
-  errStreamSetSink(
-      [&](std::string_view bytes) { events.push_back("write " + std::string(bytes)); });
+  ScopedHook stream(errStreamSetSink, [&](std::string_view bytes) {
+    events.push_back("write " + std::string(bytes));
+  });
   scrWrite("ab");
   events.clear();
   scrPutText(5, 0, "pending", 0x07);

@@ -1,5 +1,6 @@
 // The keyboard queue, the key wait, the key poll and the cancel request.
 #include "console/keyboard.h"
+#include "console/keyboard_testing.h"
 
 #include <chrono>
 #include <memory>
@@ -136,6 +137,8 @@ void keyMousePos(int& row, int& col) {
 MouseSource keySetMouseSource(MouseSource source) {
   return std::exchange(kbd().mouse, std::move(source));
 }
+
+void keyReset() { slot().reset(); }
 
 void keyQueueReset() {
   Keyboard& k = kbd();

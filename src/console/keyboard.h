@@ -1,7 +1,9 @@
 // Key codes, the keyboard queue, the key wait and the key poll.
+//
+// One keyboard record per process, made at its first use with a queue as large as the
+// typeahead setting says then; keyReset() drops it.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "base/value.h"
@@ -62,27 +64,21 @@ enum EventClass : int {
 // The class of a key code.
 int keyClass(int code);
 
-// One step of the key reader (bindKeyRead, or the test source): a key code, or 0 when
+// One step of the key reader (bindKeyRead, or a test's source): a key code, or 0 when
 // nothing is waiting. Never waits.
 int keyRead(int mask);
 
-// Test seam: where key-reader steps come from instead of bindKeyRead (an empty function
-// restores it). Returns the one it replaces.
-using KeySource = std::function<int(int mask)>;
-KeySource keySetSource(KeySource source);
-
 // The screen position (row, column) of the last mouse event the key reader reported.
 void keyMousePos(int& row, int& col);
-// Test seam: where keyMousePos asks instead of bindMousePos (an empty function restores
-// it). Returns the one it replaces.
-using MouseSource = std::function<void(int& row, int& col)>;
-MouseSource keySetMouseSource(MouseSource source);
 
 // The keyboard queue: as many slots as the typeahead setting said when it was made,
 // holding one code fewer. keyQueueReset empties it and remakes it with the current
 // setting. keyPut drops a code put into a full queue, and a mouse move right after
 // another queued one; it returns whether the code was queued.
 void keyQueueReset();
+// Drops the keyboard record, its start state: the next use makes it anew, with an empty
+// queue, no wait in progress, and keys and mouse positions from the binding.
+void keyReset();
 bool keyPut(int code);
 int keyQueued();
 // Marks a key wait in progress for its lifetime; INKEY holds one.

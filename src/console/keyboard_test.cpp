@@ -74,7 +74,7 @@ TEST_F(KeyboardTest, InkeyPassesOnlyTheClassesOfItsMask) {
 }
 
 TEST_F(KeyboardTest, InkeyWithATimeLimitGivesZeroWhenNothingComes) {
-  keySetSource([](int) { return 0; });
+  ScopedHook source(keySetSource, [](int) { return 0; });
   EXPECT_EQ(INKEY(0.05), 0);
 }
 

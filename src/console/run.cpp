@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "base/call_stack.h"
 #include "base/error.h"
@@ -89,7 +90,9 @@ void runStart() {
   ERRORSYS();
 }
 
-void runOnCloseTables(RunCloser closer) { state().closeTables = closer; }
+RunCloser runOnCloseTables(RunCloser closer) {
+  return std::exchange(state().closeTables, closer);
+}
 
 int runEnd() {
   if (RunCloser close = state().closeTables) endStep(close);

@@ -9,9 +9,9 @@ namespace tav {
 void runStart();
 
 // A table store above this layer registers how every table is closed; the end
-// sequence calls it first.
+// sequence calls it first. Returns the one it replaces (nullptr when none).
 using RunCloser = void (*)();
-void runOnCloseTables(RunCloser closer);
+RunCloser runOnCloseTables(RunCloser closer);
 
 // The normal end, from the close of all tables on: tables, working values, the
 // console, the settings (which closes an alternate file with its 0x1A byte). Returns

@@ -1,5 +1,6 @@
 // The in-memory text screen: one record behind one accessor, console write, scrolling, refresh.
 #include "console/screen.h"
+#include "console/screen_testing.h"
 
 #include <algorithm>
 #include <cstdlib>

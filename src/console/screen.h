@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +37,7 @@ void scrStart(const ScreenImage& image);
 bool scrOpen(std::string& failText);
 // Refreshes pending changes, gives the console back (bindEnd) and releases the screen.
 void scrClose();
-// Releases the screen without calling the binding.
+// Releases the screen without calling the binding: the screen's start state.
 void scrEnd();
 // Takes the binding's read-back image: size, cells and cursor, nothing marked changed
 // (the console already shows them).
@@ -88,10 +87,6 @@ void scrPutText(int row, int col, std::string_view text, std::uint8_t attr);
 // colour; with both counts 0, or a count as large as the rectangle, clears it. No refresh.
 void scrScroll(int top, int left, int bottom, int right, int vert, int horiz);
 
-// Test seam: where refreshes go instead of bindRefresh (an empty function restores it).
-// Returns the one it replaces.
-using RefreshSink = std::function<void(const RefreshView&)>;
-RefreshSink scrSetRefreshSink(RefreshSink sink);
 
 // Operations of the program. Arguments that are not numbers take their defaults: the
 // whole screen and counts of 0.

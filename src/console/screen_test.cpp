@@ -183,7 +183,7 @@ TEST_F(ScreenTest, RefreshHandsOverOnlyTheChangedCellsOnce) {
     bool hidden;
   };
   std::vector<Seen> seen;
-  scrSetRefreshSink([&](const RefreshView& v) {
+  ScopedHook refreshes(scrSetRefreshSink, [&](const RefreshView& v) {
     int changed = 0;
     for (int i = 0; i < v.rows * v.cols; ++i) changed += v.changed[i];
     seen.push_back(
@@ -227,7 +227,8 @@ TEST_F(ScreenTest, RefreshHandsOverOnlyTheChangedCellsOnce) {
 TEST_F(ScreenTest, LongTextIsShownEvery512StoredBytes) {
   start(1, 2000);
   std::vector<int> shownUpTo;
-  scrSetRefreshSink([&](const RefreshView& v) { shownUpTo.push_back(v.right); });
+  ScopedHook refreshes(scrSetRefreshSink,
+                       [&](const RefreshView& v) { shownUpTo.push_back(v.right); });
   scrWrite(std::string(1030, 'a'));
   EXPECT_EQ(shownUpTo, (std::vector<int>{511, 1023, 1029}));
 }

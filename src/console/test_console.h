@@ -9,12 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/scoped_hook.h"
 #include "base/settings.h"
 #include "console/binding.h"
 #include "console/err_stream.h"
+#include "console/err_stream_testing.h"
 #include "console/keyboard.h"
+#include "console/keyboard_testing.h"
 #include "console/line_output.h"
 #include "console/screen.h"
+#include "console/screen_testing.h"
 
 namespace tav::testing {
 
@@ -27,29 +31,9 @@ class ConsoleTest : public ::testing::Test {
     settingsInit();
     keyQueueReset();
     start(kScreenDefaultRows, kScreenDefaultCols);
-    errStreamSetSink([this](std::string_view bytes) { errText += bytes; });
-    keySetSource([this](int) {
-      ++keyReads;
-      if (keys.empty()) {
-        ADD_FAILURE() << "a key wait went on past the keys given";
-        throw KeysRanOut{};
-      }
-      const int code = keys.front();
-      keys.pop_front();
-      return code;
-    });
-    keySetMouseSource([this](int& row, int& col) {
-      if (clicks.empty()) return;
-      row = clicks.front().first;
-      col = clicks.front().second;
-      clicks.pop_front();
-    });
   }
 
   void TearDown() override {
-    keySetSource({});
-    keySetMouseSource({});
-    errStreamSetSink({});
     scrEnd();
     settingsInit();
     keyQueueReset();
@@ -88,6 +72,26 @@ class ConsoleTest : public ::testing::Test {
   std::deque<std::pair<int, int>> clicks;  // mouse positions, one per click asked
   std::string errText;                     // what went to the error stream
   int keyReads = 0;
+
+ private:
+  ScopedHook<ErrStreamSink> stream_{errStreamSetSink,
+                                    [this](std::string_view bytes) { errText += bytes; }};
+  ScopedHook<KeySource> keySource_{keySetSource, [this](int) {
+                                     ++keyReads;
+                                     if (keys.empty()) {
+                                       ADD_FAILURE() << "a key wait went on past the keys given";
+                                       throw KeysRanOut{};
+                                     }
+                                     const int code = keys.front();
+                                     keys.pop_front();
+                                     return code;
+                                   }};
+  ScopedHook<MouseSource> mouseSource_{keySetMouseSource, [this](int& row, int& col) {
+                                         if (clicks.empty()) return;
+                                         row = clicks.front().first;
+                                         col = clicks.front().second;
+                                         clicks.pop_front();
+                                       }};
 };
 
 }  // namespace tav::testing

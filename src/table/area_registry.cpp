@@ -132,6 +132,8 @@ void areaReset() {
   registry().current = 1;
 }
 
+void areaRegistryReset() { registry() = AreaRegistry(); }
+
 // ==== Operations by name ====
 
 void DBSELECTAREA(const Value& area) {

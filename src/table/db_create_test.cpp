@@ -71,7 +71,7 @@ TEST_F(Creation, StructureTableIsLeftByteForByteAsItWasClosed) {
   structureTable(path("st"), {{"a", "C", 3, -1}, {"b", "N", 4, 1}});
   DBCLOSEAREA();
   const std::string before = bytes("st.dbf");
-  dbfSetDateSource(&laterDate);  // a header rewrite would show
+  ScopedHook later(dbfSetDateSource, &laterDate);  // a header rewrite would show
   ASSERT_TRUE(__DBCREATE(Value(path("made")), Value(path("st"))));
   EXPECT_EQ(bytes("st.dbf"), before);
   EXPECT_EQ(areaCurrent()->fieldCount(), 2u);

@@ -3,6 +3,7 @@
 // Sections: the date source; file-level helpers (open, header, descriptors, records);
 // creation and opening; record pointer and buffer; field values; close and flush.
 #include "table/dbf_area.h"
+#include "table/dbf_area_testing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,6 +62,8 @@ DbfDateSource dbfSetDateSource(DbfDateSource source) {
 }
 
 DbfDate dbfToday() { return dateSource()(); }
+
+void dbfDateReset() { dateSource() = &localDate; }
 
 // ==== File-level helpers ====
 

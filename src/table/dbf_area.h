@@ -26,13 +26,11 @@ struct DbfDate {
   int month = 1;
   int day = 1;
 };
-using DbfDateSource = DbfDate (*)();
 
-// Installs the source of today's date for header writes and returns the previous one;
-// nullptr goes back to the local clock. Tests fix the date with it.
-DbfDateSource dbfSetDateSource(DbfDateSource source);
-// Today's date from the installed source.
+// Today's date for header writes: the local clock's, unless a test fixed it.
 DbfDate dbfToday();
+// Takes today's date from the local clock again, the start state.
+void dbfDateReset();
 
 class DbfArea final : public WorkArea {
  public:

@@ -9,6 +9,8 @@
 #include "base/file_io.h"
 #include "base/settings.h"
 #include "console/keyboard.h"
+#include "console/keyboard_testing.h"
+#include "console/err_stream_testing.h"
 #include "table/db_create.h"
 #include "table/table_test_support.h"
 
@@ -378,15 +380,14 @@ TEST_F(Import, CancelKeyEndsTheImportWithTheRecordsSoFar) {
   std::string content;
   for (int i = 0; i < 1000; ++i) content += "r" + std::to_string(i) + "\r\n";
   dir_.write("in.txt", content);
-  const int typeahead = settings().typeahead;
   settings().typeahead = 50;
   keyQueueReset();
-  KeySource previous = keySetSource([](int) { return static_cast<int>(kKeyBreak); });
+  ScopedHook keys(keySetSource, [](int) { return static_cast<int>(kKeyBreak); });
+  std::string trace;
+  ScopedHook stream(errStreamSetSink, [&trace](std::string_view bytes) { trace += bytes; });
   ErrorCatcher errors;
   EXPECT_THROW(__DBDELIM(Value(false), Value(path("in.txt"))), RunEnd);
-  keySetSource(std::move(previous));
-  settings().typeahead = typeahead;
-  keyQueueReset();
+  EXPECT_EQ(trace, "\r\nCancelled at: __DBAPP (0)\r\n__DBDELIM (0)\r\n");
   EXPECT_EQ(SELECT(), 1);
   EXPECT_EQ(areaFirstFree(), 2);
   EXPECT_EQ(areaCurrent()->recCount(), 256u);

@@ -15,9 +15,10 @@
 #include "base/memvar.h"
 #include "base/test_temp_dir.h"
 #include "convert/working_table.h"
-#include "table/dbf_area.h"
 #include "table/area_names.h"
 #include "table/area_registry.h"
+#include "table/dbf_area.h"
+#include "table/dbf_area_testing.h"
 
 namespace tav {
 
@@ -27,21 +28,14 @@ struct SeenError {
   std::string raiser;  // level 1 as the handler runs: the operation that launched
 };
 
-// Installs itself with ERRORBLOCK and puts the previous handler back when it goes.
+// The error handler while it lives; the previous one is installed again when it goes.
 // The default answer is Default where the record allows it; otherwise the run ends
 // (RunEnd), as the only choice such a record offers is Quit.
 class ErrorCatcher {
  public:
   using Policy = std::function<Value(ErrorRecord&)>;
 
-  explicit ErrorCatcher(Policy policy = {}) : policy_(std::move(policy)) {
-    previous_ = ERRORBLOCK([this](ErrorRecord& rec) -> Value {
-      seen_.push_back({rec, std::string(callLevel(1).name)});
-      if (policy_) return policy_(rec);
-      return defaultOrQuit(rec);
-    });
-  }
-  ~ErrorCatcher() { ERRORBLOCK(std::move(previous_)); }
+  explicit ErrorCatcher(Policy policy = {}) : policy_(std::move(policy)) {}
   ErrorCatcher(const ErrorCatcher&) = delete;
   ErrorCatcher& operator=(const ErrorCatcher&) = delete;
 
@@ -57,8 +51,12 @@ class ErrorCatcher {
 
  private:
   Policy policy_;
-  ErrorHandler previous_;
   std::vector<SeenError> seen_;
+  ErrorHandlerScope scope_{[this](ErrorRecord& rec) -> Value {
+    seen_.push_back({rec, std::string(callLevel(1).name)});
+    if (policy_) return policy_(rec);
+    return defaultOrQuit(rec);
+  }};
 };
 
 // "SUBSYSTEM/sub gen flags": the identity of a record in one comparable text.
@@ -80,10 +78,7 @@ inline DbfDate laterDate() { return kLaterDate; }
 // Every test starts and ends with no table open, area 1 current and a fixed date.
 class TableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    areaReset();
-    previousDate_ = dbfSetDateSource(&testDate);
-  }
+  void SetUp() override { areaReset(); }
   void TearDown() override {
     ErrorCatcher quiet;
     try {
@@ -91,7 +86,6 @@ class TableTest : public ::testing::Test {
     } catch (const RunEnd&) {
     }
     memvarClear();
-    dbfSetDateSource(previousDate_);
   }
 
   std::string path(std::string_view name) const { return dir_.file(name); }
@@ -100,7 +94,7 @@ class TableTest : public ::testing::Test {
   TestTempDir dir_;
 
  private:
-  DbfDateSource previousDate_ = nullptr;
+  ScopedHook<DbfDateSource> date_{dbfSetDateSource, &testDate};
 };
 
 // A character field of the given length.

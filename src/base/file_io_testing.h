@@ -1,0 +1,11 @@
+// Test hooks of the file layer: failures on demand and commits skipped. Only tests and
+// fuzz targets include this header; the program never does.
+#pragma once
+
+namespace tav {
+
+// The next file-layer call that reaches the system fails with this Windows-numbered
+// code instead (0 clears it). Per thread; fsResetState() clears it too.
+void fsFailNextCall(int code);
+
+}  // namespace tav
