@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <deque>
 #include <fstream>
 #include <sstream>
 
 #include "base/call_stack.h"
 #include "base/test_temp_dir.h"
-#include "console/keyboard.h"
-#include "console/screen.h"
+#include "console/test_console.h"
 
 namespace tav {
 namespace {
@@ -68,7 +66,10 @@ TEST(ErrorMessage, FollowsTheRecord) {
   for (const auto& c : cases) EXPECT_EQ(ERRORMESSAGE(c.rec), c.expected) << c.label;
 }
 
-TEST(DefaultHandler, SettlesSomeErrorsSilently) {
+using DefaultHandler = testing::ConsoleTest;
+
+// No key is given: an alert shown would fail the test at its first key read.
+TEST_F(DefaultHandler, SettlesSomeErrorsSilently) {
   const struct {
     const char* label;
     int genCode;
@@ -82,11 +83,6 @@ TEST(DefaultHandler, SettlesSomeErrorsSilently) {
       {"shared open", kGenOpen, 32, kCanRetry | kCanDefault, Value(false), true},
       {"append lock", kGenAppendLock, 0, kCanDefault, Value(false), true},
   };
-  // Any key read would mean an alert was shown.
-  KeySource previous = keySetSource([](int) -> int {
-    ADD_FAILURE() << "alert shown";
-    return 27;
-  });
   for (const auto& c : cases) {
     NETERR(false);
     ErrorRecord rec = errNew("DELIM", c.genCode, 1001, c.flags);
@@ -94,8 +90,7 @@ TEST(DefaultHandler, SettlesSomeErrorsSilently) {
     EXPECT_EQ(DEFERROR(rec), c.answer) << c.label;
     EXPECT_EQ(NETERR(), c.netErr) << c.label;
   }
-  keySetSource(previous);
-  NETERR(false);
+  EXPECT_EQ(keyReads, 0);
 }
 
 // Sends the error stream (descriptor 2) into a file for the life of the object.
@@ -128,47 +123,30 @@ class StderrCapture {
   std::string file_;
 };
 
-// A screen of 80 x 25 and a scripted keyboard for the alert.
-class AlertAnswers : public ::testing::Test {
+// A screen of 80 x 25 and the alert's keys; an alert that waits past them fails the test
+// (KeysRanOut) instead of waiting for ever. The Quit report goes to handle 2 itself.
+class AlertAnswers : public testing::ConsoleTest {
  protected:
-  void SetUp() override {
-    ScreenImage image;
-    image.rows = 25;
-    image.cols = 80;
-    scrStart(image);
-    previous_ = keySetSource([this](int) {
-      if (keys_.empty()) return 0;
-      const int k = keys_.front();
-      keys_.pop_front();
-      return k;
-    });
-  }
-  void TearDown() override {
-    keySetSource(previous_);
-    scrEnd();
-  }
-
-  std::deque<int> keys_;
-  KeySource previous_;
+  ScopedHook<ErrStreamSink> toHandle2_{errStreamSetSink, ErrStreamSink()};
 };
 
 TEST_F(AlertAnswers, RetryAndDefaultAreTheUsersChoice) {
   ErrorRecord rec = errNew("DBFNTX", kGenCreate, 1004, kCanRetry | kCanDefault);
   rec.fileName = "temp.dbf";
   rec.osCode = 5;
-  keys_ = {'r'};
+  keys = {'r'};
   EXPECT_EQ(DEFERROR(rec), Value(true));
   // Esc shows the alert again; only a choice ends it.
-  keys_ = {27, 27, 'd'};
+  keys = {27, 27, 'd'};
   EXPECT_EQ(DEFERROR(rec), Value(false));
-  EXPECT_TRUE(keys_.empty());
+  EXPECT_TRUE(keys.empty());
 }
 
 TEST_F(AlertAnswers, OnlyQuitWhenTheRecordAllowsNothingElse) {
   ErrorRecord rec = errNew("DBCMD", kGenNoWorkarea, 2001);
   rec.operation = "DBAPPEND";
   // Letters of absent choices are ignored; Enter takes the selected (only) one.
-  keys_ = {'r', 'd', 13};
+  keys = {'r', 'd', 13};
   CallFrame level("TAVRIN");
   StderrCapture captured;
   EXPECT_THROW(DEFERROR(rec), RunEnd);
@@ -177,11 +155,11 @@ TEST_F(AlertAnswers, OnlyQuitWhenTheRecordAllowsNothingElse) {
 }
 
 TEST_F(AlertAnswers, QuitReportNamesEveryLevelFromTheRaiserOut) {
-  ErrorHandler previous = ERRORBLOCK(DEFERROR);
+  ErrorHandlerScope handler(DEFERROR);
   ErrorRecord rec = errNew("DBFNTX", kGenCreate, 1004, kCanRetry | kCanDefault);
   rec.fileName = "temp.dbf";
   rec.osCode = 5;
-  keys_ = {'Q'};
+  keys = {'Q'};
   StderrCapture captured;
   {
     CallFrame procedure("TAVRIN");
@@ -190,7 +168,6 @@ TEST_F(AlertAnswers, QuitReportNamesEveryLevelFromTheRaiserOut) {
     CallFrame inner("DBCREATE");
     EXPECT_THROW(errLaunch(rec), RunEnd);
   }
-  ERRORBLOCK(previous);
   EXPECT_EQ(captured.text(),
             "\r\nError DBFNTX/1004  Create error: temp.dbf (DOS Error 5)"
             "\r\nCalled from DBCREATE(0)  "

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/file_io_testing.h"
 #include "table/db_create.h"
 #include "table/table_test_support.h"
 
@@ -163,7 +164,7 @@ TEST_F(ThreeRecords, CountComesFromTheFileSizeNotTheHeader) {
 
 TEST_F(ThreeRecords, HeaderDateIsKeptWithoutAppendAndRenewedAfterOne) {
   ErrorCatcher errors;
-  dbfSetDateSource(&laterDate);
+  ScopedHook later(dbfSetDateSource, &laterDate);
   openThree();
   DBGOTOP();
   EXPECT_EQ(fieldRead("NAME").text(), "a");
@@ -337,6 +338,8 @@ TEST_F(DbfFile, HeaderErrorsOfUnreadableFiles) {
 
 // Opens the file; when it opens, walks every record reading every field. Returns whether
 // it opened. Errors are settled with Default, or end the run where that is the only way.
+// A file that does not open has raised exactly one error: the driver's bad-file error
+// (read, or corruption detected) naming it.
 bool openAndWalk(const std::string& name, ErrorCatcher& errors) {
   bool opened = false;
   try {
@@ -356,7 +359,14 @@ bool openAndWalk(const std::string& name, ErrorCatcher& errors) {
     areaReset();
   }
   if (!opened) {
-    EXPECT_GT(errors.count(), 0u) << name;
+    EXPECT_EQ(errors.count(), 1u) << name;
+    if (errors.count() > 0) {
+      const ErrorRecord& rec = errors.seen().front().rec;
+      EXPECT_EQ(rec.subsystem, Value(kDbfDriver)) << name << ": " << errorId(rec);
+      EXPECT_TRUE(rec.genCode == kGenRead || rec.genCode == kGenCorruption)
+          << name << ": " << errorId(rec);
+      EXPECT_EQ(rec.fileName, name) << errorId(rec);
+    }
   }
   return opened;
 }
@@ -373,6 +383,7 @@ class DbfMalformed : public TableTest {
 TEST_F(DbfMalformed, HandMadeHeadersAreRefusedOrReadSafely) {
   const std::string good = validTable();
   std::vector<std::string> files = {
+      good,
       "",
       "\x03",
       std::string(31, '\x03'),
@@ -414,14 +425,15 @@ TEST_F(DbfMalformed, HandMadeHeadersAreRefusedOrReadSafely) {
   files.push_back(noTerminator);
 
   ErrorCatcher errors;
-  int opened = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string name = path("m" + std::to_string(i) + ".dbf");
     dir_.write("m" + std::to_string(i) + ".dbf", files[i]);
     errors.clear();
-    opened += openAndWalk(name, errors) ? 1 : 0;
+    const bool opened = openAndWalk(name, errors);
+    if (i == 0) {
+      EXPECT_TRUE(opened) << "the untouched table";
+    }
   }
-  EXPECT_GT(opened, 0);  // the untouched layouts among them still open
 }
 
 TEST_F(DbfMalformed, RandomBytesAndMutatedTablesNeverCrash) {
@@ -440,11 +452,11 @@ TEST_F(DbfMalformed, RandomBytesAndMutatedTablesNeverCrash) {
       for (int k = 0; k < flips; ++k) f[rng() % f.size()] = static_cast<char>(rng());
       if (i % 3 == 2) f.resize(rng() % f.size());
     }
+    SCOPED_TRACE(i);
     dir_.write("r.dbf", f);
     errors.clear();
     openAndWalk(path("r.dbf"), errors);
   }
-  SUCCEED();
 }
 
 }  // namespace
