@@ -189,11 +189,12 @@ bool DbfArea::writeHeader() {
   header_[kDbfHdrMonth] = static_cast<std::uint8_t>(today.month);
   header_[kDbfHdrDay] = static_cast<std::uint8_t>(today.day);
   // The end-of-file byte and the cut are best effort: a reader takes the record count
-  // from the file size, so neither is needed to read the table back.
+  // from the file size, so neither is needed to read the table back. Without room for
+  // the byte (a full disk) the file ends after its last record rather than on a stray 0.
   const std::uint64_t end = recordOffset(recCount_ + 1);
   const std::uint8_t eofByte = kDbfEofByte;
-  fsWriteAt(handle_, &eofByte, 1, end);
-  fsTruncAt(handle_, end + 1);
+  const bool marked = fsWriteAt(handle_, &eofByte, 1, end) == 1;
+  fsTruncAt(handle_, marked ? end + 1 : end);
   dbfPutLe32(header_ + kDbfHdrRecCount, recCount_);
   dbfPutLe16(header_ + kDbfHdrHeaderLen, static_cast<std::uint16_t>(headerLen_));
   dbfPutLe16(header_ + kDbfHdrRecordLen, static_cast<std::uint16_t>(recordLen_));
@@ -234,13 +235,27 @@ bool DbfArea::readRecord() {
   return true;
 }
 
-bool DbfArea::writeRecord() {
-  if (fsWriteAt(handle_, buffer_.data(), recordLen_, recordOffset(recNo_)) != recordLen_) {
-    ErrorRecord rec = fileError(kGenWrite, 1011, 0);
-    error(rec);
-    return false;
-  }
-  return true;
+bool DbfArea::storeHotRecord(ErrorRecord& failure) {
+  if (!hot_) return true;
+  const bool stored =
+      fsWriteAt(handle_, buffer_.data(), recordLen_, recordOffset(recNo_)) == recordLen_;
+  if (!stored) failure = fileError(kGenWrite, 1011, 0);
+  hot_ = false;
+  if (!stored && appending_) dropAppendedRecord();
+  appending_ = false;
+  return stored;
+}
+
+// An appended record is always the last, so giving it up leaves every record before it
+// whole on disk; the next append takes its place. The header stays pending, so the close
+// writes the count without it and cuts whatever part of it reached the file.
+void DbfArea::dropAppendedRecord() {
+  --recCount_;
+  recNo_ = recCount_ + 1;
+  positioned_ = false;
+  eof_ = true;
+  deleted_ = false;
+  blankBuffer();
 }
 
 // ==== Creation and opening ====
@@ -302,7 +317,7 @@ bool DbfArea::newArea() {
   std::memset(header_, 0, sizeof header_);
   headerLen_ = recCount_ = recNo_ = 0;
   buffer_.clear();
-  positioned_ = bufferValid_ = hot_ = headerPending_ = deleted_ = false;
+  positioned_ = bufferValid_ = hot_ = appending_ = headerPending_ = deleted_ = false;
   return true;
 }
 
@@ -401,16 +416,16 @@ bool DbfArea::append() {
   blankBuffer();
   ++recCount_;
   recNo_ = recCount_;
-  positioned_ = hot_ = headerPending_ = true;
+  positioned_ = hot_ = appending_ = headerPending_ = true;
   bof_ = eof_ = found_ = deleted_ = false;
   return true;
 }
 
 bool DbfArea::goCold() {
-  if (!hot_) return true;
-  if (!writeRecord()) return false;
-  hot_ = false;
-  return true;
+  ErrorRecord failure;
+  if (storeHotRecord(failure)) return true;
+  error(failure);
+  return false;
 }
 
 bool DbfArea::goHot() {
@@ -481,12 +496,17 @@ bool DbfArea::putValue(std::size_t index, const Value& value) {
 
 bool DbfArea::flush() {
   if (handle_ == kNoFile) return true;
-  bool ok = goCold();
+  // The record's error is raised last: its answer may end the run, and the file must
+  // by then have a header that counts its whole records and its end-of-file byte.
+  ErrorRecord failure;
+  const bool stored = storeHotRecord(failure);
+  bool ok = stored;
   if (headerPending_) {
-    ok = writeHeader() && ok;
     headerPending_ = false;
+    ok = writeHeader() && ok;
   }
   fsCommit(handle_);
+  if (!stored) error(failure);
   return ok;
 }
 

@@ -73,7 +73,11 @@ class DbfArea final : public WorkArea {
   bool openFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec);
   bool writeDescriptors();
   bool readRecord();
-  bool writeRecord();
+  // Writes the record if it is hot and, either way, leaves it cold. A record that could
+  // not be written is given up (never written again, an appended one no longer counted)
+  // and `failure` gets its write error for the caller to raise. True when nothing failed.
+  bool storeHotRecord(ErrorRecord& failure);
+  void dropAppendedRecord();
   bool loadBuffer();
   void blankBuffer();
   void closeFile();
@@ -91,6 +95,7 @@ class DbfArea final : public WorkArea {
   bool positioned_ = false;
   bool bufferValid_ = false;
   bool hot_ = false;
+  bool appending_ = false;  // the hot record is a new one, not yet in the file
   bool headerPending_ = false;
   bool deleted_ = false;
   bool shared_ = false;

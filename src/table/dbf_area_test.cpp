@@ -241,6 +241,37 @@ TEST_F(ThreeRecords, RecordReadAndWriteFailuresEndTheRun) {
   EXPECT_EQ(errors.seen().back().raiser, "DBSKIP");
 }
 
+// However the run ends after a record write fails (a full disk), the failure is raised
+// once, and the table left behind counts exactly its whole records and ends with 0x1A.
+TEST_F(ThreeRecords, FailedRecordWriteIsRaisedOnceAndLeavesAConsistentTable) {
+  const std::string three = bytes("three.dbf");
+  struct Case {
+    const char* what;
+    void (*failingStep)();
+  } cases[] = {
+      {"the close writes it", [] { DBCLOSEALL(); }},
+      {"the next append writes it", [] { DBAPPEND(); }},
+      {"a move writes it", [] { DBSKIP(-1); }},
+  };
+  for (const Case& c : cases) {
+    dir_.write("three.dbf", three);
+    ErrorCatcher errors;
+    openThree();
+    DBAPPEND();
+    fieldAssign("NAME", Value("d"));
+    DBAPPEND();
+    fieldAssign("NAME", Value("e"));
+    fsFailNextCall(kFsDiskFull);
+    EXPECT_THROW(c.failingStep(), RunEnd) << c.what;
+    DBCLOSEALL();  // the end of the run
+    ASSERT_EQ(errors.count(), 1u) << c.what;
+    EXPECT_EQ(errorId(errors.last()), "DBFNTX/1011 24 --") << c.what;
+    EXPECT_EQ(errors.last().osCode, kFsDiskFull) << c.what;
+    EXPECT_EQ(bytes("three.dbf"), header(4, 66, 2) + three.substr(32, 34 + 3 * 2) + " d\x1a")
+        << c.what;
+  }
+}
+
 TEST_F(ThreeRecords, ReadOnlyTableRefusesChanges) {
   ErrorCatcher errors;
   ASSERT_TRUE(DBUSEAREA(Value(), Value(), Value(path("three")), Value(), Value(), Value(true)));
