@@ -1,7 +1,8 @@
 // The directory search on POSIX: the wildcards are matched here, byte for byte.
 //
-// There are no hidden or system attributes, so every entry that is not a directory
-// (after following symbolic links) counts as found.
+// There are no hidden or system attributes. Only regular files are found (after
+// following symbolic links): a directory is not a file, and a FIFO, socket or device
+// that the program went on to read could wait for ever or never end.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -12,21 +13,20 @@
 namespace tav {
 namespace {
 
-bool posixIsDirectory(const std::string& path) {
+bool posixIsRegular(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  // A dangling link is an entry, and not a directory.
-  return false;
+  // A dangling link is no file either.
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // One entry's kind from the directory itself where the file system tells it.
-bool posixEntryIsDirectory(const dirent& entry, const std::string& dir) {
+bool posixEntryIsRegular(const dirent& entry, const std::string& dir) {
   switch (entry.d_type) {
-    case DT_DIR:
+    case DT_REG:
       return true;
     case DT_UNKNOWN:
     case DT_LNK:
-      return posixIsDirectory(dir + entry.d_name);
+      return posixIsRegular(dir + entry.d_name);
     default:
       return false;
   }
@@ -37,7 +37,7 @@ bool posixSearchDirectory(const std::string& dir, std::string_view pattern) {
   if (d == nullptr) return false;
   bool found = false;
   while (const dirent* entry = ::readdir(d)) {
-    if (fsWildMatch(pattern, entry->d_name) && !posixEntryIsDirectory(*entry, dir)) {
+    if (fsWildMatch(pattern, entry->d_name) && posixEntryIsRegular(*entry, dir)) {
       found = true;
       break;
     }
@@ -55,9 +55,7 @@ bool fsFindFile(std::string_view name) {
   const std::string_view pattern = slash == std::string_view::npos ? name : name.substr(slash + 1);
   if (pattern.empty()) return false;
   if (pattern.find_first_of("*?") == std::string_view::npos) {
-    const std::string path(name);
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : false;
+    return posixIsRegular(std::string(name));
   }
   return posixSearchDirectory(dir, pattern);
 }

@@ -4,8 +4,8 @@
 // nothing and passes bytes unchanged. Each call leaves its outcome in the calling
 // thread's error state: fsError() is 0 after success, otherwise a code of the Windows
 // error numbering (2 file not found, 3 path not found, 4 too many open files, 5 access
-// denied, 6 invalid handle, 25 seek error, 32 sharing violation; other native errors
-// keep their number), and fsOsError() the raw native number. Handles 0, 1 and 2 are the
+// denied, 6 invalid handle, 25 seek error, 32 sharing violation, 112 disk full; other
+// native errors keep their number), and fsOsError() the raw native number. Handles 0, 1 and 2 are the
 // standard streams; an open or create never returns them. Names are byte strings.
 #pragma once
 
@@ -63,18 +63,24 @@ enum FsCode : int {
   kFsInvalidHandle = 6,
   kFsSeekError = 25,
   kFsSharing = 32,
+  kFsDiskFull = 112,
 };
 
 // Opens an existing file (or creates it, per the creation field) with the access and
-// sharing of the mode word. Returns the handle, or kNoFile.
+// sharing of the mode word. Returns the handle, or kNoFile. The open itself never waits
+// (a FIFO without a writer, a device). An open that may create or empty the file does
+// not follow a symbolic link in the last component of the name: it fails with 5.
 FileHandle fsOpen(std::string_view name, std::uint16_t mode);
 // Creates the file, or empties an existing one, open for reading and writing, unshared.
+// A symbolic link in the last component is refused with 5, as in fsOpen.
 FileHandle fsCreate(std::string_view name, std::uint32_t attr);
 // Reads up to count bytes at the current position. Returns the count read: 0 at end of
 // file or on failure. A short count is data, not an error.
 std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count);
 // Writes count bytes at the current position; returns the count written, 0 on failure.
-// A count of 0 sets the end of the file at the current position and returns 0.
+// A count of 0 sets the end of the file at the current position and returns 0. A write
+// that falls short (a full disk) returns the count written and leaves the code of the
+// condition that stopped it (112 for a full disk), never 0.
 std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count);
 // Positioned transfers: one call each, at a 64-bit offset from the start of the file.
 // The file position they leave is unspecified; callers that use them do not mix in
@@ -91,7 +97,8 @@ void fsCommit(FileHandle h);
 std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin);
 void fsClose(FileHandle h);
 bool fsDelete(std::string_view name);
-// True when the name exists and is neither a directory nor a device.
+// True when the name exists and is neither a directory nor a device (nor, where the
+// host has them, a FIFO or a socket). A link counts as what it points to.
 bool fsFileExists(std::string_view name);
 
 // Completes the name (default extension, default directory and search path), derives

@@ -1,8 +1,9 @@
 // The file layer on POSIX: descriptors, unbuffered transfers and whole-file sharing locks.
 //
-// Sections, in order: error mapping; opening (placement above the standard streams,
-// the read-only and folder checks, sharing locks, truncation); transfers; positioning,
-// size and commit; closing and names. Every function records its outcome through
+// Sections, in order: error mapping; opening (no blocking, no following a link when
+// creating or emptying, placement above the standard streams, the read-only and folder
+// checks, sharing locks, truncation); transfers; positioning, size and commit; closing
+// and names. Every function records its outcome through
 // fsSetError right after its system call; every success records 0.
 //
 // Positioned transfers use pread/pwrite, which leave the file position alone; callers
@@ -47,6 +48,14 @@ int posixMapErrno(int e) {
       return kFsInvalidHandle;
     case ETXTBSY:
       return kFsSharing;
+    // A full disk and a used-up quota are the one condition "disk full"; their native
+    // numbers mean other things in the Windows numbering.
+    case ENOSPC:
+    case EDQUOT:
+      return kFsDiskFull;
+    // A FIFO with no reader or a device that is not there, met by a non-blocking open.
+    case ENXIO:
+      return kFsAccessDenied;
     default:
       return e;
   }
@@ -73,11 +82,17 @@ void posixDiscard(int fd) {
   errno = saved;
 }
 
+// An open that may create or empty the file never follows a symbolic link in the last
+// component: in a folder others may write, a link would aim the output at any file the
+// user may write.
+bool posixMayWrite(const OpenRequest& req) { return req.create || req.truncate; }
+
 // Opens, telling whether this call made the file. Without O_EXCL a plain open is tried
 // first, so that only a file that existed before is subject to the read-only check
-// and to truncation.
+// and to truncation. O_NONBLOCK keeps the open itself from waiting (a FIFO without a
+// writer would block it for ever); posixOpen clears it at once.
 int posixOpenDescriptor(const std::string& path, const OpenRequest& req, bool& created) {
-  const int base = req.access | O_CLOEXEC;
+  const int base = req.access | O_CLOEXEC | O_NONBLOCK | (posixMayWrite(req) ? O_NOFOLLOW : 0);
   created = false;
   if (req.create && req.mustBeNew) {
     const int fd = ::open(path.c_str(), base | O_CREAT | O_EXCL, req.perm);
@@ -143,13 +158,34 @@ bool posixLock(int fd, bool exclusive) {
   return false;
 }
 
+// The errno of a failed open. O_NOFOLLOW reports a link in the last component as ELOOP
+// (EMLINK on some systems), which also means a loop of links in the folders: only the
+// refused link is access denied.
+int posixOpenFailure(const std::string& path, const OpenRequest& req, int e) {
+  if (!posixMayWrite(req) || (e != ELOOP && e != EMLINK)) return e;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return EACCES;
+  return e;
+}
+
+// Reads and writes wait as on any file; only the open was kept from blocking.
+bool posixBlockingAgain(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 FileHandle posixOpen(std::string_view name, const OpenRequest& req) {
   if (fsTakeInjectedFailure()) return kNoFile;
   const std::string path(name);
   bool created = false;
   int fd = posixOpenDescriptor(path, req, created);
-  if (fd >= 0) fd = posixAboveStdStreams(fd);
   if (fd < 0) {
+    posixFail(posixOpenFailure(path, req, errno));
+    return kNoFile;
+  }
+  fd = posixAboveStdStreams(fd);
+  if (fd < 0 || !posixBlockingAgain(fd)) {
+    if (fd >= 0) posixDiscard(fd);
     posixFail(errno);
     return kNoFile;
   }
@@ -219,10 +255,10 @@ FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
 
 namespace {
 
-// One transfer of the system: repeated only when a signal interrupted it before any
-// byte moved; a short count is returned as it is.
+// One read of the system: repeated only when a signal interrupted it before any byte
+// moved; a short count is data and is returned as it is.
 template <typename Call>
-std::uint32_t posixTransfer(Call call) {
+std::uint32_t posixRead(Call call) {
   ssize_t n;
   do {
     n = call();
@@ -235,11 +271,37 @@ std::uint32_t posixTransfer(Call call) {
   return static_cast<std::uint32_t>(n);
 }
 
+// A write the system cut short says nothing of why (a full disk, a file-size limit), and
+// the bytes it did write would pass for success. So the rest is offered again until
+// everything is out or the system names the condition: the result is then the count
+// written before it, with the condition's code. call(done) writes from byte `done` on.
+template <typename Call>
+std::uint32_t posixWriteAll(std::uint32_t count, Call call) {
+  std::uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = call(done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      posixFail(errno);
+      return done;
+    }
+    // A regular file takes at least one byte or names its error; nothing else is known
+    // to stop a write without a reason but a full device.
+    if (n == 0) {
+      posixFail(ENOSPC);
+      return done;
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+  posixOk();
+  return done;
+}
+
 }  // namespace
 
 std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count) {
   if (fsTakeInjectedFailure()) return 0;
-  return posixTransfer([&] { return ::read(h, buf, count); });
+  return posixRead([&] { return ::read(h, buf, count); });
 }
 
 std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
@@ -254,17 +316,23 @@ std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
     }
     return 0;
   }
-  return posixTransfer([&] { return ::write(h, buf, count); });
+  const auto* bytes = static_cast<const char*>(buf);
+  return posixWriteAll(count, [&](std::uint32_t done) {
+    return ::write(h, bytes + done, count - done);
+  });
 }
 
 std::uint32_t fsReadAt(FileHandle h, void* buf, std::uint32_t count, std::uint64_t offset) {
   if (fsTakeInjectedFailure()) return 0;
-  return posixTransfer([&] { return ::pread(h, buf, count, static_cast<off_t>(offset)); });
+  return posixRead([&] { return ::pread(h, buf, count, static_cast<off_t>(offset)); });
 }
 
 std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count, std::uint64_t offset) {
   if (fsTakeInjectedFailure()) return 0;
-  return posixTransfer([&] { return ::pwrite(h, buf, count, static_cast<off_t>(offset)); });
+  const auto* bytes = static_cast<const char*>(buf);
+  return posixWriteAll(count, [&](std::uint32_t done) {
+    return ::pwrite(h, bytes + done, count - done, static_cast<off_t>(offset + done));
+  });
 }
 
 // ===== Positioning, size and commit =====
@@ -361,7 +429,8 @@ bool fsFileExists(std::string_view name) {
     return false;
   }
   posixOk();
-  return !S_ISDIR(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode);
+  // FIFOs and sockets count with the devices: reading one may wait for ever.
+  return S_ISREG(st.st_mode);
 }
 
 char fsDirSeparator() { return '/'; }

@@ -1,11 +1,21 @@
 // Tests of what the POSIX file layer adds: sharing locks across processes, descriptor
-// placement above the standard streams, and the host's separator.
+// placement above the standard streams, the host's separator, short writes, and folders
+// holding links, FIFOs, sockets and devices.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include "base/file_find.h"
 #include "base/file_io.h"
 #include "base/test_temp_dir.h"
 
@@ -109,6 +119,146 @@ TEST(FileIoPosixTest, NamesAreJoinedWithTheHostSeparator) {
   EXPECT_TRUE(fsHasDirPart("a\\b"));
   EXPECT_TRUE(fsHasDirPart("c:b"));
   EXPECT_FALSE(fsHasDirPart("data.txt"));
+}
+
+// A write cut short by the system names its condition: here a file-size limit of 4 bytes
+// (its native number, as the layer keeps numbers it does not map), never code 0.
+TEST(FileIoPosixTest, ShortWriteLeavesTheCodeOfItsCondition) {
+  TestTempDir dir;
+  const std::string name = dir.file("w.txt");
+  const auto limited = [&](std::function<std::uint32_t(FileHandle)> write) {
+    return inChild([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4, 4};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
+      const FileHandle h = fsCreate(name, ATTR_NORMAL);
+      if (h == kNoFile) return 91;
+      const std::uint32_t n = write(h);
+      return fsError() == EFBIG ? static_cast<int>(n) : 92;  // the count written
+    });
+  };
+  EXPECT_EQ(limited([](FileHandle h) { return fsWrite(h, "0123456789", 10); }), 4);
+  EXPECT_EQ(dir.read("w.txt"), "0123");
+  EXPECT_EQ(limited([](FileHandle h) { return fsWriteAt(h, "abcdefgh", 8, 1); }), 3);
+  EXPECT_EQ(dir.read("w.txt"), std::string("\0abc", 4));
+}
+
+TEST(FileIoPosixTest, FullDeviceIsDiskFull) {
+  const FileHandle h = fsOpen("/dev/full", OPEN_WRITE);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(fsWrite(h, "abc", 3), 0u);
+  EXPECT_EQ(fsError(), kFsDiskFull);
+  EXPECT_EQ(fsOsError(), ENOSPC);
+  fsClose(h);
+}
+
+// Creating or emptying never goes through a link in the last component of the name;
+// reading, and writing a file that stays as it is, still do.
+TEST(FileIoPosixTest, CreatingOrEmptyingRefusesALinkInTheLastComponent) {
+  TestTempDir dir, outside;
+  outside.write("target.txt", "precious");
+  const std::string target = outside.file("target.txt");
+  std::filesystem::create_symlink(target, dir.path() / "link.txt");
+  std::filesystem::create_symlink(outside.file("absent.txt"), dir.path() / "dangling.txt");
+  std::filesystem::create_directory_symlink(outside.path(), dir.path() / "sub");
+  std::filesystem::create_symlink("loop.txt", dir.path() / "loop.txt");
+  struct Case {
+    const char* what;
+    std::function<FileHandle()> open;
+    int expected;  // 0: the open succeeds
+  } cases[] = {
+      {"create", [&] { return fsCreate(dir.file("link.txt"), ATTR_NORMAL); }, kFsAccessDenied},
+      {"create through a dangling link",
+       [&] { return fsCreate(dir.file("dangling.txt"), ATTR_NORMAL); }, kFsAccessDenied},
+      {"open emptying",
+       [&] { return fsOpen(dir.file("link.txt"), OPEN_WRITE | OPEN_TRUNCATE); }, kFsAccessDenied},
+      {"open creating if missing",
+       [&] { return fsOpen(dir.file("link.txt"), OPEN_READWRITE | OPEN_CREATE); },
+       kFsAccessDenied},
+      {"open creating new",
+       [&] { return fsOpen(dir.file("dangling.txt"), OPEN_WRITE | OPEN_CREATE | OPEN_NEW); },
+       kFsAccessDenied},
+      {"extended open emptying",
+       [&] {
+         return fsExtOpen(dir.file("link.txt"), std::nullopt, OPEN_READWRITE | EXT_TRUNCATE,
+                          std::nullopt, nullptr);
+       },
+       kFsAccessDenied},
+      {"a link to itself", [&] { return fsCreate(dir.file("loop.txt"), 0); }, kFsAccessDenied},
+      {"a loop of links among the folders is no path",
+       [&] { return fsCreate(dir.file("loop.txt/new.txt"), 0); }, kFsPathNotFound},
+      {"read", [&] { return fsOpen(dir.file("link.txt"), OPEN_READ); }, 0},
+      {"write in place", [&] { return fsOpen(dir.file("link.txt"), OPEN_READWRITE); }, 0},
+      {"a link among the folders", [&] { return fsCreate(dir.file("sub/new.txt"), 0); }, 0},
+  };
+  for (const Case& c : cases) {
+    const FileHandle h = c.open();
+    EXPECT_EQ(h == kNoFile ? fsError() : 0, c.expected) << c.what;
+    if (h != kNoFile) fsClose(h);
+  }
+  EXPECT_EQ(outside.read("target.txt"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(outside.path() / "absent.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.txt"));
+}
+
+// A FIFO with no writer would hold an open for ever; a FIFO with no reader cannot be
+// written. Neither open waits, and a handle once open waits on reads as usual.
+TEST(FileIoPosixTest, OpeningAFifoNeverWaits) {
+  TestTempDir dir;
+  const std::string fifo = dir.file("f");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int outcome = inChild([&] {
+    ::alarm(10);  // a hang ends the child instead of the test
+    const FileHandle r = fsOpen(fifo, OPEN_READ);
+    if (r == kNoFile) return 90;
+    if ((::fcntl(r, F_GETFL) & O_NONBLOCK) != 0) return 91;
+    fsClose(r);
+    const FileHandle w = fsOpen(fifo, OPEN_WRITE);
+    return w == kNoFile && fsError() == kFsAccessDenied ? 0 : 92;
+  });
+  EXPECT_EQ(outcome, 0);
+}
+
+// FILE and the layer's existence test find regular files only, links followed.
+TEST(FileIoPosixTest, OnlyRegularFilesAreFound) {
+  TestTempDir dir;
+  dir.write("plain.txt", "x");
+  std::filesystem::create_directory(dir.path() / "folder");
+  ASSERT_EQ(::mkfifo(dir.file("fifo.txt").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockName = dir.file("sock.txt");
+  ASSERT_LT(sockName.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sockName.c_str(), sockName.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  const auto link = [&](const std::string& to, const char* name) {
+    std::filesystem::create_symlink(to, dir.path() / name);
+  };
+  link("/dev/zero", "zero.txt");
+  link(dir.file("plain.txt"), "tofile.txt");
+  link(dir.file("folder"), "tofolder.txt");
+  link(dir.file("absent"), "dangling.txt");
+  struct Case {
+    std::string name;
+    bool found;
+  } cases[] = {
+      {"plain.txt", true},   {"tofile.txt", true},      {"folder", false},
+      {"fifo.txt", false},   {"sock.txt", false},       {"zero.txt", false},
+      {"tofolder.txt", false}, {"dangling.txt", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FILE(Value(dir.file(c.name))).logical(), c.found) << c.name;
+    EXPECT_EQ(fsFileExists(dir.file(c.name)), c.found) << c.name;
+  }
+  EXPECT_EQ(fsFileExists("/dev/null"), false);
+  // A wildcard search passes over every entry but the two that are files.
+  std::filesystem::remove(dir.path() / "plain.txt");
+  std::filesystem::remove(dir.path() / "tofile.txt");
+  EXPECT_FALSE(FILE(Value(dir.file("*.txt"))).logical());
+  dir.write("last.txt", "");
+  EXPECT_TRUE(FILE(Value(dir.file("*.txt"))).logical());
+  ::close(sock);
 }
 
 }  // namespace
