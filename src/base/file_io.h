@@ -5,8 +5,8 @@
 // thread's error state: fsError() is 0 after success, otherwise a code of the Windows
 // error numbering (2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied, 6 invalid handle, 25 seek error, 32 sharing violation, 112 disk full; other
-// native errors keep their number), and fsOsError() the raw native number. Handles 0, 1 and 2 are the
-// standard streams; an open or create never returns them. Names are byte strings.
+// native errors keep their number), and fsOsError() the raw native number. Handles 0, 1 and 2 are
+// the standard streams; an open or create never returns them. Names are byte strings.
 #pragma once
 
 #include <cstddef>

@@ -317,9 +317,8 @@ std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
     return 0;
   }
   const auto* bytes = static_cast<const char*>(buf);
-  return posixWriteAll(count, [&](std::uint32_t done) {
-    return ::write(h, bytes + done, count - done);
-  });
+  return posixWriteAll(count,
+                       [&](std::uint32_t done) { return ::write(h, bytes + done, count - done); });
 }
 
 std::uint32_t fsReadAt(FileHandle h, void* buf, std::uint32_t count, std::uint64_t offset) {

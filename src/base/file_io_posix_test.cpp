@@ -170,11 +170,10 @@ TEST(FileIoPosixTest, CreatingOrEmptyingRefusesALinkInTheLastComponent) {
       {"create", [&] { return fsCreate(dir.file("link.txt"), ATTR_NORMAL); }, kFsAccessDenied},
       {"create through a dangling link",
        [&] { return fsCreate(dir.file("dangling.txt"), ATTR_NORMAL); }, kFsAccessDenied},
-      {"open emptying",
-       [&] { return fsOpen(dir.file("link.txt"), OPEN_WRITE | OPEN_TRUNCATE); }, kFsAccessDenied},
-      {"open creating if missing",
-       [&] { return fsOpen(dir.file("link.txt"), OPEN_READWRITE | OPEN_CREATE); },
+      {"open emptying", [&] { return fsOpen(dir.file("link.txt"), OPEN_WRITE | OPEN_TRUNCATE); },
        kFsAccessDenied},
+      {"open creating if missing",
+       [&] { return fsOpen(dir.file("link.txt"), OPEN_READWRITE | OPEN_CREATE); }, kFsAccessDenied},
       {"open creating new",
        [&] { return fsOpen(dir.file("dangling.txt"), OPEN_WRITE | OPEN_CREATE | OPEN_NEW); },
        kFsAccessDenied},
@@ -243,9 +242,8 @@ TEST(FileIoPosixTest, OnlyRegularFilesAreFound) {
     std::string name;
     bool found;
   } cases[] = {
-      {"plain.txt", true},   {"tofile.txt", true},      {"folder", false},
-      {"fifo.txt", false},   {"sock.txt", false},       {"zero.txt", false},
-      {"tofolder.txt", false}, {"dangling.txt", false},
+      {"plain.txt", true}, {"tofile.txt", true}, {"folder", false},       {"fifo.txt", false},
+      {"sock.txt", false}, {"zero.txt", false},  {"tofolder.txt", false}, {"dangling.txt", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FILE(Value(dir.file(c.name))).logical(), c.found) << c.name;
