@@ -1,4 +1,8 @@
 // End to end: the built program converts exports in a scratch folder, with keys piped in.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -403,6 +407,149 @@ TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
     EXPECT_EQ(view.rfind("header version=0x03 count=" + std::to_string(le32(bytes, 4)) + " ", 0),
               0u)
         << view.substr(0, 200);
+  }
+}
+
+// Folders that hold something other than plain files where the program expects them.
+TEST_F(Conversion, ExportThatIsNoPlainFileCountsAsMissing) {
+  const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+  const auto zeros = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
+  const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
+      {"a FIFO", fifo}, {"a link to /dev/zero", zeros}};
+  for (const auto& [what, make] : cases) {
+    TestTempDir folder;
+    make(folder.path() / "data.txt");
+    ProgramRun run(folder.path(), aside_.file("stderr"));
+    run.send("  ");
+    const ProgramResult r = run.finish(std::chrono::seconds(30));
+    EXPECT_EQ(r.exitCode, 0) << what << ": " << r.errors;
+    EXPECT_EQ(r.errors, "") << what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+        << what << ": nothing is created";
+  }
+}
+
+// An output file that is a link to a file elsewhere is not written through: in a folder
+// others may write, the link could aim the output at any file of the user.
+TEST_F(ConversionFailure, OutputNamesThatAreLinksAreNotWrittenThrough) {
+  const struct {
+    const char* name;
+    const char* report;
+  } cases[] = {
+      {"tavrin.dbf", "\r\nError DBFNTX/1004  Create error: tavrin.dbf (DOS Error 5)"},
+      {"wos.txt", "\r\nError TERM/2013  Create error: wos.txt (DOS Error 5)"},
+  };
+  for (const auto& c : cases) {
+    TestTempDir outside;
+    outside.write("precious", "keep");
+    for (const auto& e : fs::directory_iterator(work_.path())) fs::remove(e.path());
+    writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+    fs::create_symlink(outside.file("precious"), work_.path() / c.name);
+    start().send("q");
+    const ProgramResult r = run_->finish();
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_EQ(r.errors.substr(0, std::string_view(c.report).size()), c.report) << r.errors;
+    EXPECT_EQ(outside.read("precious"), "keep") << c.name;
+    EXPECT_TRUE(fs::is_symlink(work_.path() / c.name)) << c.name;
+  }
+}
+
+// A tmpfs of a given size mounted on a folder for as long as it lives; mounted() is
+// false where the process may not mount (tests then skip).
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& at, std::string_view size) : at_(at) {
+    const std::string options = "size=" + std::string(size);
+    mounted_ = ::mount("tavrin-test", at_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  bool full() const {
+    struct statvfs st {};
+    return ::statvfs(at_.c_str(), &st) == 0 && st.f_bavail == 0;
+  }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+// The disk fills up while the import writes the working table, and the run ends at the
+// alert in each way it can. Every table left behind counts exactly its whole records,
+// ends with its end-of-file byte and opens in the independent reader; the one failure
+// gives one alert.
+TEST_F(Conversion, DiskFullDuringTheImportLeavesConsistentTables) {
+  std::string exportText(kColumnTags);
+  for (int i = 0; i < 600; ++i)
+    exportText += record("Author, A", "Title " + std::to_string(i), "S");
+  const struct {
+    const char* what;
+    const char* keys;  // at the alert
+    int exitCode;      // -2: either way, so long as the run ends
+    const char* errorsStart;
+  } cases[] = {
+      {"quit", "q", 1, "\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 112)"},
+      {"cancel", "\033c", 0, "\r\nCancelled at: "},  // ESC c, the cancel key Alt+C
+      {"end of input", "", -2, ""},
+  };
+  for (const auto& c : cases) {
+    TestTempDir folder;
+    SmallDisk disk(folder.path(), "256k");
+    if (!disk.mounted()) GTEST_SKIP() << "no permission to mount a small tmpfs";
+    folder.write("data.txt", exportText);
+    ProgramRun run(folder.path(), aside_.file("stderr"));
+    run.send(" ");
+    // The alert is up once the disk is full and the table stops growing.
+    const fs::path table = folder.path() / "tavrin.dbf";
+    std::uintmax_t last = 0;
+    for (int still = 0, i = 0; still < 10 && i < 600; ++i) {
+      std::this_thread::sleep_for(100ms);
+      std::error_code ec;
+      const std::uintmax_t size = fs::file_size(table, ec);
+      still = disk.full() && !ec && size == last ? still + 1 : 0;
+      last = ec ? 0 : size;
+    }
+    run.send(c.keys);
+    const ProgramResult r = run.finish(std::chrono::seconds(30));
+    if (c.exitCode == -2) {
+      EXPECT_NE(r.exitCode, -1) << c.what << ": the run must end";
+    } else {
+      EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.errors;
+    }
+    EXPECT_EQ(r.errors.rfind(c.errorsStart, 0), 0u) << c.what << ": " << r.errors;
+    const std::size_t report = r.errors.find("\r\nError ");
+    EXPECT_TRUE(report == std::string::npos ||
+                r.errors.find("\r\nError ", report + 1) == std::string::npos)
+        << c.what << ": one failure, one report: " << r.errors;
+
+    const std::string working = folder.read("tavrin.dbf");
+    ASSERT_GT(working.size(), 611u + 1432) << c.what;
+    const std::uint32_t count = le32(working, 4);
+    EXPECT_GT(count, 0u) << c.what;
+    EXPECT_LT(count, 600u) << c.what << ": the disk was to fill up first";
+    EXPECT_EQ(working.size(), 610u + count * 1432 + 1) << c.what;
+    EXPECT_EQ(working.back(), '\x1A') << c.what;
+    const std::string structure = folder.read("temp.dbf");
+    EXPECT_EQ(structure.size(), 487u) << c.what;
+    EXPECT_EQ(le32(structure, 4), 18u) << c.what;
+    EXPECT_EQ(structure.back(), '\x1A') << c.what;
+    if (!dbfReaderAvailable()) {
+      ADD_FAILURE() << "the independent table reader (python3-dbfread) is not installed";
+      continue;
+    }
+    const std::string view = dbfReaderView(folder.file("tavrin.dbf"), aside_.file("reader"));
+    EXPECT_EQ(view.rfind("header version=0x03 count=" + std::to_string(count) + " ", 0), 0u)
+        << c.what << ": " << view.substr(0, 200);
+    EXPECT_NE(view.find("\nrecord " + std::to_string(count) + " PT=J\"|AU=Author, A|"),
+              std::string::npos)
+        << c.what;
+    EXPECT_NE(view.find("\ndeleted 0\n"), std::string::npos) << c.what;
+    const std::string temp = dbfReaderView(folder.file("temp.dbf"), aside_.file("reader"));
+    EXPECT_EQ(temp.rfind("header version=0x03 count=18 ", 0), 0u) << c.what << ": " << temp;
   }
 }
 
