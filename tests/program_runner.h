@@ -13,22 +13,29 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace tav {
 
 struct ProgramResult {
   int exitCode = -1;
   std::string errors;  // what the program wrote to its error stream
+  std::string output;  // what it wrote to standard output, when that was kept
 };
 
 // One run of the program in `folder`, its standard input a pipe that the test feeds.
 class ProgramRun {
  public:
-  // The error stream goes to errFile, which must lie outside the folder.
-  ProgramRun(const std::filesystem::path& folder, std::filesystem::path errFile)
-      : errFile_(std::move(errFile)) {
+  // The error stream goes to errFile, standard output to outFile (nowhere when empty);
+  // both must lie outside the folder. `words` follow the program's name.
+  ProgramRun(const std::filesystem::path& folder, std::filesystem::path errFile,
+             std::vector<std::string> words = {}, std::filesystem::path outFile = {})
+      : errFile_(std::move(errFile)), outFile_(std::move(outFile)) {
     // A program that ends before it read its keys must not end the test with it.
     signal(SIGPIPE, SIG_IGN);
+    std::vector<char*> argv{const_cast<char*>(TAVRIN_BINARY)};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     int in[2];
     if (pipe(in) != 0) return;
     pid_ = fork();
@@ -36,12 +43,14 @@ class ProgramRun {
       dup2(in[0], 0);
       const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err, 2);
-      const int out = ::open("/dev/null", O_WRONLY);
+      const int out = outFile_.empty()
+                          ? ::open("/dev/null", O_WRONLY)
+                          : ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, 1);
       ::close(in[0]);
       ::close(in[1]);
       if (chdir(folder.c_str()) != 0) _exit(127);
-      execl(TAVRIN_BINARY, TAVRIN_BINARY, static_cast<char*>(nullptr));
+      execv(TAVRIN_BINARY, argv.data());
       _exit(127);
     }
     ::close(in[0]);
@@ -87,15 +96,22 @@ class ProgramRun {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::ifstream in(errFile_, std::ios::binary);
-    r.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    r.errors = slurp(errFile_);
+    // A device given as output (such as a full one) holds nothing to read back.
+    if (std::filesystem::is_regular_file(outFile_)) r.output = slurp(outFile_);
     return r;
   }
 
  private:
+  static std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
   pid_t pid_ = -1;
   int keys_ = -1;
   std::filesystem::path errFile_;
+  std::filesystem::path outFile_;
 };
 
 // Runs the program once with the given keys and waits for its end.

@@ -1,8 +1,13 @@
-// The program's entry: start the run-time, run the conversion, end the run.
+// The program's entry: answer the command line, or start the run-time, run the
+// conversion and end the run.
+#include <cstdio>
 #include <exception>
+#include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "console/run.h"
+#include "convert/command_line.h"
 #include "convert/tavrin.h"
 #include "table/area_registry.h"
 
@@ -10,10 +15,31 @@ namespace {
 
 void closeAllTables() { tav::DBCLOSEALL(); }
 
+// Whole text to the stream, flushed; false when any of it could not be written.
+bool writeAll(std::FILE* stream, const std::string& text) {
+  if (text.empty()) return true;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written;
+}
+
+// An option answers before anything starts: no screen is drawn, no file touched.
+int answerCommandLine(const tav::CommandAnswer& answer) {
+  writeAll(stderr, answer.err);
+  if (!writeAll(stdout, answer.out)) {
+    // A usage text lost to a full disk or a closed pipe must not look like success.
+    writeAll(stderr, "tavrin: cannot write to standard output\n");
+    return 1;
+  }
+  return answer.exitCode;
+}
+
 }  // namespace
 
-// The command line is handed to no one: the conversion reads no argument.
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> words(argv + 1, argv + argc);
+  const tav::CommandAnswer answer = tav::cmdDecide(words);
+  if (!answer.convert) return answerCommandLine(answer);
+
   tav::runStart();
   tav::runOnCloseTables(closeAllTables);
   try {
