@@ -10,7 +10,6 @@
 
 #include "base/settings.h"
 #include "console/alt_file.h"
-#include "console/keyboard.h"
 #include "console/test_console.h"
 
 namespace tav {
@@ -20,53 +19,6 @@ using testing::ConsoleTest;
 using Rows = std::vector<std::string>;
 
 class LineOutputTest : public ConsoleTest {};
-
-// The intro of the conversion, up to the first key wait, and the missing-file path.
-TEST_F(LineOutputTest, IntroScreen) {
-  scrPutText(3, 0, "left over from before", 0x1F);
-  scrSetCursor(17, 40);
-  SCROLL();
-  SETPOS(0, 0);
-  EXPECT_EQ(rows(0, 24), Rows(25, ""));
-  EXPECT_EQ(scrCell(3, 0).attr, 0x07);
-  QOUT("This routine reads data saved using the \"fast save\" option in WoS.");
-  QOUT("The data should be saved in the WIN format and the resulting file");
-  QOUT("should be named \"data.txt\". The routine and the data are in the same ");
-  QOUT("folder.");
-  QOUT("");
-  QOUT("The routine outputs a file \"wos.txt\" in the plain text format of WoS ");
-  QOUT("and the files au.txt, ti.txt, and so.txt, separately.");
-  QOUT("");
-  QQOUT();
-  int promptCol = -1;
-  keySetSource([&](int) {
-    promptCol = scrCursorCol();
-    return 'y';
-  });
-  EXPECT_EQ(__WAIT(), Value("y"));
-  EXPECT_EQ(promptCol, 28);
-  const Rows intro = {
-      "",
-      "This routine reads data saved using the \"fast save\" option in WoS.",
-      "The data should be saved in the WIN format and the resulting file",
-      "should be named \"data.txt\". The routine and the data are in the same",
-      "folder.",
-      "",
-      "The routine outputs a file \"wos.txt\" in the plain text format of WoS",
-      "and the files au.txt, ti.txt, and so.txt, separately.",
-      "",
-      "Press any key to continue...y",
-  };
-  EXPECT_EQ(rows(0, 9), intro);
-  EXPECT_EQ(scrCursorRow(), 9);
-  EXPECT_EQ(scrCursorCol(), 29);
-
-  keySetSource([](int) { return kKeyEnter; });
-  QOUT("The file data.txt is missing.");
-  EXPECT_EQ(__WAIT(), Value(std::string(1, '\0')));
-  EXPECT_EQ(rows(10, 12),
-            (Rows{"The file data.txt is missing.", "Press any key to continue...", ""}));
-}
 
 TEST_F(LineOutputTest, ValuesAreSeparatedByOneBlank) {
   struct Case {

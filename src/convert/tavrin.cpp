@@ -1,8 +1,6 @@
 // The conversion procedure's driver: intro, key wait, input check, the stages, close-down.
 #include "convert/tavrin.h"
 
-#include <array>
-
 #include "base/file_find.h"
 #include "base/memvar.h"
 #include "console/alt_file.h"
@@ -14,17 +12,6 @@
 
 namespace tav {
 namespace {
-
-constexpr std::array<std::string_view, 8> kIntro = {
-    "This routine reads data saved using the \"fast save\" option in WoS.",
-    "The data should be saved in the WIN format and the resulting file",
-    "should be named \"data.txt\". The routine and the data are in the same ",
-    "folder.",
-    "",
-    "The routine outputs a file \"wos.txt\" in the plain text format of WoS ",
-    "and the files au.txt, ti.txt, and so.txt, separately.",
-    "",
-};
 
 // Statement numbers of the driver's own statements.
 constexpr int kLineClear = 1;
@@ -42,9 +29,9 @@ void showIntro(CallFrame& proc) {
   proc.setLine(kLineClear);
   SCROLL();
   SETPOS(Value(0), Value(0));
-  for (std::size_t i = 0; i < kIntro.size(); ++i) {
+  for (std::size_t i = 0; i < kIntroLines.size(); ++i) {
     proc.setLine(kLineIntro + static_cast<int>(i));
-    QOUT(Value(kIntro[i]));
+    QOUT(Value(kIntroLines[i]));
   }
   proc.setLine(kLineNoValues);
   QQOUT();
