@@ -163,14 +163,10 @@ TEST_F(Conversion, WorkedExportGivesEverySevenFiles) {
   EXPECT_EQ(field(2, 5, 999), padded("Lee, K", 999));
   EXPECT_EQ(field(2, 1004, 2), "BC");
 
-  if (dbfReaderAvailable()) {
-    EXPECT_EQ(dbfReaderView(work_.file("tavrin.dbf"), aside_.file("reader")),
-              "header version=0x03 count=2 headerlen=610 recordlen=1432 date=" + todayIso() + "\n" +
-                  workingFields() + readerRecord(1, "J", "Smith, J; Doe, A", "A") +
-                  readerRecord(2, "J\"", "Lee, K", "BC") + "deleted 0\n");
-  } else {
-    ADD_FAILURE() << "the independent table reader (python3-dbfread) is not installed";
-  }
+  EXPECT_EQ(dbfReaderView(work_.file("tavrin.dbf"), aside_.file("reader")),
+            "header version=0x03 count=2 headerlen=610 recordlen=1432 date=" + todayIso() + "\n" +
+                workingFields() + readerRecord(1, "J", "Smith, J; Doe, A", "A") +
+                readerRecord(2, "J\"", "Lee, K", "BC") + "deleted 0\n");
 
   EXPECT_EQ(read("ti.txt"), "\r\n\x1A");
   EXPECT_EQ(read("so.txt"), "\r\n\x1A");
@@ -402,12 +398,9 @@ TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
   ASSERT_GT(bytes.size(), 611u + 1432);
   EXPECT_EQ((bytes.size() - 611) % 1432, 0u);  // whole records and the end-of-file byte
   EXPECT_EQ(le32(bytes, 4), (bytes.size() - 611) / 1432);
-  if (dbfReaderAvailable()) {
-    const std::string view = dbfReaderView(work_.file("tavrin.dbf"), aside_.file("reader"));
-    EXPECT_EQ(view.rfind("header version=0x03 count=" + std::to_string(le32(bytes, 4)) + " ", 0),
-              0u)
-        << view.substr(0, 200);
-  }
+  const std::string view = dbfReaderView(work_.file("tavrin.dbf"), aside_.file("reader"));
+  EXPECT_EQ(view.rfind("header version=0x03 count=" + std::to_string(le32(bytes, 4)) + " ", 0), 0u)
+      << view.substr(0, 200);
 }
 
 // Folders that hold something other than plain files where the program expects them.

@@ -11,15 +11,17 @@ namespace tav {
 
 inline constexpr const char* kDbfReaderPython = "/usr/bin/python3";
 
-// Whether the reader is installed; tests skip with a message when it is not.
-inline bool dbfReaderAvailable() {
-  const std::string probe = std::string(kDbfReaderPython) + " -c 'import dbfread' >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
-}
-
 // The reader's canonical view of the table (see tests/dbf_reader_check.py), written
-// through the scratch file `out`; on a reader failure its message instead.
+// through the scratch file `out`. The test command installs the reader, so a missing
+// reader is not a reason to skip: the view then says so, and every comparison with it
+// fails with that message.
 inline std::string dbfReaderView(const std::string& table, const std::string& out) {
+  const std::string probe = std::string(kDbfReaderPython) + " -c 'import dbfread' >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) {
+    return std::string("reader missing: ") + kDbfReaderPython +
+           " cannot import dbfread (Debian package python3-dbfread, which the test "
+           "command installs)";
+  }
   const std::string cmd = std::string(kDbfReaderPython) +
                           " " TAVRIN_SOURCE_DIR "/tests/dbf_reader_check.py '" + table + "' > '" +
                           out + "' 2>&1";

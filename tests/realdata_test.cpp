@@ -99,9 +99,7 @@ class RealExports : public ::testing::Test {
       EXPECT_EQ(r.errors, "") << e.file;
       Converted c{work.read("tavrin.dbf"), work.read("ti.txt"),  work.read("so.txt"),
                   work.read("au.txt"),     work.read("wos.txt"), ""};
-      if (dbfReaderAvailable()) {
-        c.readerView = dbfReaderView(work.file("tavrin.dbf"), aside.file("reader"));
-      }
+      c.readerView = dbfReaderView(work.file("tavrin.dbf"), aside.file("reader"));
       (*converted_)[e.file] = std::move(c);
     }
   }
@@ -124,15 +122,13 @@ TEST_F(RealExports, ConvertIntoWellFormedFiles) {
     EXPECT_EQ((c.table.size() - kTableHeader - 1) % kRecordLength, 0u);
     EXPECT_EQ((c.table.size() - kTableHeader - 1) / kRecordLength, e.records);
     EXPECT_EQ(recordGroups(c.wos), e.records);
-    if (dbfReaderAvailable()) {
-      EXPECT_EQ(c.readerView.rfind("header version=0x03 count=" + std::to_string(e.records) +
-                                       " headerlen=610 recordlen=1432 ",
-                                   0),
-                0u)
-          << c.readerView.substr(0, 200);
-      EXPECT_NE(c.readerView.find("\nfield AU C 999 0\n"), std::string::npos);
-      EXPECT_TRUE(c.readerView.ends_with("\ndeleted 0\n"));
-    }
+    EXPECT_EQ(c.readerView.rfind("header version=0x03 count=" + std::to_string(e.records) +
+                                     " headerlen=610 recordlen=1432 ",
+                                 0),
+              0u)
+        << c.readerView.substr(0, 200);
+    EXPECT_NE(c.readerView.find("\nfield AU C 999 0\n"), std::string::npos);
+    EXPECT_TRUE(c.readerView.ends_with("\ndeleted 0\n")) << c.readerView.substr(0, 200);
     for (const std::string* list : {&c.ti, &c.so, &c.au}) {
       EXPECT_EQ(list->back(), '\x1A');
       EXPECT_EQ(std::count(list->begin(), list->end(), '\x1A'), 1);

@@ -16,15 +16,6 @@ namespace {
 
 class DbfReader : public TableTest {
  protected:
-  void SetUp() override {
-    TableTest::SetUp();
-    if (!dbfReaderAvailable()) {
-      GTEST_SKIP() << kDbfReaderPython
-                   << " cannot import dbfread (Debian package python3-dbfread); "
-                   << "the independent reader check needs it";
-    }
-  }
-
   // What the reader prints for the table file.
   std::string readerView(std::string_view table) {
     return dbfReaderView(path(table), path("reader.out"));
