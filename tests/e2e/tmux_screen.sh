@@ -4,21 +4,23 @@
 # shows, where the cursor stands, the exit codes, that the folder of the missing-file run
 # is left as it was, and that the terminal is back in its own mode after every run.
 #
-# Usage: tmux_screen.sh PROGRAM SCRATCH_FOLDER
-# The folder must not hold data.txt. Exit status 0 when every check passed, 1 when one
-# failed, 2 on bad usage, 77 when tmux is not installed.
+# Usage: tmux_screen.sh PROGRAM SCRATCH_FOLDER INTRO_PRINTER
+# The folder must not hold data.txt; INTRO_PRINTER prints the program's intro texts, one a
+# line. Exit status 0 when every check passed, 1 when one failed, 2 on bad usage, 77 when
+# tmux is not installed.
 set -u
 
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 PROGRAM SCRATCH_FOLDER" >&2
+if [[ $# -ne 3 ]]; then
+  echo "usage: $0 PROGRAM SCRATCH_FOLDER INTRO_PRINTER" >&2
   exit 2
 fi
 program=$(realpath "$1")
 scratch=$(realpath "$2")
-if [[ ! -x $program || ! -d $scratch ]]; then
-  echo "$0: no program at $1 or no folder at $2" >&2
+if [[ ! -x $program || ! -d $scratch || ! -x $3 ]]; then
+  echo "$0: no program at $1, no folder at $2 or no intro printer at $3" >&2
   exit 2
 fi
+mapfile -t intro < <("$3")
 if [[ -e $scratch/data.txt ]]; then
   echo "$0: $scratch holds data.txt; the missing-file path needs a folder without it" >&2
   exit 2
@@ -109,18 +111,10 @@ if ! wait_row 9 "$prompt"; then
   exit 1
 fi
 
-expected_intro=(
-  ""
-  'This routine reads data saved using the "fast save" option in WoS.'
-  'The data should be saved in the WIN format and the resulting file'
-  'should be named "data.txt". The routine and the data are in the same'
-  'folder.'
-  ""
-  'The routine outputs a file "wos.txt" in the plain text format of WoS'
-  'and the files au.txt, ti.txt, and so.txt, separately.'
-  ""
-  "$prompt"
-)
+# The screen's rows: an empty row, the intro (the pane drops trailing blanks), the prompt.
+expected_intro=("")
+for line in "${intro[@]}"; do expected_intro+=("${line%"${line##*[! ]}"}"); done
+expected_intro+=("$prompt")
 for i in "${!expected_intro[@]}"; do
   check "intro row $i" "${expected_intro[$i]}" "$(row "$i")"
 done
