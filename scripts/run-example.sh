@@ -1,17 +1,38 @@
 #!/usr/bin/env bash
 # Builds the program and converts the sample export in examples/ in a scratch folder.
+# Everything it makes stays in build-example/, which no other command uses, so it never
+# changes what the test command builds or runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-missing.sh cmake ninja-build g++
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TESTS=OFF >/dev/null
-cmake --build build --target tavrin
-out=build/example-run
-rm -rf "$out" && mkdir -p "$out"
-cp examples/data.txt "$out/"
-# One key answers the intro's prompt; piped input needs no terminal.
-(cd "$out" && printf ' ' | ../tavrin)
-echo "converted into $out:"
-ls -l "$out"
-echo "--- $out/wos.txt"
-cat "$out/wos.txt" | tr -d '\032'
-echo
+source scripts/steps.sh
+
+STEPS=(
+  "packages   install the compiler and build tools"
+  "build      build the program (build-example/tavrin)"
+  "convert    convert examples/data.txt in build-example/example-run/"
+)
+
+step_packages() {
+  bash scripts/install-missing.sh cmake ninja-build g++
+}
+
+step_build() {
+  steps_configure build-example -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TESTS=OFF \
+    -DTAVRIN_BENCHMARKS=OFF -DTAVRIN_SANITIZE=OFF
+  cmake --build build-example --target tavrin
+}
+
+step_convert() {
+  local out=build-example/example-run
+  rm -rf "$out" && mkdir -p "$out"
+  cp examples/data.txt "$out/"
+  # One key answers the intro's prompt; piped input needs no terminal.
+  (cd "$out" && printf ' ' | ../tavrin)
+  echo "converted into $out:"
+  ls -l "$out"
+  echo "--- $out/wos.txt"
+  tr -d '\032' < "$out/wos.txt"
+  echo
+}
+
+steps_run "$@"

@@ -1,26 +1,60 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit and end-to-end tests, the sanitizer run of
-# the table reader, and the Windows cross-build. Installs what a fresh Debian machine lacks.
+# The test command: builds everything and runs every test, as named, timed steps.
+# Installs what a fresh Debian machine lacks (as root).
+#
+# Usage: test.sh [STEP...]   with no step named, all of them, in the order below.
+# TAVRIN_CTEST_REGEX, when set, runs only the tests whose names match it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/steps.sh
 
-bash scripts/install-missing.sh cmake ninja-build g++ libgtest-dev g++-mingw-w64-x86-64 \
-  tmux python3 python3-dbfread
+# To add a step: write a function step_NAME and put its line here, in the place where it
+# should run.
+STEPS=(
+  "packages      install the compilers, libraries and tools that the steps use"
+  "build         build the program, the unit tests and the benchmarks (build/)"
+  "tests         run the unit and end-to-end tests"
+  "sanitizers    the table reader's malformed-file tests under ASan and UBSan (build-asan/)"
+  "windows       cross-build the Windows program (build-win/)"
+  "setup         both set-up orders on fresh clones of the committed state"
+)
 
 jobs=$(nproc)
 
-echo "== Windows cross-build"
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=OFF >/dev/null
-cmake --build build-win -j "$jobs" --target tavrin
-file build-win/tavrin.exe 2>/dev/null || ls -l build-win/tavrin.exe
+step_packages() {
+  bash scripts/install-missing.sh cmake ninja-build g++ ccache git libgtest-dev \
+    g++-mingw-w64-x86-64 tmux python3 python3-dbfread
+}
 
-echo "== Table reader under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$jobs" --target tavrin_tests
-build-asan/tavrin_tests --gtest_filter='DbfMalformed*' --gtest_brief=1
+step_build() {
+  steps_configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TESTS=ON \
+    -DTAVRIN_BENCHMARKS=ON -DTAVRIN_SANITIZE=OFF
+  cmake --build build -j "$jobs"
+}
 
-echo "== Build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+step_tests() {
+  local filter=()
+  [[ -n ${TAVRIN_CTEST_REGEX:-} ]] && filter=(-R "$TAVRIN_CTEST_REGEX")
+  # No test found is a failure: a build configured without tests must not pass.
+  ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" "${filter[@]}"
+}
+
+step_sanitizers() {
+  steps_configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_TESTS=ON \
+    -DTAVRIN_BENCHMARKS=OFF -DTAVRIN_SANITIZE=ON
+  cmake --build build-asan -j "$jobs" --target tavrin_tests
+  build-asan/tavrin_tests --gtest_filter='DbfMalformed*' --gtest_brief=1
+}
+
+step_windows() {
+  steps_configure build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=OFF -DTAVRIN_BENCHMARKS=OFF
+  cmake --build build-win -j "$jobs"
+  file build-win/tavrin.exe 2>/dev/null || ls -l build-win/tavrin.exe
+}
+
+step_setup() {
+  bash scripts/check-setup.sh
+}
+
+steps_run "$@"
