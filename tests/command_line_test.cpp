@@ -17,6 +17,7 @@
 #include "base/test_temp_dir.h"
 #include "convert/command_line.h"
 #include "program_runner.h"
+#include "tests/test_paths.h"
 
 namespace tav {
 namespace {
@@ -63,8 +64,14 @@ TEST_F(CommandLineRun, OptionsAnswerAndTouchNothing) {
       {{"--help"}, 0, cmdUsage(), ""},
       {{"-h"}, 0, cmdUsage(), ""},
       {{"--version"}, 0, cmdVersion(), ""},
-      {{"other.txt"}, 2, "", "tavrin: unknown argument 'other.txt'; 'tavrin --help' shows the usage\n"},
-      {{"--help", "data.txt"}, 2, "", "tavrin: unknown argument 'data.txt'; 'tavrin --help' shows the usage\n"},
+      {{"other.txt"},
+       2,
+       "",
+       "tavrin: unknown argument 'other.txt'; 'tavrin --help' shows the usage\n"},
+      {{"--help", "data.txt"},
+       2,
+       "",
+       "tavrin: unknown argument 'data.txt'; 'tavrin --help' shows the usage\n"},
       {{"--bogus"}, 2, "", "tavrin: unknown argument '--bogus'; 'tavrin --help' shows the usage\n"},
   };
   const auto before = snapshot(work_);
@@ -97,7 +104,8 @@ TEST_F(CommandLineRun, UnwritableOutputFails) {
 
 // The version of the build is the one that release scripts read from the project.
 TEST(CommandLine, VersionMatchesTheProjectVersion) {
-  std::FILE* script = popen("bash '" TAVRIN_SOURCE_DIR "/scripts/version.sh'", "r");
+  const std::string command = std::string("bash '") + kTestSourceDir + "/scripts/version.sh'";
+  std::FILE* script = popen(command.c_str(), "r");
   ASSERT_NE(script, nullptr);
   char line[64] = {};
   const bool got = std::fgets(line, sizeof line, script) != nullptr;
@@ -129,7 +137,7 @@ TEST(CommandLine, HelpOnATerminalDrawsNothing) {
     dup2(tty, 0);
     dup2(tty, 1);
     dup2(tty, 2);
-    execl(TAVRIN_BINARY, TAVRIN_BINARY, "--help", static_cast<char*>(nullptr));
+    execl(kTestProgram, kTestProgram, "--help", static_cast<char*>(nullptr));
     _exit(127);
   }
   // The test holds the terminal open too, so the master never reads an end: read what

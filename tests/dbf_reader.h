@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/test_paths.h"
+
 namespace tav {
 
 inline constexpr const char* kDbfReaderPython = "/usr/bin/python3";
@@ -22,9 +24,8 @@ inline std::string dbfReaderView(const std::string& table, const std::string& ou
            " cannot import dbfread (Debian package python3-dbfread, which the test "
            "command installs)";
   }
-  const std::string cmd = std::string(kDbfReaderPython) +
-                          " " TAVRIN_SOURCE_DIR "/tests/dbf_reader_check.py '" + table + "' > '" +
-                          out + "' 2>&1";
+  const std::string cmd = std::string(kDbfReaderPython) + " " + kTestSourceDir +
+                          "/tests/dbf_reader_check.py '" + table + "' > '" + out + "' 2>&1";
   const int status = std::system(cmd.c_str());
   std::ifstream in(out, std::ios::binary);
   std::string view{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/test_paths.h"
+
 namespace tav {
 
 struct ProgramResult {
@@ -33,7 +35,7 @@ class ProgramRun {
       : errFile_(std::move(errFile)), outFile_(std::move(outFile)) {
     // A program that ends before it read its keys must not end the test with it.
     signal(SIGPIPE, SIG_IGN);
-    std::vector<char*> argv{const_cast<char*>(TAVRIN_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(kTestProgram)};
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     int in[2];
@@ -50,7 +52,7 @@ class ProgramRun {
       ::close(in[0]);
       ::close(in[1]);
       if (chdir(folder.c_str()) != 0) _exit(127);
-      execv(TAVRIN_BINARY, argv.data());
+      execv(kTestProgram, argv.data());
       _exit(127);
     }
     ::close(in[0]);

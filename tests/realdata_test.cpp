@@ -11,13 +11,14 @@
 #include "base/test_temp_dir.h"
 #include "program_runner.h"
 #include "tests/dbf_reader.h"
+#include "tests/test_paths.h"
 
 namespace tav {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRealData = fs::path(TAVRIN_SOURCE_DIR) / "tests" / "data" / "realdata";
+const fs::path kRealData = fs::path(kTestSourceDir) / "tests" / "data" / "realdata";
 constexpr std::string_view kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
 constexpr std::size_t kTableHeader = 610, kRecordLength = 1432;
 

@@ -101,8 +101,8 @@ CommandAnswer cmdDecide(std::span<const std::string_view> words) {
   for (const std::string_view word : words) {
     if (word != "--help" && word != "-h" && word != "--version") {
       answer.exitCode = kExitUsage;
-      answer.err = "tavrin: unknown argument '" + shownWord(word) +
-                   "'; 'tavrin --help' shows the usage\n";
+      answer.err =
+          "tavrin: unknown argument '" + shownWord(word) + "'; 'tavrin --help' shows the usage\n";
       return answer;
     }
   }

@@ -70,10 +70,10 @@ TEST(CommandLine, Decisions) {
 TEST(CommandLine, UsageText) {
   const std::string usage = cmdUsage();
   EXPECT_TRUE(usage.starts_with("Usage: tavrin [--help | --version]\n"));
-  for (const char* needed : {"data.txt", "wos.txt", "ti.txt, so.txt, au.txt", "Alt+C",
-                             "Ctrl+C", "Ctrl+Break", "--version", "-h, --help",
-                             "\n  0   the conversion ended", "\n  1   Quit",
-                             "\n  2   the command line was not understood"}) {
+  for (const char* needed :
+       {"data.txt", "wos.txt", "ti.txt, so.txt, au.txt", "Alt+C", "Ctrl+C", "Ctrl+Break",
+        "--version", "-h, --help", "\n  0   the conversion ended", "\n  1   Quit",
+        "\n  2   the command line was not understood"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
   EXPECT_TRUE(usage.ends_with("nothing was done\n"));
