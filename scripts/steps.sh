@@ -73,5 +73,5 @@ steps_configure() {
     export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
-  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+  cmake --no-warn-unused-cli -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 }
