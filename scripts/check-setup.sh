@@ -15,14 +15,17 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 regex=${TAVRIN_SETUP_CTEST_REGEX:-^CommandLine}
 
-if [[ -n $(git -C "$repo" status --porcelain --untracked-files=no) ]]; then
+# A checkout owned by another user (as in CI, which runs as root) is trusted for these
+# read-only uses.
+git=(git -c safe.directory="$repo")
+if [[ -n $("${git[@]}" -C "$repo" status --porcelain --untracked-files=no) ]]; then
   echo "note: uncommitted changes are not in the clone; this checks the committed state"
 fi
 
 fresh_clone() {  # fresh_clone NAME: a clone of HEAD in the scratch folder, its path printed
   local dir=$scratch/$1/tavrin
   mkdir -p "$scratch/$1"
-  git clone -q --no-hardlinks "$repo" "$dir"
+  "${git[@]}" clone -q --no-hardlinks "$repo" "$dir"
   echo "$dir"
 }
 
