@@ -15,7 +15,8 @@ namespace {
 struct FsThreadState {
   int error = 0;
   int osError = 0;
-  int injected = 0;  // armed by fsFailNextCall
+  int injected = 0;             // armed by fsFailNextCall
+  bool commitsSkipped = false;  // set by fsSetCommitsSkipped
 };
 
 FsThreadState& fsState() {
@@ -40,7 +41,7 @@ std::string applyDefaultExtension(std::string_view name, std::string_view defExt
 }
 
 std::string completeExtName(std::string_view name, std::optional<std::string_view> defExt,
-                         std::uint16_t flags, std::optional<std::string_view> paths) {
+                            std::uint16_t flags, std::optional<std::string_view> paths) {
   std::string full = defExt
                          ? applyDefaultExtension(name, *defExt, (flags & EXT_FORCE_EXTENSION) != 0)
                          : std::string(name);
@@ -92,6 +93,10 @@ bool fsTakeInjectedFailure() {
 
 void fsFailNextCall(int code) { fsState().injected = code; }
 
+bool fsSetCommitsSkipped(bool skipped) { return std::exchange(fsState().commitsSkipped, skipped); }
+
+bool fsCommitsSkipped() { return fsState().commitsSkipped; }
+
 void fsResetState() { fsState() = FsThreadState(); }
 
 int fsError() { return fsState().error; }
@@ -112,7 +117,9 @@ std::size_t fsExtensionDot(std::string_view name) {
   return dot != std::string_view::npos && dot > base ? dot : std::string_view::npos;
 }
 
-bool fsHasExtension(std::string_view name) { return fsExtensionDot(name) != std::string_view::npos; }
+bool fsHasExtension(std::string_view name) {
+  return fsExtensionDot(name) != std::string_view::npos;
+}
 
 std::optional<std::string> fsSearchPathList(std::string_view list, std::string_view name,
                                             bool (*found)(std::string_view)) {

@@ -352,6 +352,10 @@ bool fsTruncAt(FileHandle h, std::uint64_t offset) {
 
 void fsCommit(FileHandle h) {
   if (fsTakeInjectedFailure()) return;
+  if (fsCommitsSkipped()) {
+    posixOk();
+    return;
+  }
   if (::fsync(h) != 0) {
     posixFail(errno);
     return;

@@ -11,6 +11,10 @@ void fsSetError(int code, int osCode);
 // outcome and returns true, and the caller fails without reaching the system.
 bool fsTakeInjectedFailure();
 
+// Whether a test or fuzz target asked fsCommit to skip the system call
+// (fsSetCommitsSkipped).
+bool fsCommitsSkipped();
+
 // The host's directory separator, used when a directory is put in front of a name.
 char fsDirSeparator();
 

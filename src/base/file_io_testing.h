@@ -8,4 +8,9 @@ namespace tav {
 // code instead (0 clears it). Per thread; fsResetState() clears it too.
 void fsFailNextCall(int code);
 
+// With true, fsCommit succeeds without asking the system to write anything to the
+// device: files that live for one run of a fuzz target need no durability, and a
+// commit per table close would bound its speed. Per thread; returns the previous choice.
+bool fsSetCommitsSkipped(bool skipped);
+
 }  // namespace tav

@@ -229,6 +229,10 @@ bool fsTruncAt(FileHandle h, std::uint64_t offset) {
 
 void fsCommit(FileHandle h) {
   if (fsTakeInjectedFailure()) return;
+  if (fsCommitsSkipped()) {
+    win32Ok();
+    return;
+  }
   if (!::FlushFileBuffers(win32Handle(h))) {
     win32FailLast();
     return;

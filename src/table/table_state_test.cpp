@@ -69,6 +69,7 @@ TEST(ProcessState, OneCallPutsEveryRecordBack) {
   FCLOSE(Value(-1));
   ASSERT_NE(FERROR().integer(), 0);
   fsFailNextCall(kFsAccessDenied);
+  fsSetCommitsSkipped(true);
   std::optional<CallFrame> frame(std::in_place, "LEFT");
 
   tableStateReset();
@@ -102,6 +103,7 @@ TEST(ProcessState, OneCallPutsEveryRecordBack) {
   EXPECT_EQ(areaFirstFree(), 1);
   EXPECT_EQ(FERROR().integer(), 0);
   EXPECT_EQ(fsError(), 0);
+  EXPECT_FALSE(fsSetCommitsSkipped(false));
   const FileHandle h = fsOpen(dir.file("t.dbf"), OPEN_READ);
   EXPECT_NE(h, kNoFile) << "no failure stays armed";
   if (h != kNoFile) fsClose(h);
