@@ -11,7 +11,6 @@
 namespace tav {
 namespace {
 
-constexpr char kEsc = '\x1b';
 // A parameter run longer than this is no sequence any terminal sends.
 constexpr std::size_t kMaxCsiParams = 32;
 
@@ -254,9 +253,10 @@ std::size_t KeyDecoder::decodeCsi(bool force) {
     const int col = static_cast<unsigned char>(pending_[4]) - 33;
     const int row = static_cast<unsigned char>(pending_[5]) - 33;
     const bool release = (button & 3) == 3 && (button & 64) == 0;
-    if (const int code = mouseCode(release ? 0 : button, release)) {
-      keys_.push_back(DecodedKey{code, row, col});
-    }
+    // A cell byte below 33 names no cell: the report is broken, as an SGR one with a
+    // coordinate of 0 is, and gives nothing rather than a place off the screen.
+    const int code = mouseCode(release ? 0 : button, release);
+    if (code != 0 && row >= 0 && col >= 0) keys_.push_back(DecodedKey{code, row, col});
     return 6;
   }
   std::size_t j = 2;

@@ -153,8 +153,12 @@ TEST(KeyDecode, MouseReports) {
     EXPECT_EQ(k.col, c.key.col) << c.name;
     EXPECT_FALSE(d.ready()) << c.name;
   }
-  // The middle button has no code, and a broken report gives nothing.
+  // The middle button has no code, and a broken report gives nothing: in the X10 form, a
+  // cell byte below 33 (the cell before the first) breaks it too.
   EXPECT_EQ(decode({"\x1b[<1;1;1M\x1b[<1;1;1;9M\x1b[<0;1M"}), Codes{});
+  EXPECT_EQ(decode({std::string("\x1b[M") + char(32) + char(32) + char(33),
+                    std::string("\x1b[M") + char(32) + char(33) + "\n"}),
+            Codes{});
 }
 
 TEST(KeyDecode, AltLetters) {
