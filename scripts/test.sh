@@ -17,13 +17,14 @@ STEPS=(
   "sanitizers    the table reader's malformed-file tests under ASan and UBSan (build-asan/)"
   "windows       cross-build the Windows program (build-win/)"
   "setup         both set-up orders on fresh clones of the committed state"
+  "fuzz          a short run of each fuzz target, with clang and the sanitizers (build-fuzz/)"
 )
 
 jobs=$(nproc)
 
 step_packages() {
   bash scripts/install-missing.sh cmake ninja-build g++ ccache git libgtest-dev \
-    g++-mingw-w64-x86-64 tmux python3 python3-dbfread
+    g++-mingw-w64-x86-64 tmux python3 python3-dbfread clang libclang-rt-dev
 }
 
 step_build() {
@@ -55,6 +56,13 @@ step_windows() {
 
 step_setup() {
   bash scripts/check-setup.sh
+}
+
+# Twelve seconds per target: about a minute in all, enough to rerun the seeds and the
+# corpus grown so far and to catch what a change breaks near them. Longer runs are
+# scripts/fuzz.sh's job.
+step_fuzz() {
+  bash scripts/fuzz.sh 12
 }
 
 steps_run "$@"

@@ -1,0 +1,71 @@
+// Fuzz target: a table file of arbitrary bytes, opened, walked, changed and appended to,
+// opened again, and used as the structure table of a new table.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/harness.h"
+#include "fuzz/table_checks.h"
+#include "table/area_names.h"
+#include "table/area_registry.h"
+#include "table/db_create.h"
+#include "table/work_area.h"
+
+namespace tav::fuzz {
+namespace {
+
+// A value of the field's own kind, so that the change reaches the record.
+Value sampleFor(const FieldDef& field) {
+  if (field.type == FieldType::kNumeric) return Value(7);
+  return Value("fuzz");
+}
+
+// Opens the table, walks it, changes its first record and appends one; the close writes
+// the header and end byte over whatever the file held. A table that opened must open
+// again, without any error, with one record more.
+void changeAndReopen(FuzzRun& run, std::uint64_t size) {
+  if (!DBUSEAREA(Value(), Value(), Value("f"))) return;
+  checkTableFits(size);
+  walkCurrentTable(1000);
+  WorkArea& area = *areaCurrent();
+  const std::uint32_t before = area.recCount();
+  DBGOTOP();
+  if (!DBEOF() && area.fieldCount() > 0) {
+    fieldAssign(area.fieldName(0), sampleFor(area.fields()[0]));
+  }
+  if (!DBAPPEND()) return;
+  for (const FieldDef& f : area.fields()) fieldAssign(f.name, sampleFor(f));
+  DBCLOSEALL();
+
+  run.failOnError();
+  if (!DBUSEAREA(Value(), Value(), Value("f"))) finding("a table this run wrote does not open");
+  const std::uint32_t after = areaCurrent()->recCount();
+  if (after != before + 1) {
+    finding("appending one record to " + std::to_string(before) + " left " + std::to_string(after));
+  }
+  walkCurrentTable(1000);
+  DBCLOSEALL();
+}
+
+// The file as the structure table of a new table, which is then given a record.
+void makeFromStructure() {
+  if (!__DBCREATE(Value("made"), Value("f"))) return;
+  DBAPPEND();
+  walkCurrentTable(10);
+  DBCLOSEALL();
+}
+
+}  // namespace
+}  // namespace tav::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tav::fuzz;
+  {
+    FuzzRun run;
+    run.write("f.dbf", bytesOf(data, size));
+    run([] { makeFromStructure(); });
+  }
+  FuzzRun run;
+  run.write("f.dbf", bytesOf(data, size));
+  run([&run, size] { changeAndReopen(run, size); });
+  return 0;
+}

@@ -1,0 +1,38 @@
+// Checks the fuzz targets share.
+#include "fuzz/table_checks.h"
+
+#include <string>
+
+#include "fuzz/harness.h"
+#include "table/area_names.h"
+#include "table/area_registry.h"
+
+namespace tav::fuzz {
+
+std::uint32_t walkCurrentTable(std::uint32_t limit) {
+  WorkArea* area = areaCurrent();
+  if (area == nullptr) return 0;
+  std::uint32_t seen = 0;
+  for (DBGOTOP(); !DBEOF() && seen < limit; DBSKIP(Value(1)), ++seen) {
+    for (std::size_t i = 0; i < area->fieldCount(); ++i) fieldGet(area->fieldName(i));
+  }
+  for (int back = 0; back < 3 && !BOF(); ++back) {
+    DBSKIP(Value(-1));
+    if (area->fieldCount() > 0) fieldGet(area->fieldName(0));
+  }
+  return seen;
+}
+
+void checkTableFits(std::uint64_t fileSize) {
+  const WorkArea* area = areaCurrent();
+  if (area == nullptr) return;
+  const auto headerLen = static_cast<std::uint64_t>(area->info(AreaInfo::kHeaderLength).integer());
+  const std::uint64_t end = headerLen + std::uint64_t{area->recCount()} * area->recordLength();
+  if (end > fileSize) {
+    finding("table of " + std::to_string(area->recCount()) + " records of " +
+            std::to_string(area->recordLength()) + " bytes after a header of " +
+            std::to_string(headerLen) + " ends past its file of " + std::to_string(fileSize));
+  }
+}
+
+}  // namespace tav::fuzz
