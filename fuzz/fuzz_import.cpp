@@ -78,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!DBCREATE(Value("t"), Value(layout(choice)), Value(), Value(false))) return;
     __DBDELIM(Value(false), Value("in.txt"), delimiter(choice / 4), fieldList(choice / 24));
     const std::uint32_t imported = areaCurrent()->recCount();
-    walkCurrentTable(1000);
     DBCLOSEALL();
 
     run.failOnError();

@@ -19,10 +19,9 @@ seconds=${1:-60}
 shift || true
 bash scripts/install-missing.sh cmake ninja-build clang libclang-rt-dev
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DTAVRIN_FUZZ=ON -DTAVRIN_TESTS=OFF "${launcher[@]}" >/dev/null
+source scripts/steps.sh
+steps_configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DTAVRIN_FUZZ=ON -DTAVRIN_TESTS=OFF -DTAVRIN_BENCHMARKS=OFF -DTAVRIN_SANITIZE=OFF
 cmake --build build-fuzz --target fuzz
 
 targets=("$@")
