@@ -4,9 +4,10 @@
 // nothing and passes bytes unchanged. Each call leaves its outcome in the calling
 // thread's error state: fsError() is 0 after success, otherwise a code of the Windows
 // error numbering (2 file not found, 3 path not found, 4 too many open files, 5 access
-// denied, 6 invalid handle, 25 seek error, 32 sharing violation, 112 disk full; other
-// native errors keep their number), and fsOsError() the raw native number. Handles 0, 1 and 2 are
-// the standard streams; an open or create never returns them. Names are byte strings.
+// denied, 6 invalid handle, 25 seek error, 32 sharing violation, 112 disk full, 223 file
+// too large; other native errors keep their number), and fsOsError() the raw native
+// number. Handles 0, 1 and 2 are the standard streams; an open or create never returns
+// them. Names are byte strings.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +65,7 @@ enum FsCode : int {
   kFsSeekError = 25,
   kFsSharing = 32,
   kFsDiskFull = 112,
+  kFsFileTooLarge = 223,
 };
 
 // Opens an existing file (or creates it, per the creation field) with the access and
@@ -79,8 +81,9 @@ FileHandle fsCreate(std::string_view name, std::uint32_t attr);
 std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count);
 // Writes count bytes at the current position; returns the count written, 0 on failure.
 // A count of 0 sets the end of the file at the current position and returns 0. A write
-// that falls short (a full disk) returns the count written and leaves the code of the
-// condition that stopped it (112 for a full disk), never 0.
+// that falls short returns the count written and leaves the code of the condition that
+// stopped it (112 a full disk, 223 a file-size limit), never 0. A file-size limit never
+// ends the process: it is this error.
 std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count);
 // Positioned transfers: one call each, at a 64-bit offset from the start of the file.
 // The file position they leave is unspecified; callers that use them do not mix in

@@ -9,7 +9,10 @@
 // Positioned transfers use pread/pwrite, which leave the file position alone; callers
 // of fsReadAt/fsWriteAt must not rely on that (the Windows backend moves it).
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +56,10 @@ int posixMapErrno(int e) {
     case ENOSPC:
     case EDQUOT:
       return kFsDiskFull;
+    // A file-size limit (a resource limit of the process or the file system's largest
+    // file) is the file-too-large condition there; 27 would mean a missing sector.
+    case EFBIG:
+      return kFsFileTooLarge;
     // A FIFO with no reader or a device that is not there, met by a non-blocking open.
     case ENXIO:
       return kFsAccessDenied;
@@ -271,12 +278,48 @@ std::uint32_t posixRead(Call call) {
   return static_cast<std::uint32_t>(n);
 }
 
+// Going past the process's file-size limit raises SIGXFSZ, whose default action ends the
+// process before the call can fail with EFBIG: no report, no table closed. While a call
+// may grow a file under such a limit the signal is held back, and when the call failed
+// for it the signal is taken off again, so the limit reaches the caller as the call's
+// error. Without a limit (the usual case) nothing is held: the check costs one system
+// call, holding three. The mask is the calling thread's; a hold of the caller's stays.
+class PosixFileSizeSignalHold {
+ public:
+  PosixFileSizeSignalHold() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY) return;
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGXFSZ);
+    held_ = ::pthread_sigmask(SIG_BLOCK, &set_, &saved_) == 0 && !sigismember(&saved_, SIGXFSZ);
+  }
+  ~PosixFileSizeSignalHold() {
+    if (!held_) return;
+    const int e = errno;
+    sigset_t pending;
+    if (::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
+      const timespec now{};
+      ::sigtimedwait(&set_, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    errno = e;
+  }
+  PosixFileSizeSignalHold(const PosixFileSizeSignalHold&) = delete;
+  PosixFileSizeSignalHold& operator=(const PosixFileSizeSignalHold&) = delete;
+
+ private:
+  sigset_t set_{};
+  sigset_t saved_{};
+  bool held_ = false;
+};
+
 // A write the system cut short says nothing of why (a full disk, a file-size limit), and
 // the bytes it did write would pass for success. So the rest is offered again until
 // everything is out or the system names the condition: the result is then the count
 // written before it, with the condition's code. call(done) writes from byte `done` on.
 template <typename Call>
 std::uint32_t posixWriteAll(std::uint32_t count, Call call) {
+  const PosixFileSizeSignalHold hold;
   std::uint32_t done = 0;
   while (done < count) {
     const ssize_t n = call(done);
@@ -308,6 +351,7 @@ std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
   if (fsTakeInjectedFailure()) return 0;
   if (count == 0) {
     // A write of nothing sets the end of the file at the current position.
+    const PosixFileSizeSignalHold hold;
     const off_t pos = ::lseek(h, 0, SEEK_CUR);
     if (pos < 0 || ::ftruncate(h, pos) != 0) {
       posixFail(errno);
@@ -338,6 +382,7 @@ std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count, std:
 
 bool fsTruncAt(FileHandle h, std::uint64_t offset) {
   if (fsTakeInjectedFailure()) return false;
+  const PosixFileSizeSignalHold hold;  // extending a file grows it too
   int r;
   do {
     r = ::ftruncate(h, static_cast<off_t>(offset));

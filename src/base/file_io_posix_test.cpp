@@ -121,26 +121,40 @@ TEST(FileIoPosixTest, NamesAreJoinedWithTheHostSeparator) {
   EXPECT_FALSE(fsHasDirPart("data.txt"));
 }
 
-// A write cut short by the system names its condition: here a file-size limit of 4 bytes
-// (its native number, as the layer keeps numbers it does not map), never code 0.
+// A write cut short by the system names its condition, never code 0: here a file-size
+// limit of 4 bytes, whose signal would otherwise end the process (the child keeps the
+// default action). The count is what was written.
 TEST(FileIoPosixTest, ShortWriteLeavesTheCodeOfItsCondition) {
   TestTempDir dir;
   const std::string name = dir.file("w.txt");
   const auto limited = [&](std::function<std::uint32_t(FileHandle)> write) {
     return inChild([&] {
-      std::signal(SIGXFSZ, SIG_IGN);
+      std::signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{4, 4};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
       const FileHandle h = fsCreate(name, ATTR_NORMAL);
       if (h == kNoFile) return 91;
       const std::uint32_t n = write(h);
-      return fsError() == EFBIG ? static_cast<int>(n) : 92;  // the count written
+      if (fsError() != kFsFileTooLarge || fsOsError() != EFBIG) return 92;
+      if (fsTruncAt(h, 10) || fsError() != kFsFileTooLarge) return 93;
+      return static_cast<int>(n);
     });
   };
-  EXPECT_EQ(limited([](FileHandle h) { return fsWrite(h, "0123456789", 10); }), 4);
-  EXPECT_EQ(dir.read("w.txt"), "0123");
-  EXPECT_EQ(limited([](FileHandle h) { return fsWriteAt(h, "abcdefgh", 8, 1); }), 3);
-  EXPECT_EQ(dir.read("w.txt"), std::string("\0abc", 4));
+  const struct {
+    const char* what;
+    std::function<std::uint32_t(FileHandle)> write;
+    int written;
+    std::string file;
+  } cases[] = {
+      {"cut short", [](FileHandle h) { return fsWrite(h, "0123456789", 10); }, 4, "0123"},
+      {"positioned, cut short", [](FileHandle h) { return fsWriteAt(h, "abcdefgh", 8, 1); }, 3,
+       std::string("\0abc", 4)},
+      {"starting at the limit", [](FileHandle h) { return fsWriteAt(h, "z", 1, 4); }, 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(limited(c.write), c.written) << c.what;
+    EXPECT_EQ(dir.read("w.txt"), c.file) << c.what;
+  }
 }
 
 TEST(FileIoPosixTest, FullDeviceIsDiskFull) {
