@@ -1,8 +1,11 @@
 // The run-time's dynamic value: nothing, logical, integer, floating, text or array.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,9 +52,24 @@ class Value {
   double number() const {
     return isInteger() ? static_cast<double>(std::get<std::int64_t>(v_)) : std::get<double>(v_);
   }
+  // The whole number, or nothing for a floating value that no 64-bit integer holds after
+  // the cut (beyond the range, infinite, not a number). Numbers read from files pass
+  // here before they become sizes.
+  std::optional<std::int64_t> integerInRange() const {
+    if (isInteger()) return std::get<std::int64_t>(v_);
+    const double d = std::get<double>(v_);
+    // -2^63 is exact in a double; 2^63 is the first value beyond the range.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(d >= -kLimit && d < kLimit)) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+  }
+  // The whole number, floating values beyond the range held at its ends (0 for not a
+  // number), so that no conversion is ever undefined.
   std::int64_t integer() const {
-    return isInteger() ? std::get<std::int64_t>(v_)
-                       : static_cast<std::int64_t>(std::get<double>(v_));
+    if (const std::optional<std::int64_t> n = integerInRange()) return *n;
+    const double d = std::get<double>(v_);
+    if (std::isnan(d)) return 0;
+    return d < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
   }
 
   friend bool operator==(const Value& a, const Value& b) {

@@ -1,7 +1,9 @@
 // Table creation from a structure array and from the rows of a structure table.
 #include "table/db_create.h"
 
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/call_stack.h"
@@ -29,15 +31,27 @@ bool structureValid(const Value& file, const Value& structure) {
 bool blankText(const Value& v) { return v.isText() && textSkipSpace(v.text()).empty(); }
 
 // FIELD_LEN holds at most 999, so a longer character field keeps its high part in
-// FIELD_DEC: the length is FIELD_LEN + FIELD_DEC x 256.
+// FIELD_DEC: the length is FIELD_LEN + FIELD_DEC x 256. A table made elsewhere may hold
+// any number there: when either number or the sum lies beyond the whole numbers, the
+// length becomes infinite, which the creation refuses as a length out of range.
 Value widenCharacterRow(const Value& row) {
   const Array& r = row.array();
   const bool character =
       r[1].isText() && !r[1].text().empty() && (r[1].text()[0] == 'C' || r[1].text()[0] == 'c');
   if (!character || !r[2].isNumber() || !r[3].isNumber() || r[3].integer() == 0) return row;
   Array widened = r;
-  widened[2] = Value(r[2].integer() + r[3].integer() * 256);
+  widened[2] = Value(std::numeric_limits<double>::infinity());
   widened[3] = Value(std::int64_t{0});
+  const std::optional<std::int64_t> len = r[2].integerInRange();
+  const std::optional<std::int64_t> dec = r[3].integerInRange();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  if (!len || !dec || *dec > kMax / 256 || *dec < kMin / 256) return Value(std::move(widened));
+  const std::int64_t high = *dec * 256;
+  if ((high > 0 && *len > kMax - high) || (high < 0 && *len < kMin - high)) {
+    return Value(std::move(widened));
+  }
+  widened[2] = Value(*len + high);
   return Value(std::move(widened));
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -114,6 +115,52 @@ TEST_F(Creation, UnknownTypeOrWideNumberEndsTheRunWithoutAFile) {
     EXPECT_FALSE(USED());
     EXPECT_EQ(SELECT(), 1);
   }
+}
+
+// A structure table made elsewhere may hold any number in FIELD_LEN and FIELD_DEC: one
+// that no whole number holds, or a widened length that would overflow, is refused as a
+// bad length before anything is converted. Named for the sanitizer run of malformed tables.
+using DbfMalformedStructure = TableTest;
+
+TEST_F(DbfMalformedStructure, HugeLengthsAndDecimalsAreArgumentErrors) {
+  // FIELD_LEN and FIELD_DEC 40 digits wide; records of 1 + 10 + 1 + 40 + 40 bytes.
+  const auto table = [](std::initializer_list<std::array<std::string, 4>> rows) {
+    std::string f = header(static_cast<std::uint32_t>(rows.size()), 162, 92) +
+                    descriptor("FIELD_NAME", 'C', 10, 0) + descriptor("FIELD_TYPE", 'C', 1, 0) +
+                    descriptor("FIELD_LEN", 'N', 40, 0) + descriptor("FIELD_DEC", 'N', 40, 0) +
+                    std::string("\r\0", 2);
+    for (const auto& r : rows) {
+      f += ' ' + r[0] + std::string(10 - r[0].size(), ' ') + r[1];
+      f += std::string(40 - r[2].size(), ' ') + r[2] + std::string(40 - r[3].size(), ' ') + r[3];
+    }
+    return f + '\x1a';
+  };
+  const std::array<std::string, 4> ok = {"OK", "C", "3", ""};
+  const std::array<std::string, 4> bad[] = {
+      {"A", "C", std::string(38, '9'), ""},           // beyond 64 bits
+      {"B", "N", "5", "-" + std::string(20, '9')},    // decimals beyond 64 bits
+      {"C", "C", "231", "9000000000000000000"},       // FIELD_DEC x 256 overflows
+      {"D", "C", "9223372036854775807", "1"},         // the widened sum overflows
+      {"E", "C", "-" + std::string(25, '9'), "1"},    // widening a length out of range
+      {"F", "N", "1" + std::string(30, '0') + ".5", "0"},
+  };
+  for (const auto& row : bad) {
+    ErrorCatcher errors;
+    dir_.write("st.dbf", table({ok, row}));
+    EXPECT_THROW(__DBCREATE(Value(path("made")), Value(path("st"))), RunEnd) << row[0];
+    ASSERT_GT(errors.count(), 0u) << row[0];
+    EXPECT_EQ(errorId(errors.last()), "DBCMD/1014 1 --") << row[0];
+    EXPECT_FALSE(std::filesystem::exists(path("made.dbf"))) << row[0];
+    EXPECT_FALSE(USED()) << row[0];
+  }
+  // A length the whole numbers hold is still taken modulo 65,536.
+  ErrorCatcher errors;
+  dir_.write("st.dbf", table({ok, {"G", "C", "65546", ""}, {"H", "C", "10", "256"}}));
+  ASSERT_TRUE(__DBCREATE(Value(path("made")), Value(path("st"))));
+  ASSERT_EQ(areaCurrent()->fieldCount(), 3u);
+  EXPECT_EQ(areaCurrent()->fields()[1].length, 10);
+  EXPECT_EQ(areaCurrent()->fields()[2].length, 10);  // 10 + 256 x 256 = 65,546
+  EXPECT_EQ(errors.count(), 0u);
 }
 
 TEST_F(Creation, BadStructureArraysAreArgumentErrors) {

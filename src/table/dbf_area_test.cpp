@@ -16,31 +16,6 @@
 namespace tav {
 namespace {
 
-// A header as this system writes it with the test date.
-std::string header(std::uint32_t count, std::uint16_t headerLen, std::uint16_t recordLen) {
-  std::string h(32, '\0');
-  h[0] = 0x03;
-  h[1] = static_cast<char>(124);  // 2024
-  h[2] = 5;
-  h[3] = 17;
-  for (int i = 0; i < 4; ++i)
-    h[static_cast<std::size_t>(4 + i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
-  h[8] = static_cast<char>(headerLen & 0xFF);
-  h[9] = static_cast<char>(headerLen >> 8);
-  h[10] = static_cast<char>(recordLen & 0xFF);
-  h[11] = static_cast<char>(recordLen >> 8);
-  return h;
-}
-
-std::string descriptor(std::string_view name, char type, int lo, int hi) {
-  std::string d(32, '\0');
-  d.replace(0, name.size(), name);
-  d[11] = type;
-  d[16] = static_cast<char>(lo);
-  d[17] = static_cast<char>(hi);
-  return d;
-}
-
 using DbfFile = TableTest;
 
 TEST_F(DbfFile, NewStructureTableIs163ExactBytes) {

@@ -3,6 +3,7 @@
 #include "table/work_area.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/text.h"
 #include "console/keyboard.h"
@@ -70,11 +71,19 @@ bool WorkArea::createFields(const Array& structure) {
     const Array& r = row.array();
     FieldDef f;
     f.name = r[0].text();
-    const std::int64_t len = std::max<std::int64_t>(r[2].integer(), 0);
-    const std::int64_t dec = std::max<std::int64_t>(r[3].integer(), 0);
+    // A length or decimals that no whole number holds (a structure table may carry any
+    // number) is refused like a numeric width that no field can have.
+    const std::optional<std::int64_t> rawLen = r[2].integerInRange();
+    const std::optional<std::int64_t> rawDec = r[3].integerInRange();
+    const std::int64_t len = std::max<std::int64_t>(rawLen.value_or(0), 0);
+    const std::int64_t dec = std::max<std::int64_t>(rawDec.value_or(0), 0);
     f.length = static_cast<std::uint16_t>(len % 65536);
     const std::string& type = r[1].text();
     const char letter = type.empty() ? '\0' : textUpperByte(type[0]);
+    if (!rawLen || !rawDec) {
+      areaCommandError(kGenArgument, 1014, "DBCREATE");
+      return false;
+    }
     if (letter == 'C') {
       f.type = FieldType::kCharacter;
     } else if (letter == 'N' && f.length <= kDbfMaxNumericWidth) {
