@@ -51,8 +51,9 @@ constexpr int kLineCloseWos = 203;
 const std::string kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
 
 void columnPass(CallFrame& proc, const ColumnLines& at, std::string_view fileName,
-                std::string_view field) {
+                std::string_view fieldName) {
   KeyPoller poll;
+  FieldRef field(fieldName);
   proc.setLine(at.top);
   DBGOTOP();
   proc.setLine(at.name);
@@ -109,6 +110,7 @@ void writeAuthors(CallFrame& proc, WorkingValue& authors, WorkingValue& flag) {
 void recordPass(CallFrame& proc) {
   WorkingValue authors("VAU"), flag("V3");
   KeyPoller poll;
+  FieldRef au("AU"), ti("TI"), so("SO");
   proc.setLine(kLineWosTop);
   DBGOTOP();
   proc.setLine(kLineWosName);
@@ -128,14 +130,14 @@ void recordPass(CallFrame& proc) {
     proc.setLine(kLineType);
     QOUT(Value("PT J"));
     proc.setLine(kLineAuthors);
-    authors = TRIM(fieldRead("AU"));
+    authors = TRIM(fieldRead(au));
     proc.setLine(kLineFlagClear);
     flag = Value(0);
     writeAuthors(proc, authors, flag);
     proc.setLine(kLineTitle);
-    QOUT(textPlus(Value("TI "), TRIM(fieldRead("TI"))));
+    QOUT(textPlus(Value("TI "), TRIM(fieldRead(ti))));
     proc.setLine(kLineSource);
-    QOUT(textPlus(Value("SO "), TRIM(fieldRead("SO"))));
+    QOUT(textPlus(Value("SO "), TRIM(fieldRead(so))));
     proc.setLine(kLineGap);
     QOUT();
     proc.setLine(kLineSkip);

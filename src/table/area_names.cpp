@@ -57,6 +57,16 @@ Value fieldRead(std::string_view name) {
   return r.working != nullptr ? *r.working : Value();
 }
 
+Value fieldRead(FieldRef& ref) {
+  if (ref.area_ != nullptr && ref.epoch_ == areaEpoch()) return readField(*ref.area_, ref.field_);
+  const Resolved r = resolveName(ref.name_, true);
+  ref.area_ = r.area;
+  ref.field_ = r.field;
+  ref.epoch_ = areaEpoch();
+  if (r.area != nullptr) return readField(*r.area, r.field);
+  return r.working != nullptr ? *r.working : Value();
+}
+
 Value fieldGet(std::string_view name) {
   const Resolved r = resolveName(name, false);
   return r.area != nullptr ? readField(*r.area, r.field) : Value();

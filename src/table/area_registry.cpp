@@ -19,6 +19,7 @@ struct AreaRegistry {
   AreaNumber current = 1;
   std::map<AreaNumber, std::unique_ptr<WorkArea>> areas;  // ascending area numbers
   bool openedSinceCloseAll = false;
+  std::uint64_t epoch = 1;  // see areaEpoch()
 };
 
 AreaRegistry& registry() {
@@ -69,6 +70,10 @@ bool resolveAreaText(std::string_view text, std::uint32_t& number) {
 
 WorkArea* areaCurrent() { return areaAt(registry().current); }
 
+std::uint64_t areaEpoch() { return registry().epoch; }
+
+void areaTouch() { ++registry().epoch; }
+
 WorkArea* areaAt(AreaNumber n) {
   auto& areas = registry().areas;
   auto it = areas.find(n);
@@ -85,11 +90,13 @@ AreaNumber areaFirstFree() {
 }
 
 void areaSelect(AreaNumber n) {
+  areaTouch();
   registry().current = (n == 0 || n == kAreaFirstFree) ? areaFirstFree() : n;
 }
 
 WorkArea& areaPlace(AreaNumber n, std::unique_ptr<WorkArea> area) {
   area->setAreaNumber(n);
+  areaTouch();
   AreaRegistry& r = registry();
   r.openedSinceCloseAll = true;
   auto& slot = r.areas[n];
@@ -101,13 +108,17 @@ void areaClose(AreaNumber n) {
   auto& areas = registry().areas;
   auto it = areas.find(n);
   if (it == areas.end()) return;
+  areaTouch();
   std::unique_ptr<WorkArea> area = std::move(it->second);
   areas.erase(it);
   area->close();
   area->release();
 }
 
-void areaDiscard(AreaNumber n) { registry().areas.erase(n); }
+void areaDiscard(AreaNumber n) {
+  areaTouch();
+  registry().areas.erase(n);
+}
 
 AreaNumber areaByAlias(std::string_view name) {
   const std::string upper = textUpper(textTrim(name));
@@ -129,6 +140,7 @@ int areaByLetter(std::string_view name) {
 
 void areaReset() {
   DBCLOSEALL();
+  areaTouch();
   registry().current = 1;
 }
 
@@ -205,6 +217,7 @@ void DBCLOSEALL() {
   if (!r.openedSinceCloseAll) return;
   while (!r.areas.empty()) areaClose(r.areas.begin()->first);
   r.openedSinceCloseAll = false;
+  areaTouch();
   r.current = 1;
 }
 

@@ -8,6 +8,7 @@
 // handler ends the run; the registry stays consistent when it does.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -19,6 +20,11 @@ namespace tav {
 
 // The current area's table, or nullptr when the current area is empty.
 WorkArea* areaCurrent();
+// A number that changes whenever the current area, an area's table or a table's fields
+// may have changed; a field found by name stays valid while it stays the same.
+std::uint64_t areaEpoch();
+// Changes the epoch: called by everything that selects, places, frees or redefines.
+void areaTouch();
 // The table of area n, or nullptr.
 WorkArea* areaAt(AreaNumber n);
 // The lowest area number from 1 up that holds no table.

@@ -55,6 +55,7 @@ bool WorkArea::addField(const FieldDef& field) {
       textTrim(textSkipSpace(field.name).substr(0, kDbfMaxFieldNameInMemory));
   if (name.empty()) return false;
   if (recordLen_ + field.length > kDbfMaxRecordLen) return false;
+  areaTouch();
   FieldDef f = field;
   f.name = textUpper(name);
   f.offset = static_cast<std::uint16_t>(recordLen_);
@@ -133,6 +134,7 @@ bool WorkArea::create(const OpenInfo& info) { return WorkArea::open(info); }
 Value WorkArea::info(AreaInfo) const { return {}; }
 
 bool WorkArea::newArea() {
+  areaTouch();
   alias_.clear();
   fields_.clear();
   recordLen_ = 1;
@@ -161,6 +163,7 @@ bool WorkArea::open(const OpenInfo& info) {
 }
 
 bool WorkArea::release() {
+  areaTouch();
   fields_.clear();
   fields_.shrink_to_fit();
   return true;

@@ -212,6 +212,41 @@ TEST_F(Areas, PlainNamesPreferTheFieldThenTheWorkingValue) {
   EXPECT_EQ(errors.count(), 3u);
 }
 
+// A name resolved once for a pass must follow every change a plain read would see:
+// another area selected, the table closed, another table with the field elsewhere.
+TEST_F(Areas, ResolvedNamesFollowTheCurrentTable) {
+  makeTable("t", 2);
+  memvarSet("NAME", Value("variable"));
+  ErrorCatcher errors;
+  FieldRef name("name");
+  DBGOTOP();
+  EXPECT_EQ(fieldRead(name).text(), "r1        ");
+  DBSKIP(1);
+  EXPECT_EQ(fieldRead(name).text(), "r2        ");
+
+  DBSELECTAREA(Value(2));
+  EXPECT_EQ(fieldRead(name).text(), "variable");  // area 2 is empty: the working value
+  makeTable("u", 1);
+  ASSERT_EQ(SELECT(), 2);
+  DBGOTOP();
+  EXPECT_EQ(fieldRead(name).text(), "r1        ");  // the same name in the other table
+  DBCLOSEAREA();
+  EXPECT_EQ(fieldRead(name).text(), "variable");
+
+  // The table reopened in its area: the field's number in the new field list counts.
+  DBSELECTAREA(Value(1));
+  DBCLOSEAREA();
+  ASSERT_TRUE(DBCREATE(Value(path("v")), Value(Array{numRow("LEN", 3, 0), charRow("NAME", 4)}),
+                       Value(), Value(false)));
+  DBAPPEND();
+  fieldAssign("NAME", Value("new"));
+  EXPECT_EQ(fieldRead(name).text(), "new ");
+  FieldRef missing("NOWHERE");
+  EXPECT_THROW(fieldRead(missing), RunEnd);
+  EXPECT_EQ(errors.last().operation, "NOWHERE");
+  EXPECT_EQ(errors.count(), 1u);
+}
+
 TEST_F(Areas, UnknownNameIsLookedUpAgainOnRetry) {
   makeTable("t", 1);
   ErrorCatcher errors([](ErrorRecord&) {
