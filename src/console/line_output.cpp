@@ -50,7 +50,12 @@ void lineOut(std::span<const Value> values, bool breakFirst) {
   if (breakFirst) lineWrite("\r\n");
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) lineWrite(" ");
-    lineWrite(lineText(values[i]));
+    // A text is written from where it is: every piece of output passes here.
+    if (values[i].isText()) {
+      lineWrite(values[i].text());
+    } else {
+      lineWrite(lineText(values[i]));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/value.h"
 
@@ -27,42 +28,43 @@ void lineOuterr(std::span<const Value> values);
 
 // QOUT(a, b, ...): CR LF, then the values with one blank between them.
 template <typename... T>
-void QOUT(const T&... values);
+void QOUT(T&&... values);
 // QQOUT(a, b, ...): the values with one blank between them, no line break.
 template <typename... T>
-void QQOUT(const T&... values);
+void QQOUT(T&&... values);
 // OUTERR(a, b, ...): the values to the error stream, one blank between them.
 template <typename... T>
-void OUTERR(const T&... values);
+void OUTERR(T&&... values);
 
 // ====== Inline bodies ======
+// The values are forwarded, so that a value made for the call is moved, not copied.
 
 template <typename... T>
-void QOUT(const T&... values) {
+void QOUT(T&&... values) {
   if constexpr (sizeof...(T) == 0) {
     lineQout({});
   } else {
-    const Value all[] = {Value(values)...};
+    const Value all[] = {Value(std::forward<T>(values))...};
     lineQout(all);
   }
 }
 
 template <typename... T>
-void QQOUT(const T&... values) {
+void QQOUT(T&&... values) {
   if constexpr (sizeof...(T) == 0) {
     lineQqout({});
   } else {
-    const Value all[] = {Value(values)...};
+    const Value all[] = {Value(std::forward<T>(values))...};
     lineQqout(all);
   }
 }
 
 template <typename... T>
-void OUTERR(const T&... values) {
+void OUTERR(T&&... values) {
   if constexpr (sizeof...(T) == 0) {
     lineOuterr({});
   } else {
-    const Value all[] = {Value(values)...};
+    const Value all[] = {Value(std::forward<T>(values))...};
     lineOuterr(all);
   }
 }
