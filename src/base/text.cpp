@@ -1,6 +1,7 @@
 // Text primitives: byte-string cores and the procedure's operations on values.
 #include "base/text.h"
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -75,7 +76,15 @@ std::string_view textSubstr(std::string_view s, std::int64_t start,
 }
 
 std::string_view textTrim(std::string_view s) {
+  // Table fields end in long runs of blanks: eight at a time while a whole word is blank.
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
   std::size_t n = s.size();
+  while (n >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, s.data() + n - 8, 8);
+    if (word != kEightBlanks) break;
+    n -= 8;
+  }
   while (n > 0 && s[n - 1] == ' ') --n;
   return s.substr(0, n);
 }

@@ -119,6 +119,10 @@ TEST(TextTest, TrimAndLen) {
   } cases[] = {
       {"a  ", "a"}, {"  a", "  a"}, {"a\r\n", "a\r\n"}, {"a\t", "a\t"},      {"a\0"s, "a\0"s},
       {"   ", ""},  {"", ""},       {"a b ", "a b"},    {"a \0 "s, "a \0"s},
+      // Runs of blanks longer than a machine word, ending on and off a word's edge.
+      {std::string(16, ' '), ""}, {"a" + std::string(17, ' '), "a"},
+      {"abcdefgh" + std::string(8, ' '), "abcdefgh"},
+      {"x y" + std::string(7, ' ') + "\t" + std::string(9, ' '), "x y" + std::string(7, ' ') + "\t"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TRIM(c.s), Value(c.trimmed)) << "[" << c.s << "]";
