@@ -170,8 +170,13 @@ int DelimArea::delimNextChar() {
     if (got > 0 && static_cast<unsigned char>(buffer_[bufCount_ - 1]) == kDbfEofByte) --bufCount_;
   }
   const std::uint32_t left = bufCount_ - bufIndex_;
-  if (left >= lineEndLen &&
-      std::memcmp(buffer_.data() + bufIndex_, lineEnd_.data(), lineEndLen) == 0) {
+  // Compared byte by byte: the first byte decides almost every time, and a library
+  // call per byte of the file would cost more than the reading.
+  bool lineEnd = left >= lineEndLen;
+  for (std::uint32_t k = 0; lineEnd && k < lineEndLen; ++k) {
+    lineEnd = buffer_[bufIndex_ + k] == lineEnd_[k];
+  }
+  if (lineEnd) {
     bufIndex_ += lineEndLen;
     nextOffset_ = bufOffset_ + bufIndex_;
     hasNext_ = true;
@@ -183,6 +188,24 @@ int DelimArea::delimNextChar() {
 }
 
 void DelimArea::blankImage() { image_.assign(recordLen_, kDbfBlank); }
+
+// How many bytes from the index on delimNextChar would hand out one by one as plain
+// bytes: none is stop (a byte value, or -1 for none) or the line end's first byte, and
+// none lies where a refill could be due. Callers take such a run at once, which reads
+// exactly what the byte-by-byte calls would, without a call per byte.
+std::uint32_t DelimArea::plainRun(int stop) const {
+  const auto lineEndLen = static_cast<std::uint32_t>(lineEnd_.size());
+  if (bufIndex_ + lineEndLen >= bufCount_) return 0;
+  const std::uint32_t end = bufCount_ - lineEndLen;
+  const char first = lineEnd_.empty() ? '\0' : lineEnd_[0];
+  std::uint32_t i = bufIndex_;
+  while (i < end) {
+    const char c = buffer_[i];
+    if (c == first || static_cast<unsigned char>(c) == stop) break;
+    ++i;
+  }
+  return i - bufIndex_;
+}
 
 // Reads one value into its field; ch holds the first byte after the blanks and, on
 // return, the byte that ended the value. False when the value ended the line.
@@ -198,6 +221,11 @@ bool DelimArea::readValue(const FieldDef& field, int& ch) {
   if (field.type == FieldType::kCharacter) {
     while (ch >= 0 && ch != stop) {
       if (n < field.length) out[n++] = static_cast<char>(ch);
+      const std::uint32_t run = plainRun(stop);
+      const std::size_t kept = std::min<std::size_t>(run, field.length - n);
+      std::memcpy(out + n, buffer_.data() + bufIndex_, kept);
+      n += kept;
+      bufIndex_ += run;
       ch = delimNextChar();
     }
   } else {
@@ -210,7 +238,10 @@ bool DelimArea::readValue(const FieldDef& field, int& ch) {
                     field.decimals, out);
   }
   // A closing quote, or the byte after a full number: the rest up to the separator goes.
-  while (ch >= 0 && ch != separator) ch = delimNextChar();
+  while (ch >= 0 && ch != separator) {
+    bufIndex_ += plainRun(separator);
+    ch = delimNextChar();
+  }
   return ch >= 0;
 }
 
@@ -239,6 +270,10 @@ void DelimArea::delimReadRecord() {
   }
   // Values beyond the last field are dropped up to the line end.
   while (lineOpen) {
+    if (const std::uint32_t run = plainRun(-1); run > 0) {
+      bufIndex_ += run;
+      consumed = true;
+    }
     ch = delimNextChar();
     consumed = consumed || ch != kDelimEndOfFile;
     lineOpen = ch >= 0;

@@ -60,6 +60,7 @@ class DelimArea final : public WorkArea {
 
  private:
   bool readValue(const FieldDef& field, int& ch);
+  std::uint32_t plainRun(int stop) const;
   void blankImage();
 
   FileHandle handle_ = kNoFile;
