@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text.h"
+
 namespace tav {
 namespace {
 
@@ -47,12 +49,6 @@ bool headRulesOutUtf16(std::string_view head) {
          (head.size() > 3 && at(3) != 0) || (head.size() > 5 && at(5) != 0);
 }
 
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The 1-based column of each of the four tags (0 when absent), the first one counting.
 struct TagColumns {
   std::size_t pt = 0, au = 0, ti = 0, so = 0;
@@ -63,7 +59,7 @@ TagColumns findTags(std::string_view line) {
   std::size_t column = 0;
   for (std::size_t at = 0; at <= line.size(); ++column) {
     const std::size_t end = std::min(line.find('\t', at), line.size());
-    const std::string_view tag = trimBlanks(line.substr(at, end - at));
+    const std::string_view tag = textTrimBoth(line.substr(at, end - at));
     std::size_t* slot = tag == "PT"   ? &c.pt
                         : tag == "AU" ? &c.au
                         : tag == "TI" ? &c.ti
