@@ -26,8 +26,8 @@ bool __DBCREATE(const Value& file, const Value& source = {}, const Value& driver
 // Creates the table file from the structure array and opens it: in the current area when
 // keepOpen is logical false, in the first free area when it is true; any other keepOpen
 // closes it again. True when the table was created. DBCMD/1014 (neither retry nor
-// default) for a bad argument, an unknown type or a numeric width above 255; DBCMD/1015
-// for an unknown driver.
+// default) for a bad argument, an unknown type, a numeric width above 255, a length of 0
+// or a structure without rows; DBCMD/1015 for an unknown driver.
 bool DBCREATE(const Value& file, const Value& structure, const Value& driver = {},
               const Value& keepOpen = {}, const Value& alias = {}, const Value& delimiter = {},
               const Value& codePage = {}, const Value& connection = {});

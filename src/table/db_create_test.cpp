@@ -102,9 +102,11 @@ TEST_F(Creation, RowMarkedDeletedStillMakesAField) {
   EXPECT_EQ(bytes("st.dbf")[162 + 18], '*');
 }
 
+// A field of no bytes too: its records could not be told from the end-of-file byte.
 TEST_F(Creation, UnknownTypeOrWideNumberEndsTheRunWithoutAFile) {
   for (const Row& bad :
-       {Row{"x", "X", 3, 0}, Row{"n", "N", 256, 0}, Row{"e", "", 3, 0}, Row{"d", "D", 8, 0}}) {
+       {Row{"x", "X", 3, 0}, Row{"n", "N", 256, 0}, Row{"e", "", 3, 0}, Row{"d", "D", 8, 0},
+        Row{"z", "C", 0, 0}, Row{"w", "N", 0, 0}, Row{"m", "C", 65536, 0}}) {
     ErrorCatcher errors;
     structureTable(path("st"), {{"ok", "C", 3, -1}, bad});
     EXPECT_THROW(__DBCREATE(Value(path("made")), Value(path("st"))), RunEnd) << bad.type;
@@ -171,6 +173,7 @@ TEST_F(Creation, BadStructureArraysAreArgumentErrors) {
       Value(Array{Value(Array{Value("A"), Value("C"), Value(3)})}),
       Value(Array{Value(Array{Value("A"), Value("C"), Value("3"), Value(0)})}),
       Value(Array{Value(Array{Value(1), Value("C"), Value(3), Value(0)})}),
+      Value(Array{}),  // no field: a record would be the deletion flag alone
   };
   DBSELECTAREA(Value(4));
   for (const Value& structure : cases) {

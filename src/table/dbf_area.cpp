@@ -34,7 +34,8 @@ std::string completeTableName(std::string_view name) {
 }
 
 // The field of one descriptor: its name up to the first NUL without leading blanks, and
-// its kind and size. False for a type letter the driver does not know (lower case too).
+// its kind and size. False for a type letter the driver does not know (lower case too),
+// and for a length of 0 (see WorkArea::createFields).
 bool decodeDescriptor(const std::uint8_t* d, FieldDef& f) {
   const char* raw = reinterpret_cast<const char*>(d + kDbfDescName);
   const std::string_view name(
@@ -44,12 +45,12 @@ bool decodeDescriptor(const std::uint8_t* d, FieldDef& f) {
     case 'C':
       f.type = FieldType::kCharacter;
       f.length = dbfGetLe16(d + kDbfDescLength);
-      return true;
+      return f.length > 0;
     case 'N':
       f.type = FieldType::kNumeric;
       f.length = d[kDbfDescLength];
       f.decimals = d[kDbfDescDecimals];
-      return true;
+      return f.length > 0;
     default:
       return false;
   }
@@ -152,6 +153,12 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
   }
   WorkArea::newArea();
   setFieldExtent(count);
+  if (count == 0) {
+    // No field: a record would be its deletion flag alone (see WorkArea::createFields).
+    rec = fileError(kGenCorruption, 1012, kCanDefault);
+    rec.osCode = 0;
+    return LoadResult::kFinal;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     FieldDef f;
     // The base refuses an empty name and a record longer than 65,535 bytes.

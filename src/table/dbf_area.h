@@ -4,7 +4,8 @@
 // said): 20/1004 create (retry, default); 20/1021 too many fields (name as given, neither);
 // 21/1001 open (retry, default); 23/1010 header or descriptors short (retry, default);
 // 32/1012 corruption: unknown version byte, a header that does not fit its file
-// (retry, default), a bad type letter, empty name or record over 65,535 bytes (default);
+// (retry, default), a bad type letter, empty name, field of no bytes, no field at all
+// or record over 65,535 bytes (default);
 // 39/1025 write not allowed (neither, no file name); 23/1010 a record short (neither);
 // 24/1011 a record or header write short (neither); 33/1020 data type and 34/1021 data
 // width (default, the field name as the operation).

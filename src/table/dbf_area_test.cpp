@@ -324,6 +324,11 @@ TEST_F(DbfFile, HeaderErrorsOfUnreadableFiles) {
        "DBFNTX/1012 32 RD"},
       {"empty name", header(0, 66, 2) + descriptor("  ", 'C', 1, 0) + std::string("\r\0", 2),
        "DBFNTX/1012 32 -D"},
+      {"field of no bytes",
+       header(0, 98, 2) + descriptor("A", 'C', 1, 0) + descriptor("B", 'N', 0, 0) +
+           std::string("\r\0", 2),
+       "DBFNTX/1012 32 -D"},
+      {"no field", header(0, 34, 1) + std::string("\r\0", 2), "DBFNTX/1012 32 -D"},
       {"record too long",
        header(0, 98, 2) + descriptor("A", 'C', 0xFF, 0xFF) + descriptor("B", 'C', 1, 0) +
            std::string("\r\0", 2),

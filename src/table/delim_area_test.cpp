@@ -8,9 +8,9 @@
 
 #include "base/file_io.h"
 #include "base/settings.h"
+#include "console/err_stream_testing.h"
 #include "console/keyboard.h"
 #include "console/keyboard_testing.h"
-#include "console/err_stream_testing.h"
 #include "table/db_create.h"
 #include "table/table_test_support.h"
 

@@ -67,6 +67,14 @@ bool WorkArea::addField(const FieldDef& field) {
 bool WorkArea::append() { return false; }
 
 bool WorkArea::createFields(const Array& structure) {
+  // A record must be longer than one byte: the record count comes from the file size,
+  // and a one-byte record (a table without fields, or with fields of no bytes only)
+  // cannot be told from the end-of-file byte, so every close would add a record.
+  // Fields of no bytes and tables without fields are refused as a bad length is.
+  if (structure.empty()) {
+    areaCommandError(kGenArgument, 1014, "DBCREATE");
+    return false;
+  }
   setFieldExtent(structure.size());
   for (const Value& row : structure) {
     const Array& r = row.array();
@@ -81,20 +89,18 @@ bool WorkArea::createFields(const Array& structure) {
     f.length = static_cast<std::uint16_t>(len % 65536);
     const std::string& type = r[1].text();
     const char letter = type.empty() ? '\0' : textUpperByte(type[0]);
-    if (!rawLen || !rawDec) {
+    const bool numeric = letter == 'N' && f.length <= kDbfMaxNumericWidth;
+    if (!rawLen || !rawDec || (letter != 'C' && !numeric) || f.length == 0) {
+      // The driver's other field kinds are not made by this system; they are refused
+      // like an unknown letter, and so is a field of no bytes.
       areaCommandError(kGenArgument, 1014, "DBCREATE");
       return false;
     }
-    if (letter == 'C') {
-      f.type = FieldType::kCharacter;
-    } else if (letter == 'N' && f.length <= kDbfMaxNumericWidth) {
+    if (numeric) {
       f.type = FieldType::kNumeric;
       f.decimals = static_cast<std::uint16_t>(std::min<std::int64_t>(dec, 0xFFFF));
     } else {
-      // The driver's other field kinds are not made by this system; they are refused
-      // like an unknown letter.
-      areaCommandError(kGenArgument, 1014, "DBCREATE");
-      return false;
+      f.type = FieldType::kCharacter;
     }
     if (!addField(f)) return false;
   }

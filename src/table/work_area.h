@@ -74,7 +74,8 @@ class WorkArea {
   // Appends a blank record and makes it current.
   virtual bool append();
   // The fields of a structure array (rows of name, type, length, decimals). An unknown
-  // type letter or a numeric width above 255 raises DBCMD/1014 (neither retry nor default).
+  // type letter, a numeric width above 255, a length of 0 (after the cut to 16 bits) or
+  // an empty structure raises DBCMD/1014 (neither retry nor default).
   virtual bool createFields(const Array& structure);
   virtual std::size_t fieldCount() const;
   virtual std::string fieldName(std::size_t index) const;
