@@ -23,7 +23,7 @@ Value sampleFor(const FieldDef& field) {
 // the header and end byte over whatever the file held. A table that opened must open
 // again, without any error, with one record more.
 void changeAndReopen(FuzzRun& run, std::uint64_t size) {
-  if (!DBUSEAREA(Value(), Value(), Value("f"))) return;
+  if (!DBUSEAREA(Value(), Value(), Value("fuzzed"))) return;
   checkTableFits(size);
   walkCurrentTable(1000);
   WorkArea& area = *areaCurrent();
@@ -37,7 +37,8 @@ void changeAndReopen(FuzzRun& run, std::uint64_t size) {
   DBCLOSEALL();
 
   run.failOnError();
-  if (!DBUSEAREA(Value(), Value(), Value("f"))) finding("a table this run wrote does not open");
+  if (!DBUSEAREA(Value(), Value(), Value("fuzzed")))
+    finding("a table this run wrote does not open");
   const std::uint32_t after = areaCurrent()->recCount();
   if (after != before + 1) {
     finding("appending one record to " + std::to_string(before) + " left " + std::to_string(after));
@@ -48,7 +49,7 @@ void changeAndReopen(FuzzRun& run, std::uint64_t size) {
 
 // The file as the structure table of a new table, which is then given a record.
 void makeFromStructure() {
-  if (!__DBCREATE(Value("made"), Value("f"))) return;
+  if (!__DBCREATE(Value("made"), Value("fuzzed"))) return;
   DBAPPEND();
   walkCurrentTable(10);
   DBCLOSEALL();
@@ -61,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tav::fuzz;
   {
     FuzzRun run;
-    run.write("f.dbf", bytesOf(data, size));
+    run.write("fuzzed.dbf", bytesOf(data, size));
     run([] { makeFromStructure(); });
   }
   FuzzRun run;
-  run.write("f.dbf", bytesOf(data, size));
+  run.write("fuzzed.dbf", bytesOf(data, size));
   run([&run, size] { changeAndReopen(run, size); });
   return 0;
 }

@@ -82,7 +82,10 @@ void finding(std::string_view what) {
 FuzzRun::FuzzRun() {
   scratch().enter();
   tableStateReset();
+  // Reproducing an input, TAVRIN_FUZZ_VERBOSE=1 shows each error as it is launched.
+  static const bool verbose = std::getenv("TAVRIN_FUZZ_VERBOSE") != nullptr;
   ERRORBLOCK([this](ErrorRecord& rec) -> Value {
+    if (verbose) std::fprintf(stderr, "error: %s (os %d)\n", ERRORMESSAGE(rec).c_str(), rec.osCode);
     if (failOnError_) finding(ERRORMESSAGE(rec));
     // The answers a user can give in the alert, less Retry: the default handler's own
     // silent answer to a zero divisor, Default where offered, Quit otherwise.
