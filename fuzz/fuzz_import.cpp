@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       finding("the import counted " + std::to_string(imported) + " records, the table holds " +
               std::to_string(areaCurrent()->recCount()));
     }
-    walkCurrentTable(1000);
+    walkCurrentTable(kWalkLimit);
     DBCLOSEALL();
   });
   return 0;

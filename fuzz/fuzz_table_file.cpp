@@ -25,7 +25,7 @@ Value sampleFor(const FieldDef& field) {
 void changeAndReopen(FuzzRun& run, std::uint64_t size) {
   if (!DBUSEAREA(Value(), Value(), Value("fuzzed"))) return;
   checkTableFits(size);
-  walkCurrentTable(1000);
+  walkCurrentTable(kWalkLimit);
   WorkArea& area = *areaCurrent();
   const std::uint32_t before = area.recCount();
   DBGOTOP();
@@ -43,7 +43,7 @@ void changeAndReopen(FuzzRun& run, std::uint64_t size) {
   if (after != before + 1) {
     finding("appending one record to " + std::to_string(before) + " left " + std::to_string(after));
   }
-  walkCurrentTable(1000);
+  walkCurrentTable(kWalkLimit);
   DBCLOSEALL();
 }
 

@@ -165,3 +165,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   *argv = pointers.data();
   return 0;
 }
+
+// AddressSanitizer keeps freed memory out of use for a while, to catch late uses. With
+// its default of 256 MB nearly every allocation of an input lands on pages never touched
+// before, and the page faults cost about a third of a run; 16 MB is still
+// many times what one input frees.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
