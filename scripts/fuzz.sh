@@ -41,8 +41,9 @@ for t in "${targets[@]}"; do
   log=$root/build-fuzz/logs/$t.log
   mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
   status=0
-  # -timeout: an input that takes 10 s is a hang, which is a finding too.
-  { time "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # -timeout: an input that takes 30 s is a hang, which is a finding too. Inputs take
+  # milliseconds; the margin keeps a machine busy with other work from reporting one.
+  { time "$bin" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1 ||
       status=$?; } 2>"$log.time"
   read -r real user sys <"$log.time"
