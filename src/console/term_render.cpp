@@ -5,6 +5,7 @@
 #include <array>
 
 #include "console/cp437.h"
+#include "console/screen.h"
 
 namespace tav {
 namespace {
@@ -18,6 +19,7 @@ void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 }  // namespace
 
 std::string termColour(std::uint8_t attr) {
+  if (attr == kClearColour) return "\x1b[0;39;49m";
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x0F;
   std::string out = "\x1b[0;";
@@ -45,11 +47,13 @@ void TermRenderer::render(const RefreshView& view, std::string& out) {
     out += "\x1b[?25l";
     hidden_ = 1;
   }
+  const int rows = std::min(view.rows, clipRows_);
+  const int cols = std::min(view.cols, clipCols_);
   if (view.cells != nullptr && view.changed != nullptr) {
     const int top = std::max(view.top, 0);
-    const int bottom = std::min(view.bottom, view.rows - 1);
+    const int bottom = std::min(view.bottom, rows - 1);
     const int left = std::max(view.left, 0);
-    const int right = std::min(view.right, view.cols - 1);
+    const int right = std::min(view.right, cols - 1);
     for (int r = top; r <= bottom; ++r) {
       for (int c = left; c <= right; ++c) {
         const auto at = static_cast<std::size_t>(r) * static_cast<std::size_t>(view.cols) +
@@ -65,12 +69,12 @@ void TermRenderer::render(const RefreshView& view, std::string& out) {
         cp437AppendUtf8(out, cell.ch);
         // After the last column the terminal holds a pending wrap: its cursor column is
         // not one a later move may rely on.
-        col_ = c + 1 < view.cols ? c + 1 : -1;
+        col_ = c + 1 < cols ? c + 1 : -1;
       }
     }
   }
-  const bool onScreen = view.cursorRow >= 0 && view.cursorRow < view.rows && view.cursorCol >= 0 &&
-                        view.cursorCol < view.cols;
+  const bool onScreen = view.cursorRow >= 0 && view.cursorRow < rows && view.cursorCol >= 0 &&
+                        view.cursorCol < cols;
   if (onScreen) moveTo(view.cursorRow, view.cursorCol, out);
   if (!view.cursorHidden && hidden_ != 0) {
     out += "\x1b[?25h";

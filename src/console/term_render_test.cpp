@@ -49,7 +49,7 @@ TEST(TermRender, ChangedCellsInTwoColoursThenNothing) {
   f.set(0, 1, 'A', 0x07);
   f.set(1, 2, 'B', 0x1F);
   EXPECT_EQ(f.render(t, 1, 3),
-            "\x1b[1;2H\x1b[0;37;40mA"
+            "\x1b[1;2H\x1b[0;39;49mA"
             "\x1b[2;3H\x1b[0;97;44mB"
             "\x1b[?25h");  // the cursor already stands at 1,3 after the B
   // Unchanged cells and an unmoved cursor produce nothing.
@@ -74,7 +74,7 @@ TEST(TermRender, LastColumnForgetsTheCursorColumn) {
   f.set(0, 3, 'e', 0x07);
   f.set(1, 0, 'f', 0x07);
   // After the last column the terminal's wrap is pending: the next cell gets a move.
-  EXPECT_EQ(f.render(t, 1, 1), "\x1b[1;4H\x1b[0;37;40me\x1b[2;1Hf\x1b[?25h");
+  EXPECT_EQ(f.render(t, 1, 1), "\x1b[1;4H\x1b[0;39;49me\x1b[2;1Hf\x1b[?25h");
 }
 
 TEST(TermRender, CursorStyleAndPlace) {
@@ -94,12 +94,32 @@ TEST(TermRender, CursorStyleAndPlace) {
   EXPECT_EQ(f.render(t, 1, 2), "\x1b[2;3H");
 }
 
+TEST(TermRender, TerminalSmallerThanTheScreenCutsRowsAndColumns) {
+  Fixture f;
+  TermRenderer t;
+  t.setClip(1, 2);
+  f.set(0, 0, 'a', 0x07);
+  f.set(0, 1, 'b', 0x07);
+  f.set(0, 2, 'c', 0x07);  // beyond the terminal's last column: not wrapped, not sent
+  f.set(1, 0, 'd', 0x07);  // below its last row
+  EXPECT_EQ(f.render(t, 1, 0), "\x1b[1;1H\x1b[0;39;49mab\x1b[?25h");
+  // The cursor is placed only inside the terminal.
+  EXPECT_EQ(f.render(t, 0, 2), "");
+  EXPECT_EQ(f.render(t, 0, 1), "\x1b[1;2H");
+  // Forgetting the terminal's state keeps its size.
+  t.forgetAll();
+  f.set(0, 3, 'e', 0x07);
+  EXPECT_EQ(f.render(t, 0, 3), "\x1b[?25h");
+}
+
 TEST(TermRender, ColoursInAnsiOrder) {
   const struct {
     std::uint8_t attr;
     const char* sgr;
   } cases[] = {
-      {0x07, "\x1b[0;37;40m"},   // grey on black
+      {0x07, "\x1b[0;39;49m"},   // the default: the terminal's own colours
+      {0x00, "\x1b[0;30;40m"},   // black on black stays explicit
+      {0x70, "\x1b[0;30;47m"},   // black on grey
       {0x4F, "\x1b[0;97;41m"},   // bright white on red
       {0x1F, "\x1b[0;97;44m"},   // bright white on blue
       {0x30, "\x1b[0;30;46m"},   // black on cyan
