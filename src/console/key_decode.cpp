@@ -183,6 +183,9 @@ std::size_t KeyDecoder::decodeOne(bool force) {
       return 1;
     case 0x00:
       return 1;  // Ctrl+Space: no key of the program
+    case 0x03:
+      keys_.push_back(DecodedKey{3, 0, 0, true});
+      return 1;
     default:
       break;
   }

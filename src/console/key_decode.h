@@ -18,10 +18,13 @@ namespace tav {
 constexpr std::int64_t kKeyEscWaitMs = 50;
 
 // One decoded input event: a key code, and for mouse codes the 0-based cell of the event.
+// ctrlC marks the lone byte 3, which a terminal sends for Ctrl+C (Page Down has the same
+// code 3 but comes as a sequence).
 struct DecodedKey {
   int code = 0;
   int row = 0;
   int col = 0;
+  bool ctrlC = false;
 };
 
 class KeyDecoder {

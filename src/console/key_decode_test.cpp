@@ -101,6 +101,18 @@ TEST(KeyDecode, FinishTakesWaitingBytesAsTyped) {
   for (const Case& c : cases) EXPECT_EQ(decode(c.chunks, true), c.codes) << c.name;
 }
 
+TEST(KeyDecode, CtrlCIsToldFromPageDown) {
+  KeyDecoder d;
+  d.feed("\x1b[6~\x03\x1b\x03", 0);
+  d.finish();
+  std::vector<std::pair<int, bool>> got;
+  while (d.ready()) {
+    const DecodedKey k = d.take();
+    got.emplace_back(k.code, k.ctrlC);
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<int, bool>>{{3, false}, {3, true}, {27, false}, {3, true}}));
+}
+
 TEST(KeyDecode, LoneEscAfterThePause) {
   KeyDecoder d;
   d.feed("\x1b", 1000);
