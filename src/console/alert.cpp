@@ -105,30 +105,23 @@ void drawBox(const AlertLayout& lay, const std::vector<std::string>& options) {
   drawOptions(lay, options, 0);
 }
 
-// Holds what the box covers, and puts it back however ALERT is left.
+// Covers what the box stands on, and puts it back however ALERT is left, unless the
+// error stream took the box down first (the cancel trace): then the cursor stays after
+// that text.
 class Covered {
  public:
-  explicit Covered(const AlertLayout& lay)
-      : row_(scrCursorRow()),
-        col_(scrCursorCol()),
-        hidden_(scrCursorHidden()),
-        cells_(scrSave(lay.top, lay.left, lay.bottom, lay.right)) {
-    scrSetCursorHidden(true);
+  explicit Covered(const AlertLayout& lay) : depth_(scrCoverCount()) {
+    scrCover(lay.top, lay.left, lay.bottom, lay.right);
   }
   ~Covered() {
-    scrRestore(cells_);
-    scrSetCursor(row_, col_);
-    scrSetCursorHidden(hidden_);
+    if (scrCoverCount() > depth_) scrUncover();
     scrRefresh();
   }
   Covered(const Covered&) = delete;
   Covered& operator=(const Covered&) = delete;
 
  private:
-  int row_;
-  int col_;
-  bool hidden_;
-  ScreenRect cells_;
+  int depth_;
 };
 
 // Keeps refreshes back while the box is drawn, so it appears at once.

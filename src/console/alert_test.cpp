@@ -146,6 +146,22 @@ TEST_F(AlertTest, ScreenIsPutBackWhenTheRunEndsInside) {
   EXPECT_FALSE(scrCursorHidden());
 }
 
+TEST_F(AlertTest, CancelInsideLeavesTheTraceWholeAfterWhatTheBoxCovered) {
+  const std::vector<Cell> before = allCells();
+  keys = {kKeyRight, kKeyAltC};
+  EXPECT_THROW(ALERT(kWorkedMessage, kQuitRetryDefault), RunEnd);
+  EXPECT_EQ(errText, "\r\nCancelled at: INKEY (0)\r\nALERT (0)\r\n");
+  // The box came down before the trace went out, which starts from the cursor the box
+  // had saved, and nothing was put back over the trace afterwards.
+  const std::vector<Cell> after = allCells();
+  EXPECT_TRUE(std::equal(after.begin() + 6 * 80, after.end(), before.begin() + 6 * 80));
+  EXPECT_EQ(rows(4, 5), (Rows{"Cancelled at: INKEY (0)" + rep('e', 57), "ALERT (0)" + rep('f', 71)}));
+  EXPECT_EQ(scrCursorRow(), 6);
+  EXPECT_EQ(scrCursorCol(), 0);
+  EXPECT_FALSE(scrCursorHidden());
+  EXPECT_EQ(scrCoverCount(), 0);
+}
+
 TEST_F(AlertTest, MessageThatIsNotTextGivesNothing) {
   const std::vector<Cell> before = allCells();
   EXPECT_TRUE(ALERT(Value(5), kQuitRetryDefault).isNil());

@@ -27,6 +27,9 @@ ErrStream& errStream() {
 
 void errStreamWrite(std::string_view bytes) {
   if (bytes.empty()) return;
+  // A box over the screen (an alert the cancel request came from) goes first: it would
+  // put back what it covered over the text when it is left.
+  scrUncoverAll();
   scrRefresh();
   if (ErrStream& s = errStream(); s.sink) {
     s.sink(bytes);

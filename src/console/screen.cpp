@@ -27,7 +27,8 @@ struct Screen {
   bool hidden = false;
   std::uint8_t colour = kClearColour;
   int dispCount = 0;
-  RefreshSink sink;  // tests only
+  std::vector<ScreenCover> covers;  // boxes over the screen, newest last
+  RefreshSink sink;                 // tests only
 };
 
 std::unique_ptr<Screen>& slot() {
@@ -331,6 +332,29 @@ void scrRestore(const ScreenRect& rect) {
       if (i < rect.cells.size() && inside(s, r, c)) put(s, r, c, rect.cells[i]);
     }
   }
+}
+
+void scrCover(int top, int left, int bottom, int right) {
+  Screen& s = scr();
+  s.covers.push_back(ScreenCover{scrSave(top, left, bottom, right), s.curRow, s.curCol, s.hidden});
+  s.hidden = true;
+}
+
+int scrCoverCount() { return static_cast<int>(scr().covers.size()); }
+
+void scrUncover() {
+  Screen& s = scr();
+  if (s.covers.empty()) return;
+  const ScreenCover cover = std::move(s.covers.back());
+  s.covers.pop_back();
+  scrRestore(cover.cells);
+  s.curRow = cover.cursorRow;
+  s.curCol = cover.cursorCol;
+  s.hidden = cover.cursorHidden;
+}
+
+void scrUncoverAll() {
+  while (scrCoverCount() > 0) scrUncover();
 }
 
 void scrFill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr) {

@@ -79,6 +79,22 @@ struct ScreenRect {
 ScreenRect scrSave(int top, int left, int bottom, int right);
 void scrRestore(const ScreenRect& rect);
 void scrFill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr);
+
+// A box over the screen for a while (the alert): what it covers, and the cursor before it.
+struct ScreenCover {
+  ScreenRect cells;
+  int cursorRow = 0;
+  int cursorCol = 0;
+  bool cursorHidden = false;
+};
+// Saves the rectangle's cells, the cursor position and its style, and hides the cursor;
+// covers stack. scrUncover puts back the newest one (cells, cursor, style); nothing when
+// there is none. scrUncoverAll puts back every one, newest first. Cells only: the caller
+// refreshes.
+void scrCover(int top, int left, int bottom, int right);
+int scrCoverCount();
+void scrUncover();
+void scrUncoverAll();
 // Writes text from a position in a colour, on that row only; no control bytes act.
 void scrPutText(int row, int col, std::string_view text, std::uint8_t attr);
 
