@@ -26,9 +26,9 @@ using namespace std::chrono_literals;
 constexpr std::string_view kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
 constexpr std::string_view kColumnTags =
     "PT\tAU\tBA\tCA\tGP\tRI\tOI\tBE\tZ2\tTI\tX1\tY1\tZ1\tFT\tPN\tAE\tZ3\tSO\tLA\r\n";
-// The time a run needs, at most, to reach an alert after its first key on this size of
-// input; keys sent earlier would be taken by the key poll instead of the alert.
-constexpr auto kSettle = 1500ms;
+constexpr std::string_view kPrompt = "Press any key to continue...";
+// The last line of an alert's question on standard output.
+constexpr std::string_view kQuitRetryDefault = "Quit (q)  Retry (r)  Default (d)\n";
 
 // One export line: the given columns (1-based) filled, the others empty, 19 in all.
 std::string exportLine(std::initializer_list<std::pair<int, std::string_view>> columns) {
@@ -114,15 +114,37 @@ TEST_F(Conversion, MissingExportLeavesTheFolderAlone) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.errors, "");
   EXPECT_TRUE(fs::is_empty(work_.path()));
+  // Without a terminal, what the screen would show is written out as plain text.
+  EXPECT_EQ(r.output,
+            "\n"
+            "This routine reads data saved using the \"fast save\" option in WoS.\n"
+            "The data should be saved in the WIN format and the resulting file\n"
+            "should be named \"data.txt\". The routine and the data are in the same \n"
+            "folder.\n"
+            "\n"
+            "The routine outputs a file \"wos.txt\" in the plain text format of WoS \n"
+            "and the files au.txt, ti.txt, and so.txt, separately.\n"
+            "\n"
+            "Press any key to continue... \n"
+            "The file data.txt is missing.\n"
+            "Press any key to continue... \n");
+}
+
+TEST_F(Conversion, EndOfInputAtThePromptCancelsTheRun) {
+  const ProgramResult r = run("");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.errors, "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (12)\r\n");
+  EXPECT_EQ(r.output.substr(r.output.size() - kPrompt.size() - 1), std::string(kPrompt) + "\n");
 }
 
 TEST_F(Conversion, CancelKeyAtTheFirstPromptEndsTheRunWithItsTrace) {
   writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
   ProgramRun running(work_.path(), aside_.file("stderr"));
-  std::this_thread::sleep_for(kSettle);  // the prompt is up; a key sent earlier meets the
+  // A key sent before the prompt is up would meet the key poll at the very start instead.
+  ASSERT_TRUE(running.waitFor(kPrompt));
   running.send(
       "\x1b"
-      "c");  // key poll at the very start instead
+      "c");
   const ProgramResult r = running.finish();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.errors, "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (12)\r\n");
@@ -274,14 +296,15 @@ TEST_F(Conversion, TableHeadersCarryTodaysDate) {
   }
 }
 
-// Failures along the way: the alert's answers, given once the alert is up.
+// Failures along the way: the alert's answers, given once the alert has asked.
 class ConversionFailure : public Conversion {
  protected:
-  // Starts a run, gives the first key, waits until the alert is up.
+  // Starts a run, gives the first key once the prompt is up, waits until the alert asks.
   ProgramRun& start() {
     run_ = std::make_unique<ProgramRun>(work_.path(), aside_.file("stderr"));
+    EXPECT_TRUE(run_->waitFor(kPrompt));
     run_->send(" ");
-    std::this_thread::sleep_for(kSettle);
+    EXPECT_TRUE(run_->waitFor(kQuitRetryDefault));
     return *run_;
   }
   std::unique_ptr<ProgramRun> run_;
@@ -293,6 +316,13 @@ TEST_F(ConversionFailure, StructureTableThatCannotBeCreatedAnsweredWithQuit) {
   start().send("q");
   const ProgramResult r = run_->finish();
   EXPECT_EQ(r.exitCode, 1);
+  // The question stood on standard output before its answer was read.
+  EXPECT_NE(r.output.find("Press any key to continue... \n"
+                          "Error DBFNTX/1004  Create error: temp.dbf\n"
+                          "(DOS Error 5)\n"
+                          "Quit (q)  Retry (r)  Default (d)\n"),
+            std::string::npos)
+      << r.output;
   EXPECT_EQ(r.errors,
             "\r\nError DBFNTX/1004  Create error: temp.dbf (DOS Error 5)"
             "\r\nCalled from DBCREATE(0)  "
@@ -318,7 +348,7 @@ TEST_F(ConversionFailure, StructureTableDefaultLeadsToWorkareaNotInUse) {
   fs::create_directory(work_.path() / "temp.dbf");
   ProgramRun& run = start();
   run.send("d");
-  std::this_thread::sleep_for(kSettle);
+  ASSERT_TRUE(run.waitFor("Workarea not in use: DBAPPEND\nQuit (q)\n"));
   run.send("\r");  // the next error offers nothing but Quit
   const ProgramResult r = run_->finish();
   EXPECT_EQ(r.exitCode, 1);
@@ -328,14 +358,17 @@ TEST_F(ConversionFailure, StructureTableDefaultLeadsToWorkareaNotInUse) {
             "\r\nCalled from TAVRIN(61)  ");
 }
 
-TEST_F(ConversionFailure, EndOfInputAtTheAlertCancelsTheRun) {
+TEST_F(ConversionFailure, EndOfInputAtTheAlertAnswersQuit) {
   writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
   fs::create_directory(work_.path() / "temp.dbf");
   start();
   const ProgramResult r = run_->finish();  // no key will ever come
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.errors.rfind("\r\nCancelled at: INKEY (0)\r\nALERT (0)\r\n", 0), 0u) << r.errors;
-  EXPECT_NE(r.errors.find("\r\nTAVRIN (59)\r\n"), std::string::npos) << r.errors;
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.errors,
+            "\r\nError DBFNTX/1004  Create error: temp.dbf (DOS Error 5)"
+            "\r\nCalled from DBCREATE(0)  "
+            "\r\nCalled from __DBCREATE(0)  "
+            "\r\nCalled from TAVRIN(59)  ");
 }
 
 TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
@@ -358,7 +391,11 @@ TEST_F(Conversion, ExportHeldByAnotherProgramWithoutSharingGivesAnEmptyTable) {
   const std::string lock = "flock -x -n " + (work_.path() / "data2.txt").string() +
                            " sleep 30 & echo $! > " + aside_.file("holder.pid");
   ASSERT_EQ(std::system(lock.c_str()), 0);
-  std::this_thread::sleep_for(300ms);
+  // Until the holder has its lock, a try of our own succeeds.
+  const std::string probe = "flock -x -n " + (work_.path() / "data2.txt").string() + " true";
+  for (int i = 0; i < 1000 && std::system(probe.c_str()) == 0; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
   const ProgramResult r = run();
   std::system(("kill $(cat " + aside_.file("holder.pid") + ")").c_str());
   ASSERT_EQ(r.exitCode, 0) << r.errors;
@@ -541,6 +578,85 @@ TEST_F(Conversion, DiskFullDuringTheImportLeavesConsistentTables) {
     EXPECT_EQ(temp.rfind("header version=0x03 count=18 ", 0), 0u) << c.what << ": " << temp;
   }
 }
+
+// A table left behind is whole: its header counts the records that follow it, and the
+// end-of-file byte closes it.
+void expectTableWhole(const std::string& bytes, const char* name) {
+  ASSERT_GE(bytes.size(), 32u) << name;
+  const std::size_t headerLen = static_cast<std::uint8_t>(bytes[8]) |
+                                static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[9])) << 8;
+  const std::size_t recordLen =
+      static_cast<std::uint8_t>(bytes[10]) |
+      static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[11])) << 8;
+  EXPECT_EQ(bytes.size(), headerLen + le32(bytes, 4) * recordLen + 1) << name;
+  EXPECT_EQ(bytes.back(), '\x1A') << name;
+}
+
+// A termination signal in one stage of a run, and the statements the stage is made of.
+struct SignalCase {
+  const char* name;
+  int number;
+  const char* marker;  // the file whose growth shows the stage runs; none: the first prompt
+  int firstLine;
+  int lastLine;
+};
+
+class SignalledRun : public Conversion, public ::testing::WithParamInterface<SignalCase> {
+ protected:
+  // Waits until the marker file is there with more than `size` bytes.
+  bool waitForFile(const char* name, std::uintmax_t size) const {
+    for (int i = 0; i < 6000; ++i) {
+      std::error_code ec;
+      if (fs::file_size(work_.path() / name, ec) > size && !ec) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+};
+
+TEST_P(SignalledRun, EndsWithTheSignalsExitCodeAndKeepsWholeFiles) {
+  const SignalCase& c = GetParam();
+  std::string big(kColumnTags);
+  const std::string line = record(std::string(400, 'a'), std::string(150, 't'), "Source");
+  while (big.size() < 20'000'000) big += line;
+  writeExport(big);
+  ProgramRun run(work_.path(), aside_.file("stderr"));
+  ASSERT_TRUE(run.waitFor(kPrompt));
+  if (c.marker != nullptr) {
+    run.send(" ");
+    ASSERT_TRUE(waitForFile(c.marker, std::string_view(c.marker) == "tavrin.dbf" ? 611 + 1432 : 0));
+  }
+  run.sendSignal(c.number);
+  const ProgramResult r = run.finish();
+  EXPECT_EQ(r.exitCode, 128 + c.number);
+  // Cancelled as by the cancel key: the trace names the statement the signal met.
+  EXPECT_EQ(r.errors.rfind("\r\nCancelled at: ", 0), 0u) << r.errors;
+  const std::size_t at = r.errors.find("TAVRIN (");
+  ASSERT_NE(at, std::string::npos) << r.errors;
+  const int statement = std::stoi(r.errors.substr(at + 8));
+  EXPECT_GE(statement, c.firstLine) << r.errors;
+  EXPECT_LE(statement, c.lastLine) << r.errors;
+  for (const char* table : {"temp.dbf", "tavrin.dbf"}) {
+    if (fs::exists(work_.path() / table)) expectTableWhole(read(table), table);
+  }
+  for (const char* text : {"ti.txt", "so.txt", "au.txt", "wos.txt"}) {
+    if (fs::exists(work_.path() / text)) {
+      EXPECT_EQ(read(text).back(), '\x1A') << text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, SignalledRun,
+    ::testing::Values(SignalCase{"TermAtThePrompt", SIGTERM, nullptr, 12, 12},
+                      SignalCase{"HangUpAtThePrompt", SIGHUP, nullptr, 12, 12},
+                      SignalCase{"TermInTheRewrite", SIGTERM, "data2.txt", 21, 55},
+                      SignalCase{"HangUpInTheRewrite", SIGHUP, "data2.txt", 21, 55},
+                      SignalCase{"TermInTheImport", SIGTERM, "tavrin.dbf", 136, 136},
+                      SignalCase{"HangUpInTheImport", SIGHUP, "tavrin.dbf", 136, 136},
+                      SignalCase{"TermInTheOutput", SIGTERM, "so.txt", 141, 203},
+                      SignalCase{"HangUpInTheOutput", SIGHUP, "so.txt", 141, 203}),
+    [](const ::testing::TestParamInfo<SignalCase>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace tav

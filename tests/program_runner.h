@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,43 +21,53 @@
 namespace tav {
 
 struct ProgramResult {
-  int exitCode = -1;
+  int exitCode = -1;   // -1 when the program did not exit by itself
   std::string errors;  // what the program wrote to its error stream
-  std::string output;  // what it wrote to standard output, when that was kept
+  std::string output;  // what it wrote to standard output
 };
 
-// One run of the program in `folder`, its standard input a pipe that the test feeds.
+// One run of the program in `folder`, its standard input a pipe that the test feeds and
+// its standard output, unless a file is named for it, a pipe that the test reads, so
+// that a key is sent only once the program has said that it waits for one.
 class ProgramRun {
  public:
-  // The error stream goes to errFile, standard output to outFile (nowhere when empty);
+  // The error stream goes to errFile, standard output to outFile (the pipe when empty);
   // both must lie outside the folder. `words` follow the program's name.
   ProgramRun(const std::filesystem::path& folder, std::filesystem::path errFile,
              std::vector<std::string> words = {}, std::filesystem::path outFile = {})
       : errFile_(std::move(errFile)), outFile_(std::move(outFile)) {
     // A program that ends before it read its keys must not end the test with it.
-    signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
     std::vector<char*> argv{const_cast<char*>(kTestProgram)};
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     int in[2];
+    int out[2];
     if (pipe(in) != 0) return;
+    if (pipe(out) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return;
+    }
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
       const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err, 2);
-      const int out = outFile_.empty()
-                          ? ::open("/dev/null", O_WRONLY)
-                          : ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      ::close(in[0]);
-      ::close(in[1]);
+      const int file =
+          outFile_.empty() ? -1 : ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(outFile_.empty() ? out[1] : file, 1);
+      for (const int fd : {in[0], in[1], out[0], out[1], err, file}) {
+        if (fd > 2) ::close(fd);
+      }
       if (chdir(folder.c_str()) != 0) _exit(127);
       execv(kTestProgram, argv.data());
       _exit(127);
     }
     ::close(in[0]);
+    ::close(out[1]);
     keys_ = in[1];
+    out_ = out[0];
   }
   ~ProgramRun() {
     closeKeys();
@@ -64,6 +75,7 @@ class ProgramRun {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    if (out_ >= 0) ::close(out_);
   }
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
@@ -75,6 +87,21 @@ class ProgramRun {
   void closeKeys() {
     if (keys_ >= 0) ::close(keys_);
     keys_ = -1;
+  }
+  void sendSignal(int number) {
+    if (pid_ > 0) kill(pid_, number);
+  }
+  // Waits until the program's standard output (the pipe) holds `text` after what an
+  // earlier call found (at most `limit`); false when it did not come.
+  bool waitFor(std::string_view text, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (const std::size_t at = output_.find(text, seen_); at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > until || !readOutput(50)) return false;
+    }
   }
   // Waits for the end of the run (at most `limit`; a run still going then is killed
   // and reported with exit code -1).
@@ -96,9 +123,13 @@ class ProgramRun {
         pid_ = -1;
         break;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // Keeps the pipe drained, and paces the loop.
+      if (!readOutput(5)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    while (readOutput(0)) {
     }
     r.errors = slurp(errFile_);
+    r.output = output_;
     // A device given as output (such as a full one) holds nothing to read back.
     if (std::filesystem::is_regular_file(outFile_)) r.output = slurp(outFile_);
     return r;
@@ -110,8 +141,28 @@ class ProgramRun {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  // Takes what the pipe has within `ms`; false once it has ended (or on error).
+  bool readOutput(int ms) {
+    if (out_ < 0) return false;
+    pollfd p{out_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, ms);
+    if (ready == 0) return true;
+    char buf[4096];
+    const ssize_t n = ready > 0 ? ::read(out_, buf, sizeof buf) : -1;
+    if (n > 0) {
+      output_.append(buf, static_cast<std::size_t>(n));
+      return true;
+    }
+    ::close(out_);
+    out_ = -1;
+    return false;
+  }
+
   pid_t pid_ = -1;
   int keys_ = -1;
+  int out_ = -1;
+  std::string output_;
+  std::size_t seen_ = 0;
   std::filesystem::path errFile_;
   std::filesystem::path outFile_;
 };

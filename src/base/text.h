@@ -42,6 +42,10 @@ std::optional<std::string> textReplace(std::string_view s, std::string_view sear
 constexpr char textUpperByte(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+// The byte with A-Z turned lower case.
+constexpr char textLowerByte(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // s with a-z turned upper case.
 std::string textUpper(std::string_view s);
 // True when a join of these lengths stays below the 32-bit length limit.

@@ -8,6 +8,7 @@
 
 #include "base/call_stack.h"
 #include "base/text.h"
+#include "console/binding.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 
@@ -265,10 +266,33 @@ AlertLayout alertLayout(std::string_view message, const std::vector<std::string>
   return lay;
 }
 
+std::string alertPlainBlock(std::string_view message, const std::vector<std::string>& options) {
+  std::string block;
+  for (char c : message) block += c == ';' ? '\n' : c;
+  block += '\n';
+  for (std::size_t k = 0; k < options.size(); ++k) {
+    if (k > 0) block += "  ";
+    block += options[k];
+    // A letter that an earlier option starts with already chooses that one.
+    if (optionByLetter(options, static_cast<unsigned char>(options[k][0])) ==
+        static_cast<int>(k)) {
+      block += " (";
+      block += textLowerByte(options[k][0]);
+      block += ')';
+    }
+  }
+  block += '\n';
+  return block;
+}
+
 Value ALERT(const Value& message, const Value& options) {
   CallFrame frame("ALERT");
   if (!message.isText()) return {};
   const std::vector<std::string> usable = usableOptions(options);
+  // Where no screen is drawn, the question is written out, so that whoever reads the
+  // output sees what the answer is awaited for.
+  bindPlainText(alertPlainBlock(message.text(), usable), true);
+  const KeyQuestion question;
   if (scrRows() <= kMargin || scrCols() <= kMargin)
     return Value(plainAlert(message.text(), usable));
   return Value(boxAlert(message.text(), usable));

@@ -162,6 +162,38 @@ TEST_F(AlertTest, CancelInsideLeavesTheTraceWholeAfterWhatTheBoxCovered) {
   EXPECT_EQ(scrCoverCount(), 0);
 }
 
+TEST_F(AlertTest, EndedInputChoosesTheSelectedOption) {
+  keys = {kKeyRight, kKeyInputEnded};
+  EXPECT_EQ(ALERT(kWorkedMessage, kQuitRetryDefault), Value(2));
+  // A new alert starts on the first option, so the next end of input is Quit.
+  keys = {kKeyInputEnded};
+  EXPECT_EQ(ALERT(kWorkedMessage, kQuitRetryDefault), Value(1));
+  start(4, 40);  // the plain form takes it as its first option
+  keys = {kKeyInputEnded};
+  EXPECT_EQ(ALERT("Stop?", Array{"No", "Yes"}), Value(1));
+}
+
+TEST(AlertPlainBlock, MessageLinesThenOptionsWithTheirKeys) {
+  const struct {
+    const char* name;
+    std::string message;
+    std::vector<std::string> options;
+    std::string block;
+  } cases[] = {
+      {"worked example",
+       kWorkedMessage,
+       {"Quit", "Retry", "Default"},
+       "Error DBFNTX/1004  Create error: temp.dbf\n(DOS Error 5)\nQuit (q)  Retry (r)  Default (d)\n"},
+      {"one line, one option", "Done", {"Ok"}, "Done\nOk (o)\n"},
+      {"a letter taken already shows no key",
+       "Go;",
+       {"Stop", "start", "Again"},
+       "Go\n\nStop (s)  start  Again (a)\n"},
+      {"empty message", "", {"Quit"}, "\nQuit (q)\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(alertPlainBlock(c.message, c.options), c.block) << c.name;
+}
+
 TEST_F(AlertTest, MessageThatIsNotTextGivesNothing) {
   const std::vector<Cell> before = allCells();
   EXPECT_TRUE(ALERT(Value(5), kQuitRetryDefault).isNil());

@@ -50,8 +50,17 @@ bool bindStart(ScreenImage& out, std::string& failText);
 // Shows the changed cells and the cursor.
 void bindRefresh(const RefreshView& view);
 // One step of the key reader: a key code, or 0 when nothing is waiting. Never waits.
-// The break flag, when set, is cleared and read as 256.
+// The break flag, when set, is cleared and read as 256. Once the input has ended and
+// every key it brought was read, every step gives kKeyInputEnded (keyboard.h); what
+// that means is the key wait's decision, not the binding's.
 int bindKeyRead(int mask);
+// Turns the terminal's mouse reporting on or off; a key wait asks for it while it wants
+// mouse events. A binding whose console always reports the mouse ignores it.
+void bindMouseReporting(bool on);
+// Line output that reaches the screen, for a binding that draws no screen (standard
+// input not a terminal): written to standard output as plain text, each line break
+// (CR LF, or LF) as LF; with ownLine, on a line of its own. Elsewhere it does nothing.
+void bindPlainText(std::string_view text, bool ownLine = false);
 // After a write of these bytes to the error stream: either fills image with the
 // console's cells and cursor as they now are and returns true, or returns false when
 // the screen should take the bytes itself (a console that cannot be read back).
@@ -63,8 +72,12 @@ void bindMousePos(int& row, int& col);
 // Gives the console back as it was found. Safe after a failed or partial start.
 void bindEnd();
 
-// Set by the binding's signal or control handlers (Ctrl+Break, the console closed, the
-// end of piped input); read and cleared by the key reader.
+// Set by the binding's signal or control handlers (Ctrl+Break, Ctrl+C on a terminal, the
+// console closed, a termination signal); read and cleared by the key reader.
 std::atomic<bool>& breakFlag();
+// The number of the termination signal (hang-up, terminate) that asked the run to end,
+// 0 for none: such a run ends with exit code 128 + it, so that a script never takes a
+// killed run for a complete one. Set by the binding's signal handler.
+std::atomic<int>& endSignal();
 
 }  // namespace tav

@@ -176,5 +176,22 @@ TEST_F(AlertAnswers, QuitReportNamesEveryLevelFromTheRaiserOut) {
   EXPECT_EQ(ERRORLEVEL(0), 1);
 }
 
+TEST_F(AlertAnswers, EndedInputAnswersQuitAtEveryAlert) {
+  ErrorRecord rec = errNew("DBFNTX", kGenWrite, 1011, kCanRetry | kCanDefault);
+  rec.fileName = "tavrin.dbf";
+  CallFrame level("TAVRIN");
+  StderrCapture captured;
+  // Esc asks again; then nothing can come any more. A second alert after the first one
+  // (the end of the run closing the same table) ends the same way instead of waiting.
+  keys_ = {27, kKeyInputEnded};
+  EXPECT_THROW(DEFERROR(rec), RunEnd);
+  keys_ = {kKeyInputEnded};
+  EXPECT_THROW(DEFERROR(rec), RunEnd);
+  EXPECT_EQ(captured.text(),
+            "\r\nError DBFNTX/1011  Write error: tavrin.dbf"
+            "\r\nError DBFNTX/1011  Write error: tavrin.dbf");
+  EXPECT_EQ(ERRORLEVEL(0), 1);
+}
+
 }  // namespace
 }  // namespace tav

@@ -27,7 +27,8 @@ struct Keyboard {
   std::size_t head = 0;  // oldest code
   std::size_t tail = 0;  // next free slot
   int lastPut = 0;
-  int waits = 0;      // INKEY calls in progress
+  int questions = 0;      // KeyQuestion marks alive
+  bool mouseOn = false;   // what the binding was last told about mouse reporting
   KeySource source;   // tests only
   MouseSource mouse;  // tests only
 };
@@ -79,9 +80,33 @@ bool isCancelKey(int code) {
 // INKEY's first step: what one key-reader step gave goes into the queue, except the
 // cancel keys.
 void handleRead(int code) {
-  if (code == 0) return;
+  if (code == 0 || code == kKeyInputEnded) return;
   if (isCancelKey(code)) cancelRequest();
   keyPut(code);
+}
+
+// Mouse reporting as one key wait wants it, put back as it was when the wait ends.
+class MouseFor {
+ public:
+  explicit MouseFor(bool on) : before_(kbd().mouseOn) { set(on); }
+  ~MouseFor() { set(before_); }
+  MouseFor(const MouseFor&) = delete;
+  MouseFor& operator=(const MouseFor&) = delete;
+
+ private:
+  static void set(bool on) {
+    Keyboard& k = kbd();
+    if (k.mouseOn == on) return;
+    k.mouseOn = on;
+    bindMouseReporting(on);
+  }
+  bool before_;
+};
+
+// The input has ended and no key is left: nothing can answer this wait.
+int inputEndedAnswer() {
+  if (kbd().questions > 0) return 0;
+  cancelRequest();
 }
 
 }  // namespace
@@ -117,6 +142,8 @@ int keyClass(int code) {
   if (code >= 1101 && code <= 1106) return kEventGesture;
   return kEventKeyboard;
 }
+
+bool keyWantsMouse(int mask) { return (mask & kEventAllKeysAndMouse & ~kEventKeyboard) != 0; }
 
 int keyRead(int mask) {
   Keyboard& k = kbd();
@@ -166,10 +193,8 @@ int keyQueued() {
   return static_cast<int>((k.tail + k.ring.size() - k.head) % k.ring.size());
 }
 
-KeyWait::KeyWait() { ++kbd().waits; }
-KeyWait::~KeyWait() { --kbd().waits; }
-
-bool keyWaiting() { return kbd().waits > 0; }
+KeyQuestion::KeyQuestion() { ++kbd().questions; }
+KeyQuestion::~KeyQuestion() { --kbd().questions; }
 
 void keyPoll() {
   if (settings().typeahead == 0) return;
@@ -178,8 +203,8 @@ void keyPoll() {
 
 int INKEY(double seconds, std::optional<int> mask) {
   CallFrame frame("INKEY");
-  KeyWait waiting;
   const int allowed = mask.value_or(settings().eventMask);
+  const MouseFor mouse(keyWantsMouse(allowed));
   using Clock = std::chrono::steady_clock;
   const bool limited = seconds > 0;
   const Clock::time_point end =
@@ -187,11 +212,12 @@ int INKEY(double seconds, std::optional<int> mask) {
                          std::chrono::duration<double>(limited ? seconds : 0.0));
   for (;;) {
     const int code = keyRead(kEventAllKeysAndMouse);
+    const bool ended = code == kKeyInputEnded;
     Keyboard& k = kbd();
     if (k.ring.empty()) {
       // Without a queue (typeahead 0) a key is taken as it comes.
       if (isCancelKey(code)) cancelRequest();
-      if (code != 0 && (keyClass(code) & allowed) != 0) return code;
+      if (code != 0 && !ended && (keyClass(code) & allowed) != 0) return code;
     } else {
       handleRead(code);
       // Codes of classes outside the mask are dropped on the way to the next one.
@@ -200,6 +226,8 @@ int INKEY(double seconds, std::optional<int> mask) {
         if ((keyClass(oldest) & allowed) != 0) return oldest;
       }
     }
+    // Asked again, the binding would say the same: every later wait ends here too.
+    if (ended) return inputEndedAnswer();
     if (limited && Clock::now() >= end) return 0;
     std::this_thread::sleep_for(kPollPause);
   }

@@ -45,6 +45,10 @@ enum KeyCode : int {
   kMouseRightDouble = 1007,
   kMouseWheelForward = 1014,
   kMouseWheelBack = 1015,
+  // Not a key: what a key-reader step gives, every time, once the input has ended and
+  // every key it brought was read (piped input at its end). A key wait decides what it
+  // means; it is never queued, and INKEY never returns it.
+  kKeyInputEnded = -1000,
 };
 
 // Event classes: bits of an event mask.
@@ -64,6 +68,10 @@ enum EventClass : int {
 // The class of a key code.
 int keyClass(int code);
 
+// Whether a key wait with this event mask asks for mouse events: the terminal reports
+// the mouse only while such a wait runs, and leaves it to the user's selection otherwise.
+bool keyWantsMouse(int mask);
+
 // One step of the key reader (bindKeyRead, or a test's source): a key code, or 0 when
 // nothing is waiting. Never waits.
 int keyRead(int mask);
@@ -77,29 +85,33 @@ void keyMousePos(int& row, int& col);
 // another queued one; it returns whether the code was queued.
 void keyQueueReset();
 // Drops the keyboard record, its start state: the next use makes it anew, with an empty
-// queue, no wait in progress, and keys and mouse positions from the binding.
+// queue, no question open, and keys and mouse positions from the binding.
 void keyReset();
 bool keyPut(int code);
 int keyQueued();
-// Marks a key wait in progress for its lifetime; INKEY holds one.
-class KeyWait {
+
+// Marks a question for its lifetime (the alert holds one). A key wait that finds the
+// input ended gives 0 inside a question, which the question takes as its first answer;
+// outside one it makes a cancel request, as a closed console does.
+class KeyQuestion {
  public:
-  KeyWait();
-  ~KeyWait();
-  KeyWait(const KeyWait&) = delete;
-  KeyWait& operator=(const KeyWait&) = delete;
+  KeyQuestion();
+  ~KeyQuestion();
+  KeyQuestion(const KeyQuestion&) = delete;
+  KeyQuestion& operator=(const KeyQuestion&) = delete;
 };
-// Whether a key wait is in progress, as opposed to a key poll between waits.
-bool keyWaiting();
 
 // Called regularly while the conversion runs: when typeahead is not 0, one key-reader
 // step with mask 255, handled as INKEY's first step; never waits. A cancel request
-// writes the cancel trace to the error stream and throws RunEnd.
+// writes the cancel trace to the error stream and throws RunEnd. The end of the input
+// means nothing here: a conversion whose keys were all given before it started goes on.
 void keyPoll();
 
 // Waits for the next key code whose class is in the mask (the event mask setting when
 // none is given): without limit when seconds is 0 or less, else at most that long,
 // giving 0 when it runs out. Sleeps 20 ms between polls. May throw RunEnd (cancel).
+// Keys queued or read before the input ended come first; then the wait ends as
+// KeyQuestion says. Mouse reporting is on for the wait's lifetime when keyWantsMouse.
 int INKEY(double seconds, std::optional<int> mask = std::nullopt);
 
 // Shows the prompt (or "Press any key to continue...") on a new line and waits for one

@@ -151,6 +151,53 @@ TEST_F(KeyboardTest, CancelKeysAreOrdinaryKeysWhileCancelIsOff) {
   EXPECT_TRUE(errText.empty());
 }
 
+TEST_F(KeyboardTest, EndedInputCancelsAWaitOnceTheKeysBeforeItAreRead) {
+  CallFrame run("TAVRIN");
+  run.setLine(16);
+  // Typeahead on and off: the queue, then the reader's own keys, come first.
+  for (const int typeahead : {50, 0}) {
+    SCOPED_TRACE(typeahead);
+    settings().typeahead = typeahead;
+    keyQueueReset();
+    errText.clear();
+    if (typeahead > 0) keyPut('q');
+    keys = {'r', kKeyInputEnded, kKeyInputEnded};
+    if (typeahead > 0) {
+      keys.push_back(kKeyInputEnded);  // the 'r' waits behind the 'q'
+      EXPECT_EQ(INKEY(0), 'q');
+    }
+    EXPECT_EQ(INKEY(0), 'r');
+    EXPECT_THROW(INKEY(0), RunEnd);
+    EXPECT_EQ(errText, "\r\nCancelled at: INKEY (0)\r\nTAVRIN (16)\r\n");
+    // A later wait meets the same end and ends the same way.
+    EXPECT_THROW(__WAIT(), RunEnd);
+    EXPECT_TRUE(keys.empty());
+  }
+}
+
+TEST_F(KeyboardTest, EndedInputGivesNothingToAQuestionAndNothingToThePoll) {
+  keys = {kKeyInputEnded, kKeyInputEnded, 'x', kKeyInputEnded};
+  {
+    const KeyQuestion question;
+    EXPECT_EQ(INKEY(0), 0);
+    EXPECT_EQ(INKEY(0, kEventAllKeysAndMouse), 0);
+  }
+  keyPoll();  // the poll between waits takes the end for no key at all
+  keyPoll();
+  EXPECT_EQ(keyQueued(), 1);
+  EXPECT_TRUE(errText.empty());
+}
+
+TEST(KeyWantsMouse, OnlyMasksWithAMouseClass) {
+  const std::pair<int, bool> cases[] = {
+      {kEventKeyboard, false},        {kEventAllKeysAndMouse, true},
+      {kEventLeftDown, true},         {kEventMove | kEventKeyboard, true},
+      {kEventWheel, true},            {kEventGesture | kEventKeyboard, false},
+      {0, false},
+  };
+  for (const auto& [mask, wanted] : cases) EXPECT_EQ(keyWantsMouse(mask), wanted) << mask;
+}
+
 TEST_F(KeyboardTest, KeyPollQueuesKeysAndCancels) {
   keys = {0, 'x', kKeyAltD};
   keyPoll();

@@ -42,7 +42,10 @@ std::string lineText(const Value& value) {
 
 void lineWrite(std::string_view piece) {
   if (piece.empty()) return;
-  if (settings().console) scrWrite(piece);
+  if (settings().console) {
+    scrWrite(piece);
+    bindPlainText(piece);
+  }
   altWrite(piece);
 }
 

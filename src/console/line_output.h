@@ -15,7 +15,8 @@ namespace tav {
 std::string lineText(const Value& value);
 
 // One piece of line output to every active target, in order: the screen when the
-// console setting is on, then the alternate file. An empty piece writes nothing.
+// console setting is on (and, where the binding draws no screen, standard output as
+// plain text: bindPlainText), then the alternate file. An empty piece writes nothing.
 void lineWrite(std::string_view piece);
 
 // The values' texts, one blank between two values, each text and each blank a piece of

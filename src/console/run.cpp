@@ -83,6 +83,7 @@ void endStep(Step step) {
 
 void runStart() {
   settingsInit();
+  endSignal().store(0);
   errReset();
   errSetFatal(unrecoverable);
   std::string failText;
@@ -100,6 +101,9 @@ int runEnd() {
   endStep([] { scrClose(); });
   endStep([] { altClose(); });
   settingsRelease();
+  // A run a signal ended is cancelled like any other, but a script must not take it for
+  // one that ran to its end.
+  if (const int number = endSignal().load()) return 128 + number;
   return ERRORLEVEL();
 }
 

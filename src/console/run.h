@@ -15,7 +15,8 @@ RunCloser runOnCloseTables(RunCloser closer);
 
 // The normal end, from the close of all tables on: tables, working values, the
 // console, the settings (which closes an alternate file with its 0x1A byte). Returns
-// the error level, which is the exit code. Quit and cancel take this road too.
+// the error level, which is the exit code, or 128 + the signal when a termination signal
+// ended the run (endSignal). Quit and cancel take this road too.
 int runEnd();
 
 }  // namespace tav

@@ -1,19 +1,29 @@
 // The console binding on POSIX systems: a terminal, or piped standard input.
 //
-// Sections: the binding state; signals; terminal start and end; refresh, bell and read
-// back; key reading.
+// Sections: the binding state; signals; terminal start and end; drawing; key reading.
 //
-// Terminal mode (standard input is a terminal): the screen is drawn on the terminal at its
-// size with the sequences listed in term_render.h, plus these: "ESC [ ? 1000 h" and
-// "ESC [ ? 1006 h" (and their "l" forms) turn SGR mouse reporting on and off, BEL sounds
-// the bell, "ESC [ 0 m" gives back the terminal's own colours at the end. Input is read
-// raw and decoded by key_decode.h. The main screen buffer is used, not the alternate one:
-// what the run leaves on the screen, the error report after Quit above all, stays
-// readable after the program ends, as it does in a console window.
+// Terminal mode (standard input is a terminal): the screen is drawn on the terminal with
+// the sequences listed in term_render.h, plus these: "ESC [ ? 1000 h" and "ESC [ ? 1006 h"
+// (and their "l" forms) turn SGR mouse reporting on and off, only while a key wait wants
+// mouse events, so that the user can select text with the mouse otherwise; "ESC [ 2 J"
+// clears the terminal before the whole screen is drawn again after a resize; BEL sounds
+// the bell; "ESC [ 0 m" and "ESC [ ? 25 h" give back the terminal's own colours and
+// cursor at the end. Input is read raw and decoded by key_decode.h; the byte 3 (Ctrl+C)
+// is the break key. The main screen buffer is used, not the alternate one: what the run
+// leaves on the screen, the error report after Quit above all, stays readable after the
+// program ends, as it does in a console window. The screen keeps the size the terminal
+// had at the start; a terminal resized later shows the part of it that fits.
 //
 // Piped mode (standard input is not a terminal): nothing is drawn, the screen is 25 x 80,
-// keys are decoded from the bytes of standard input, and its end counts as the console
-// being closed once the program waits for a key that can no longer come.
+// line output that reaches the screen goes to standard output as plain text, and keys are
+// decoded from the bytes of standard input. Its end is reported to every key read once
+// every key before it was read (kKeyInputEnded); the key wait decides what it means.
+//
+// Signals are installed without SA_RESTART, so that one cuts short any call that waits.
+// Hang-up, termination and interrupt set the break flag (the first two also endSignal);
+// SIGPIPE is ignored, so that a reader of standard output that went away cannot end the
+// run with its tables open. In terminal mode a resize is noted for the next refresh or
+// key read, and a fault signal gives the terminal back before the fault ends the process.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,8 +33,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,11 +51,26 @@ namespace {
 constexpr int kDefaultRows = 25;
 constexpr int kDefaultCols = 80;
 constexpr std::size_t kReadChunk = 256;
-constexpr int kHandledSignals[] = {SIGHUP, SIGTERM, SIGINT};
-constexpr std::size_t kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 
-constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
-constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+// The terminal's own colours and a visible cursor, as the program found them.
+constexpr std::string_view kOwnLook = "\x1b[0m\x1b[?25h";
+
+enum class PosixSignalUse { kEnd, kIgnore, kResize, kFault };
+struct PosixSignal {
+  int number;
+  PosixSignalUse use;
+  bool terminalOnly;
+};
+constexpr PosixSignal kSignals[] = {
+    {SIGHUP, PosixSignalUse::kEnd, false},     {SIGTERM, PosixSignalUse::kEnd, false},
+    {SIGINT, PosixSignalUse::kEnd, false},     {SIGPIPE, PosixSignalUse::kIgnore, false},
+    {SIGWINCH, PosixSignalUse::kResize, true}, {SIGSEGV, PosixSignalUse::kFault, true},
+    {SIGBUS, PosixSignalUse::kFault, true},    {SIGFPE, PosixSignalUse::kFault, true},
+    {SIGILL, PosixSignalUse::kFault, true},    {SIGABRT, PosixSignalUse::kFault, true},
+};
+constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 // {====== the binding state
 
@@ -54,18 +81,19 @@ struct PosixBinding {
   bool termiosSaved = false;
   termios savedTermios{};
   bool rawSet = false;
-  bool signalsSet = false;
+  bool signalSet[kSignalCount]{};
   struct sigaction savedActions[kSignalCount] {};
   bool mouseOn = false;
-  int rows = kDefaultRows;
+  int rows = kDefaultRows;  // the screen, as found at the start
   int cols = kDefaultCols;
-  std::vector<Cell> shown;  // what the terminal shows, for a read back
+  std::vector<Cell> shown;  // what the terminal shows, for a read back or a redraw
   int cursorRow = 0;        // the cursor of the last refresh
   int cursorCol = 0;
+  bool cursorHidden = false;
   TermRenderer renderer;
   KeyDecoder decoder;
-  bool inputEnded = false;   // piped input reached its end, or the terminal went away
-  bool endReported = false;  // ... and the break flag was set for it
+  bool inputEnded = false;      // piped input reached its end, or the terminal went away
+  bool plainLineOpen = false;   // plain text written since its last line break
   int mouseRow = 0;
   int mouseCol = 0;
   std::string out;  // bytes of one refresh, kept to reuse its capacity
@@ -76,17 +104,34 @@ PosixBinding& posixBinding() {
   return b;
 }
 
+// What the signal handlers touch besides the break flag: atomics, and what gives the
+// terminal back after a fault, prepared while the terminal is set up.
+struct PosixSignalState {
+  std::atomic<bool> resized{false};
+  std::atomic<bool> faultArmed{false};
+  int faultFd = -1;
+  termios faultTermios{};
+  char faultBytes[64]{};
+  std::size_t faultSize = 0;
+};
+
+PosixSignalState& posixSignalState() {
+  static PosixSignalState s;
+  return s;
+}
+
 std::int64_t posixNowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Writes every byte, going on after a short write or an interruption; gives up on error
-// (a terminal that went away cannot be drawn on, and the run ends through the break flag).
+// (a terminal or reader that went away cannot be written to) and on an interruption once
+// the run is asked to end, so that no write outlives a termination signal.
 void posixWriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !breakFlag().load()) continue;
     if (n <= 0) return;
     data += n;
     size -= static_cast<std::size_t>(n);
@@ -102,28 +147,56 @@ void posixSend(std::string_view bytes) {
 
 // {====== signals
 
-// Hang-up and termination end the run as a closed console does; an interrupt sent to the
-// process (the terminal sends none while it is raw) as Ctrl+Break does. Only the atomic
-// is touched here.
-void posixOnSignal(int) noexcept { breakFlag().store(true); }
+void posixOnEnd(int number) noexcept {
+  if (number != SIGINT) endSignal().store(number);
+  breakFlag().store(true);
+}
+
+void posixOnResize(int) noexcept { posixSignalState().resized.store(true); }
+
+// Runs with the default action already back in place (SA_RESETHAND) and the signal not
+// blocked (SA_NODEFER): only write and tcsetattr, both async-signal-safe, then the signal
+// again, which now ends the process as it would have without this program's terminal.
+void posixOnFault(int number) noexcept {
+  PosixSignalState& s = posixSignalState();
+  if (s.faultArmed.exchange(false)) {
+    (void)!::write(s.faultFd, s.faultBytes, s.faultSize);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &s.faultTermios);
+  }
+  ::raise(number);
+}
 
 void posixSetSignals(PosixBinding& b) {
-  struct sigaction act {};
-  act.sa_handler = posixOnSignal;
-  sigemptyset(&act.sa_mask);
-  act.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    sigaction(kHandledSignals[i], &act, &b.savedActions[i]);
+    const PosixSignal& sig = kSignals[i];
+    if (sig.terminalOnly && !b.terminal) continue;
+    struct sigaction act {};
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = 0;  // no SA_RESTART: a signal must end any wait
+    switch (sig.use) {
+      case PosixSignalUse::kEnd:
+        act.sa_handler = posixOnEnd;
+        break;
+      case PosixSignalUse::kIgnore:
+        act.sa_handler = SIG_IGN;
+        break;
+      case PosixSignalUse::kResize:
+        act.sa_handler = posixOnResize;
+        break;
+      case PosixSignalUse::kFault:
+        act.sa_handler = posixOnFault;
+        act.sa_flags = SA_RESETHAND | SA_NODEFER;
+        break;
+    }
+    b.signalSet[i] = ::sigaction(sig.number, &act, &b.savedActions[i]) == 0;
   }
-  b.signalsSet = true;
 }
 
 void posixRestoreSignals(PosixBinding& b) {
-  if (!b.signalsSet) return;
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    sigaction(kHandledSignals[i], &b.savedActions[i], nullptr);
+    if (b.signalSet[i]) ::sigaction(kSignals[i].number, &b.savedActions[i], nullptr);
+    b.signalSet[i] = false;
   }
-  b.signalsSet = false;
 }
 
 // }======
@@ -142,17 +215,18 @@ int posixOpenTerminal() {
   return ::isatty(STDOUT_FILENO) ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
 }
 
-void posixTerminalSize(PosixBinding& b) {
+// The terminal's size now; false when it cannot be had.
+bool posixTerminalSize(const PosixBinding& b, int& rows, int& cols) {
   winsize ws{};
-  if (::ioctl(b.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    b.rows = ws.ws_row;
-    b.cols = ws.ws_col;
-  }
+  if (::ioctl(b.outFd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  rows = ws.ws_row;
+  cols = ws.ws_col;
+  return true;
 }
 
-// Raw input: no line editing, no echo, no signals from keys (Ctrl+C is key 3), no flow
-// control, CR not turned into LF; reads return at once. Output processing stays on, so
-// the error stream's CR LF and LF print as line breaks.
+// Raw input: no line editing, no echo, no signals from keys (Ctrl+C is read as the byte
+// 3), no flow control, CR not turned into LF; reads return at once. Output processing
+// stays on, so the error stream's CR LF and LF print as line breaks.
 bool posixSetRaw(PosixBinding& b) {
   if (::tcgetattr(STDIN_FILENO, &b.savedTermios) != 0) return false;
   b.termiosSaved = true;
@@ -167,13 +241,27 @@ bool posixSetRaw(PosixBinding& b) {
   return true;
 }
 
+// Prepares, once the terminal is raw, what a fault signal writes and sets back.
+void posixArmFaultRestore(const PosixBinding& b) {
+  PosixSignalState& s = posixSignalState();
+  s.faultArmed.store(false);
+  s.faultFd = b.outFd;
+  s.faultTermios = b.savedTermios;
+  std::string bytes(kMouseOff);
+  bytes += kOwnLook;
+  bytes += "\r\n";
+  static_assert(kMouseOff.size() + kOwnLook.size() + 2 <= sizeof s.faultBytes);
+  std::memcpy(s.faultBytes, bytes.data(), bytes.size());
+  s.faultSize = bytes.size();
+  s.faultArmed.store(true);
+}
+
 void posixRestoreTerminal(PosixBinding& b) {
+  posixSignalState().faultArmed.store(false);
   if (b.outFd >= 0) {
-    std::string bye;
-    if (b.mouseOn) bye += kMouseOff;
-    // The terminal's own colours and a visible cursor; the shell's prompt then starts on
-    // a line of its own.
-    bye += "\x1b[0m\x1b[?25h";
+    std::string bye(b.mouseOn ? kMouseOff : "");
+    bye += kOwnLook;
+    // The shell's prompt then starts on a line of its own.
     if (b.cursorCol != 0) bye += "\r\n";
     posixSend(bye);
     b.mouseOn = false;
@@ -199,15 +287,52 @@ bool posixStartTerminal(PosixBinding& b, std::string& failText) {
     failText = "Can't allocate console (input)";
     return false;
   }
-  posixTerminalSize(b);
+  posixArmFaultRestore(b);
+  posixTerminalSize(b, b.rows, b.cols);
+  b.renderer.setClip(b.rows, b.cols);
+  posixSignalState().resized.store(false);
   // Line breaks scroll what the terminal showed into its history instead of drawing over
   // it; the program clears the screen before it shows anything.
   std::string hello(static_cast<std::size_t>(b.rows), '\n');
   hello.insert(0, "\r");
-  hello += kMouseOn;
   posixSend(hello);
-  b.mouseOn = true;
   return true;
+}
+
+// }======
+
+// {====== drawing
+
+// After a resize: the whole screen again, on a cleared terminal, cut to its new size.
+void posixRedrawAll(PosixBinding& b) {
+  int rows = b.rows;
+  int cols = b.cols;
+  posixTerminalSize(b, rows, cols);
+  b.renderer.forgetAll();
+  b.renderer.setClip(rows, cols);
+  const std::vector<std::uint8_t> all(b.shown.size(), 1);
+  RefreshView view;
+  view.rows = b.rows;
+  view.cols = b.cols;
+  view.cells = b.shown.data();
+  view.changed = all.data();
+  view.top = 0;
+  view.left = 0;
+  view.bottom = b.rows - 1;
+  view.right = b.cols - 1;
+  view.cursorRow = b.cursorRow;
+  view.cursorCol = b.cursorCol;
+  view.cursorHidden = b.cursorHidden;
+  b.out += "\x1b[0m\x1b[2J";
+  b.renderer.render(view, b.out);
+}
+
+// Draws everything again when the terminal was resized since the last look.
+void posixTakeResize(PosixBinding& b) {
+  if (!b.terminal || !posixSignalState().resized.exchange(false)) return;
+  b.out.clear();
+  posixRedrawAll(b);
+  posixSend(b.out);
 }
 
 // }======
@@ -258,13 +383,6 @@ void posixPumpInput(PosixBinding& b) {
 
 bool posixIsMouse(int code) { return code >= kMouseMove && code <= kMouseWheelBack; }
 
-// Whether the end of the input is to be reported as the console being closed: only to a
-// key wait (INKEY, which the prompt and the alert box use) that has no queued key left.
-// Reported to the key poll between waits, it would cancel a conversion whose keys were
-// all given before it started; reported while keys wait in the queue, it would come
-// before them, since a wait reads the binding before it looks at the queue.
-bool posixEndAwaited() { return keyWaiting() && keyQueued() == 0; }
-
 // }======
 
 }  // namespace
@@ -292,8 +410,6 @@ bool bindStart(ScreenImage& out, std::string& failText) {
 void bindRefresh(const RefreshView& view) {
   PosixBinding& b = posixBinding();
   if (!b.started || !b.terminal || view.rows != b.rows || view.cols != b.cols) return;
-  b.out.clear();
-  b.renderer.render(view, b.out);
   if (view.cells != nullptr && view.changed != nullptr) {
     for (int r = std::max(view.top, 0); r <= std::min(view.bottom, b.rows - 1); ++r) {
       for (int c = std::max(view.left, 0); c <= std::min(view.right, b.cols - 1); ++c) {
@@ -304,28 +420,58 @@ void bindRefresh(const RefreshView& view) {
   }
   b.cursorRow = view.cursorRow;
   b.cursorCol = view.cursorCol;
+  b.cursorHidden = view.cursorHidden;
+  b.out.clear();
+  // A resize since the last refresh: the whole screen, these changes with it.
+  if (posixSignalState().resized.exchange(false)) {
+    posixRedrawAll(b);
+  } else {
+    b.renderer.render(view, b.out);
+  }
   posixSend(b.out);
+}
+
+void bindMouseReporting(bool on) {
+  PosixBinding& b = posixBinding();
+  if (!b.started || !b.terminal || b.mouseOn == on) return;
+  posixSend(on ? kMouseOn : kMouseOff);
+  b.mouseOn = on;
+}
+
+void bindPlainText(std::string_view text, bool ownLine) {
+  PosixBinding& b = posixBinding();
+  if (!b.started || b.terminal || text.empty()) return;
+  std::string plain;
+  plain.reserve(text.size() + 1);
+  if (ownLine && b.plainLineOpen) plain += '\n';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // CR LF is one line break; a lone CR is left as it is.
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    plain += text[i];
+  }
+  b.plainLineOpen = plain.back() != '\n';
+  posixWriteAll(STDOUT_FILENO, plain.data(), plain.size());
 }
 
 int bindKeyRead(int mask) {
   PosixBinding& b = posixBinding();
   if (!b.started) return 0;
   if (breakFlag().exchange(false)) return kKeyBreak;
+  posixTakeResize(b);
   if (!b.decoder.ready()) posixPumpInput(b);
   if (b.decoder.ready()) {
     const DecodedKey key = b.decoder.take();
+    // Ctrl+C on a terminal is the break key, as Ctrl+Break is on a console; a pipe's
+    // byte 3 is a key like any other.
+    if (key.ctrlC && b.terminal) return kKeyBreak;
     if (!posixIsMouse(key.code)) return key.code;
     if ((mask & ~kEventKeyboard) == 0) return 0;
     b.mouseRow = key.row;
     b.mouseCol = key.col;
     return key.code;
   }
-  // The end of the input is reported once, after every key that came before it.
-  if (b.inputEnded && !b.endReported && posixEndAwaited()) {
-    b.endReported = true;
-    breakFlag().store(true);
-  }
-  return breakFlag().exchange(false) ? kKeyBreak : 0;
+  if (breakFlag().exchange(false)) return kKeyBreak;
+  return b.inputEnded && !b.decoder.waiting() ? kKeyInputEnded : 0;
 }
 
 bool bindReadBack(std::string_view /*written*/, ScreenImage& image) {
@@ -364,6 +510,9 @@ void bindMousePos(int& row, int& col) {
 void bindEnd() {
   PosixBinding& b = posixBinding();
   posixRestoreTerminal(b);
+  // Whatever reads standard output gets its last line whole.
+  if (b.started && !b.terminal && b.plainLineOpen) posixWriteAll(STDOUT_FILENO, "\n", 1);
+  b.plainLineOpen = false;
   posixRestoreSignals(b);
   b.started = false;
 }

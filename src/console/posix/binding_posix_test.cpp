@@ -94,20 +94,38 @@ TEST_F(PipedBinding, KeysFromTheBytesOfStandardInput) {
   EXPECT_EQ(readKeys(), Codes{'c'});
 }
 
-TEST_F(PipedBinding, EndOfInputIsReportedOnceToAKeyWait) {
+TEST_F(PipedBinding, EndOfInputIsReportedAfterTheLastKeyToEveryRead) {
   start();
-  send("a");
+  send("a\x03\x1b");
+  EXPECT_EQ(readKeys(), (Codes{'a', 3, kKeyEsc}));  // a pipe's byte 3 is Ctrl+C, no break
+  EXPECT_EQ(bindKeyRead(kEventKeyboard), 0);       // the input is still open
   closeInput();
-  // Between waits (the key poll of a running conversion) the end stays unreported.
-  EXPECT_EQ(readKeys(), Codes{'a'});
-  EXPECT_EQ(readKeys(), Codes{});
-  KeyWait wait;
-  // Keys already queued come first.
-  ASSERT_TRUE(keyPut('q'));
-  EXPECT_EQ(bindKeyRead(kEventKeyboard), 0);
-  keyQueueReset();
-  EXPECT_EQ(readKeys(), Codes{kKeyBreak});
-  EXPECT_EQ(readKeys(), Codes{});
+  // However often it is asked: a second and a third wait must end as the first did.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bindKeyRead(kEventKeyboard), kKeyInputEnded);
+  breakFlag().store(true);
+  EXPECT_EQ(bindKeyRead(kEventKeyboard), kKeyBreak);
+}
+
+TEST_F(PipedBinding, LineOutputGoesToStandardOutputAsPlainText) {
+  const int savedOut = ::dup(STDOUT_FILENO);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::dup2(fds[1], STDOUT_FILENO), STDOUT_FILENO);
+  ::close(fds[1]);
+  start();
+  bindPlainText("\r\nPrompt...");
+  bindPlainText("x");
+  bindPlainText("Error;\r\nQuit (q)\n", true);  // on a line of its own
+  bindPlainText("a\rb\r\n", true);              // already at a line's start
+  bindPlainText("open");
+  bindEnd();  // the last line is ended
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::close(savedOut);
+  std::string got(256, '\0');
+  const ssize_t n = ::read(fds[0], got.data(), got.size());
+  ::close(fds[0]);
+  got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(got, "\nPrompt...x\nError;\nQuit (q)\na\rb\nopen\n");
 }
 
 TEST_F(PipedBinding, MouseCodesOnlyForAMouseMask) {
@@ -123,18 +141,32 @@ TEST_F(PipedBinding, MouseCodesOnlyForAMouseMask) {
   EXPECT_EQ(col, 11);
 }
 
-TEST_F(PipedBinding, TerminationSetsTheBreakFlagUntilTheEnd) {
-  struct sigaction before {};
-  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
-  start();
-  ASSERT_EQ(::raise(SIGTERM), 0);
-  send("k");
-  // The break comes before the keys, and only once.
-  EXPECT_EQ(readKeys(), (Codes{kKeyBreak, 'k'}));
-  bindEnd();
-  struct sigaction after {};
-  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
+TEST_F(PipedBinding, SignalsSetTheBreakFlagUntilTheEnd) {
+  struct Case {
+    int number;
+    int endSignal;  // what the exit code is made from
+  };
+  const Case cases[] = {{SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {SIGINT, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    endSignal().store(0);
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(c.number, nullptr, &before), 0);
+    start();
+    struct sigaction during {};
+    ASSERT_EQ(::sigaction(c.number, nullptr, &during), 0);
+    EXPECT_EQ(during.sa_flags & SA_RESTART, 0);  // a wait in a system call ends too
+    ASSERT_EQ(::raise(c.number), 0);
+    send("k");
+    // The break comes before the keys, and only once.
+    EXPECT_EQ(readKeys(), (Codes{kKeyBreak, 'k'}));
+    EXPECT_EQ(endSignal().load(), c.endSignal);
+    bindEnd();
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(c.number, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+  }
+  endSignal().store(0);
 }
 
 TEST_F(PipedBinding, NothingBeforeTheStartOrAfterTheEnd) {

@@ -418,6 +418,12 @@ int bindKeyRead(int mask) {
   return 0;  // window size, menu and focus events
 }
 
+// The console reports the mouse whenever the mask asks for it (mouse input stays on).
+void bindMouseReporting(bool /*on*/) {}
+
+// The console is drawn on, whatever standard input and output are.
+void bindPlainText(std::string_view /*text*/, bool /*ownLine*/) {}
+
 bool bindReadBack(std::string_view /*written*/, ScreenImage& image) {
   Win32Binding& b = win32Binding();
   if (!b.started) return false;
