@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the program on a real terminal (a detached 80x25 tmux pane): the missing-file path,
-# a cancel, and an error alert answered with Retry and with Quit. Checks what the screen
-# shows, where the cursor stands, the exit codes, that the folder of the missing-file run
-# is left as it was, and that the terminal is back in its own mode after every run.
+# a resize, cancels by Alt+C and Ctrl+C (at the prompt, during a long run, at an alert),
+# an error alert answered with Retry and with Quit, and a fault signal. Checks what the
+# screen shows, where the cursor stands, the bytes the program sends (the terminal's own
+# colours, mouse reporting only at the alert), the exit codes, that the folder of the
+# missing-file run is left as it was, and that the terminal is back in its own mode after
+# every run.
 #
 # Usage: tmux_screen.sh PROGRAM SCRATCH_FOLDER INTRO_PRINTER
 # The folder must not hold data.txt; INTRO_PRINTER prints the program's intro texts, one a
@@ -78,16 +81,28 @@ wait_file() {
   return 1
 }
 
-# Starts the program in FOLDER in a fresh 80x25 pane; its exit code and the terminal
-# modes before and after land in $aux.
+# What the pane's shell prints once the program has ended: it must start a row of its own.
+end_mark="END-OF-RUN>"
+
+# Starts the program in FOLDER in a fresh 80x25 pane once the pane's output is recorded in
+# $aux/bytes; its pid, exit code and the terminal modes before and after land in $aux.
+# With "tty" as second argument its error stream goes to the terminal, else to $aux/stderr.
 start_run() {
   tm kill-session -t e2e 2>/dev/null
-  rm -f "$aux/rc" "$aux/stty_before" "$aux/stty_after"
-  local run
-  printf -v run 'stty -g > %q; cd %q && %q 2> %q; echo $? > %q; stty -g > %q; sleep 60' \
-    "$aux/stty_before" "$1" "$program" "$aux/stderr" "$aux/rc" "$aux/stty_after"
+  rm -f "$aux"/{rc,stty_before,stty_after,go,pid,bytes,stderr}
+  local run err=""
+  [[ ${2:-} == tty ]] || printf -v err '2> %q' "$aux/stderr"
+  # The inner shell writes its pid and becomes the program, so that it can be signalled.
+  printf -v run 'stty -g > %q; until [ -e %q ]; do sleep 0.02; done; cd %q && bash -c %q %q %q %s; echo $? > %q; stty -g > %q; printf %%s %q; sleep 60' \
+    "$aux/stty_before" "$aux/go" "$1" 'echo $$ > "$1"; exec "$0"' "$program" "$aux/pid" "$err" \
+    "$aux/rc" "$aux/stty_after" "$end_mark"
   tm new-session -d -x 80 -y 25 -s e2e "$run"
+  tm pipe-pane -t e2e -o "cat >> $(printf %q "$aux/bytes")"
+  touch "$aux/go"
 }
+
+# Whether the terminal reports mouse events to the program: "1 1" on, "0 0" off.
+mouse_flags() { tm display -p -t e2e '#{mouse_standard_flag} #{mouse_sgr_flag}'; }
 
 # Waits for the end of the run and checks its exit code and the terminal's mode.
 expect_end() {  # expect_end LABEL EXIT_CODE
@@ -120,6 +135,39 @@ for i in "${!expected_intro[@]}"; do
 done
 check "cursor after the first prompt" "28 9" "$(tm display -p -t e2e '#{cursor_x} #{cursor_y}')"
 
+# The intro is drawn in the terminal's own colours (SGR 39/49, never an explicit black
+# background), and the mouse is left to the terminal so that the text can be selected.
+check "intro: default colours" "yes" "$(grep -aq $'\e\\[0;39;49m' "$aux/bytes" && echo yes || echo no)"
+check "intro: no black background" "0" "$(grep -aPc '\e\[(\d*;)*40(;\d*)*m' "$aux/bytes")"
+check "intro: mouse reporting off" "0 0" "$(mouse_flags)"
+
+# A resize draws the whole screen again, cut to the smaller terminal, not wrapped; the
+# screen keeps its size, so growing back shows all of it again.
+drawn_rows() {  # drawn_rows WIDTH: the intro rows as a terminal that wide shows them
+  local i
+  for i in "${!expected_intro[@]}"; do
+    printf '%s\n' "${expected_intro[$i]:0:$1}" | sed 's/[[:space:]]*$//'
+  done
+}
+pane_rows() { tm capture-pane -p -t e2e | head -n 10 | sed 's/[[:space:]]*$//'; }
+wait_rows() {  # wait_rows WIDTH
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ $(pane_rows) == "$(drawn_rows "$1")" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+: > "$aux/bytes"
+tm resize-window -t e2e -x 60 -y 15
+wait_rows 60
+check "resize to 60x15: rows cut" "$(drawn_rows 60)" "$(pane_rows)"
+check "resize to 60x15: cursor" "28 9" "$(tm display -p -t e2e '#{cursor_x} #{cursor_y}')"
+check "resize to 60x15: drawn again" "yes" "$(grep -aq $'\e\\[2J' "$aux/bytes" && echo yes || echo no)"
+tm resize-window -t e2e -x 80 -y 25
+wait_rows 80
+check "resize back to 80x25: whole rows" "$(drawn_rows 80)" "$(pane_rows)"
+
 # A printable key is echoed after the prompt; then the missing-file message and the
 # prompt again.
 tm send-keys -t e2e x
@@ -141,12 +189,51 @@ tm send-keys -t e2e Escape c
 expect_end "cancel" 0
 check "cancel trace" "Cancelled at: INKEY (0)" "$(head -c 200 "$aux/stderr" | tr -d '\r' | sed -n 2p)"
 
+# Ctrl+C is the break key on a terminal: it cancels as Alt+C does.
+start_run "$scratch"
+wait_row 9 "$prompt"
+tm send-keys -t e2e C-c
+expect_end "ctrl+c at the prompt" 0
+check "ctrl+c trace" "Cancelled at: INKEY (0)" "$(head -c 200 "$aux/stderr" | tr -d '\r' | sed -n 2p)"
+
+# Ctrl+C during a long run, while the import fills the working table: the files written
+# so far stay, and the table is closed whole (its header counts every record after it).
+big="$aux/big"
+mkdir -p "$big"
+au=$(printf '%400s' '' | tr ' ' a)
+ti=$(printf '%150s' '' | tr ' ' t)
+cells=(J "$au" "" "" "" "" "" "" "" "$ti" "" "" "" "" "" "" "" Source "")
+line="$(IFS=$'\t' && echo "${cells[*]}")"$'\r'
+{ printf 'PT\tAU\r\n' && yes "$line" | head -n 35000; } > "$big/data.txt"
+wait_size() {  # wait_size FILE BYTES: until FILE holds more than BYTES, about 30 s at most
+  local i
+  for ((i = 0; i < 300; i++)); do
+    [[ -f $1 && $(stat -c %s "$1") -gt $2 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+start_run "$big"
+wait_row 9 "$prompt"
+tm send-keys -t e2e x
+wait_size "$big/tavrin.dbf" $((611 + 1432))
+tm send-keys -t e2e C-c
+expect_end "ctrl+c during the import" 0
+trace=$(tr -d '\r' < "$aux/stderr")
+check "ctrl+c during the import: trace" "Cancelled at: " "$(sed -n 2p <<<"$trace" | head -c 14)"
+check "ctrl+c during the import: statement" "TAVRIN (136)" "$(tail -n 1 <<<"$trace")"
+check "ctrl+c during the import: export rewritten" "yes" "$([[ -s $big/data2.txt ]] && echo yes || echo no)"
+size=$(stat -c %s "$big/tavrin.dbf")
+count=$(od -An -tu4 -j4 -N4 "$big/tavrin.dbf" | tr -d ' ')
+check "ctrl+c during the import: table whole" "$size" "$((610 + count * 1432 + 1))"
+check "ctrl+c during the import: end byte" "1a" "$(tail -c 1 "$big/tavrin.dbf" | od -An -tx1 | tr -d ' ')"
+
 # An error alert: temp.dbf cannot be created while a folder of that name is in the way.
 # The box stands in the middle of the 80x25 screen: rows 9 to 14, columns 17 to 61.
-alert_run() {
+alert_run() {  # alert_run [tty]
   rm -rf "$aux/work" && mkdir -p "$aux/work/temp.dbf"
   printf 'PT\tAU\r\nJ\tA, B\r\n' > "$aux/work/data.txt"
-  start_run "$aux/work"
+  start_run "$aux/work" "${1:-}"
   wait_row 9 "$prompt"
   tm send-keys -t e2e x
   wait_row 11 "$(printf '%33s(DOS Error 5)' '')"
@@ -161,19 +248,43 @@ check "alert box below" "" "$(row 15)"
 styled=$(tm capture-pane -e -p -t e2e | sed -n 14p)
 check "selected option in blue" "yes" "$([[ $styled == *44m\ Quit\ * ]] && echo yes || echo no)"
 check "box in red" "yes" "$([[ $styled == *41m* ]] && echo yes || echo no)"
+check "alert: mouse reporting on" "1 1" "$(mouse_flags)"
 # Retry once the folder is gone: the box is taken down and the run completes.
 rmdir "$aux/work/temp.dbf"
 tm send-keys -t e2e r
 expect_end "alert, retry" 0
+wait_row 10 "$end_mark"
 check "screen restored after the alert" "${prompt}x" "$(row 9)"
-check "nothing left of the box" "" "$(row 10)"
+check "the shell goes on below the prompt" "$end_mark" "$(row 10)"
+check "nothing left of the box" "" "$(for r in 11 12 13 14; do row $r; done | tr -d '\n')"
 check "converted after retry" "yes" "$([[ -s $aux/work/wos.txt ]] && echo yes || echo no)"
+check "after the run: mouse reporting off" "0 0" "$(mouse_flags)"
 
 # Quit writes the report and ends with exit code 1.
 alert_run
 tm send-keys -t e2e q
 expect_end "alert, quit" 1
 check "report" "Called from TAVRIN(59)  " "$(tail -c 24 "$aux/stderr")"
+
+# Alt+C at the alert, the error stream on the terminal: the box comes down before the
+# trace, which stands whole below the prompt row, and the shell's next words start a row
+# of their own.
+alert_run tty
+tm send-keys -t e2e Escape c
+expect_end "alert, cancel" 0
+wait_row 17 "$end_mark"
+expected_trace=("${prompt}x" "Cancelled at: INKEY (0)" "ALERT (0)" "DEFERROR (0)" "(b)ERRORSYS (0)"
+  "DBCREATE (0)" "__DBCREATE (0)" "TAVRIN (59)" "$end_mark")
+for i in "${!expected_trace[@]}"; do
+  check "alert, cancel: row $((9 + i))" "${expected_trace[$i]}" "$(row $((9 + i)))"
+done
+
+# A fault signal at the alert (mouse reporting on): the terminal is given back, then the
+# signal ends the process as it would have.
+alert_run
+kill -SEGV "$(cat "$aux/pid")"
+expect_end "fault signal" 139
+check "fault signal: mouse reporting off" "0 0" "$(mouse_flags)"
 
 echo "tmux_screen: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
