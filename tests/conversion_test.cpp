@@ -389,7 +389,7 @@ TEST_F(Conversion, ExportHeldByAnotherProgramWithoutSharingGivesAnEmptyTable) {
   work_.write("data2.txt", "held");
   // flock(1) holds the file exclusively, as another run of this program would.
   const std::string lock = "flock -x -n " + (work_.path() / "data2.txt").string() +
-                           " sleep 30 & echo $! > " + aside_.file("holder.pid");
+                           " sleep 30 </dev/null >/dev/null 2>&1 & echo $! > " + aside_.file("holder.pid");
   ASSERT_EQ(std::system(lock.c_str()), 0);
   // Until the holder has its lock, a try of our own succeeds.
   const std::string probe = "flock -x -n " + (work_.path() / "data2.txt").string() + " true";
@@ -600,6 +600,8 @@ struct SignalCase {
   int firstLine;
   int lastLine;
 };
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class SignalledRun : public Conversion, public ::testing::WithParamInterface<SignalCase> {
  protected:
