@@ -158,6 +158,7 @@ int boxAlert(std::string_view message, const std::vector<std::string>& options) 
     const int code = INKEY(0, kEventAllKeysAndMouse);
     int next = selected;
     switch (code) {
+      case 0:  // the input has ended: nothing else can answer
       case kKeyEnter:
       case ' ':
         return selected + 1;
@@ -213,6 +214,7 @@ int plainAlert(std::string_view message, const std::vector<std::string>& options
   for (;;) {
     const int code = INKEY(0, kEventAllKeysAndMouse);
     if (code == kKeyEsc) return 0;
+    if (code == 0) return 1;  // the input has ended: nothing else can answer
     if (code < 32 || code > 255) continue;
     if (const int hit = optionByLetter(options, code); hit >= 0) {
       scrWrite(std::string(1, static_cast<char>(code)));
