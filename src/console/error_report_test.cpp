@@ -183,9 +183,9 @@ TEST_F(AlertAnswers, EndedInputAnswersQuitAtEveryAlert) {
   StderrCapture captured;
   // Esc asks again; then nothing can come any more. A second alert after the first one
   // (the end of the run closing the same table) ends the same way instead of waiting.
-  keys_ = {27, kKeyInputEnded};
+  keys = {27, kKeyInputEnded};
   EXPECT_THROW(DEFERROR(rec), RunEnd);
-  keys_ = {kKeyInputEnded};
+  keys = {kKeyInputEnded};
   EXPECT_THROW(DEFERROR(rec), RunEnd);
   EXPECT_EQ(captured.text(),
             "\r\nError DBFNTX/1011  Write error: tavrin.dbf"
