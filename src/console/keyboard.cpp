@@ -27,10 +27,11 @@ struct Keyboard {
   std::size_t head = 0;  // oldest code
   std::size_t tail = 0;  // next free slot
   int lastPut = 0;
-  int questions = 0;      // KeyQuestion marks alive
-  bool mouseOn = false;   // what the binding was last told about mouse reporting
-  KeySource source;   // tests only
-  MouseSource mouse;  // tests only
+  int waits = 0;         // INKEY calls in progress
+  int questions = 0;     // KeyQuestion marks alive
+  bool mouseOn = false;  // what the binding was last told about mouse reporting
+  KeySource source;      // tests only
+  MouseSource mouse;     // tests only
 };
 
 std::unique_ptr<Keyboard>& slot() {
@@ -85,16 +86,23 @@ void handleRead(int code) {
   keyPut(code);
 }
 
-// Mouse reporting as one key wait wants it, put back as it was when the wait ends.
-class MouseFor {
+// One key wait in progress, with mouse reporting as it wants it; when it ends, the
+// reporting is put back as it was.
+class WaitInProgress {
  public:
-  explicit MouseFor(bool on) : before_(kbd().mouseOn) { set(on); }
-  ~MouseFor() { set(before_); }
-  MouseFor(const MouseFor&) = delete;
-  MouseFor& operator=(const MouseFor&) = delete;
+  explicit WaitInProgress(bool mouse) : before_(kbd().mouseOn) {
+    ++kbd().waits;
+    setMouse(mouse);
+  }
+  ~WaitInProgress() {
+    --kbd().waits;
+    setMouse(before_);
+  }
+  WaitInProgress(const WaitInProgress&) = delete;
+  WaitInProgress& operator=(const WaitInProgress&) = delete;
 
  private:
-  static void set(bool on) {
+  static void setMouse(bool on) {
     Keyboard& k = kbd();
     if (k.mouseOn == on) return;
     k.mouseOn = on;
@@ -196,6 +204,8 @@ int keyQueued() {
 KeyQuestion::KeyQuestion() { ++kbd().questions; }
 KeyQuestion::~KeyQuestion() { --kbd().questions; }
 
+bool keyWaiting() { return kbd().waits > 0; }
+
 void keyPoll() {
   if (settings().typeahead == 0) return;
   handleRead(keyRead(kEventAllKeysAndMouse));
@@ -204,7 +214,7 @@ void keyPoll() {
 int INKEY(double seconds, std::optional<int> mask) {
   CallFrame frame("INKEY");
   const int allowed = mask.value_or(settings().eventMask);
-  const MouseFor mouse(keyWantsMouse(allowed));
+  const WaitInProgress waiting(keyWantsMouse(allowed));
   using Clock = std::chrono::steady_clock;
   const bool limited = seconds > 0;
   const Clock::time_point end =

@@ -16,4 +16,8 @@ KeySource keySetSource(KeySource source);
 using MouseSource = std::function<void(int& row, int& col)>;
 MouseSource keySetMouseSource(MouseSource source);
 
+// Whether a key wait (INKEY) is in progress, as opposed to a key poll between waits:
+// a test's key source answers only the one or the other by it.
+bool keyWaiting();
+
 }  // namespace tav

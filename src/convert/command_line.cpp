@@ -20,10 +20,12 @@ constexpr std::array kExitCodes = {
                 "the conversion ended, data.txt was missing, the run was cancelled,\n"
                 "or an option answered"},
     ExitCodeUse{1,
-                "Quit was chosen in an error alert (the report goes to standard\n"
-                "error), the run-time failed (also logged in qv_out.log), or this\n"
-                "text could not be written"},
+                "Quit was chosen in an error alert, or standard input ended while\n"
+                "an alert waited (the report goes to standard error), the run-time\n"
+                "failed (also logged in qv_out.log), or this text could not be written"},
     ExitCodeUse{kExitUsage, "the command line was not understood; nothing was done"},
+    ExitCodeUse{129, "ended by SIGHUP: cancelled, tables closed, files kept"},
+    ExitCodeUse{143, "ended by SIGTERM: likewise"},
 };
 
 constexpr std::string_view kUsageHead =
@@ -47,8 +49,9 @@ constexpr std::string_view kUsageHead =
     "  Alt+C, Ctrl+C  cancel the run in a terminal (Alt+C or Ctrl+Break on\n"
     "                 Windows); files written so far are kept\n"
     "  q, r, d        answer an error alert: Quit, Retry, Default\n"
-    "With standard input not a terminal, keys are read from it (ESC c is Alt+C)\n"
-    "and its end cancels the run.\n"
+    "With standard input not a terminal, keys are read from it (ESC c is Alt+C),\n"
+    "what the screen would show goes to standard output as plain text, and the\n"
+    "end of the input cancels a wait for a key and answers an error alert with Quit.\n"
     "\n"
     "Exit codes:\n";
 

@@ -73,10 +73,11 @@ TEST(CommandLine, UsageText) {
   for (const char* needed :
        {"data.txt", "wos.txt", "ti.txt, so.txt, au.txt", "Alt+C", "Ctrl+C", "Ctrl+Break",
         "--version", "-h, --help", "\n  0   the conversion ended", "\n  1   Quit",
-        "\n  2   the command line was not understood"}) {
+        "\n  2   the command line was not understood", "\n  129 ended by SIGHUP",
+        "\n  143 ended by SIGTERM"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
-  EXPECT_TRUE(usage.ends_with("nothing was done\n"));
+  EXPECT_TRUE(usage.ends_with("likewise\n"));
   std::size_t at = 0;
   for (std::size_t end; (end = usage.find('\n', at)) != std::string::npos; at = end + 1) {
     EXPECT_LE(end - at, 79u) << usage.substr(at, end - at);
