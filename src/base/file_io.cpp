@@ -91,6 +91,13 @@ bool fsTakeInjectedFailure() {
   return true;
 }
 
+bool fsRefuseUnissued(FileHandle h) {
+  if (h >= 0) return false;
+  // No system call was made, so there is no native number to keep.
+  fsSetError(kFsInvalidHandle, 0);
+  return true;
+}
+
 void fsFailNextCall(int code) { fsState().injected = code; }
 
 bool fsSetCommitsSkipped(bool skipped) { return std::exchange(fsState().commitsSkipped, skipped); }

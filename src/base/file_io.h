@@ -4,10 +4,10 @@
 // nothing and passes bytes unchanged. Each call leaves its outcome in the calling
 // thread's error state: fsError() is 0 after success, otherwise a code of the Windows
 // error numbering (2 file not found, 3 path not found, 4 too many open files, 5 access
-// denied, 6 invalid handle, 25 seek error, 32 sharing violation, 112 disk full, 223 file
-// too large; other native errors keep their number), and fsOsError() the raw native
-// number. Handles 0, 1 and 2 are the standard streams; an open or create never returns
-// them. Names are byte strings.
+// denied, 6 invalid handle, 25 seek error, 32 sharing violation, 80 file exists (a
+// creation that must make a new file), 112 disk full, 223 file too large; other native
+// errors keep their number), and fsOsError() the raw native number. Handles 0, 1 and 2
+// are the standard streams; an open or create never returns them. Names are byte strings.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +64,7 @@ enum FsCode : int {
   kFsInvalidHandle = 6,
   kFsSeekError = 25,
   kFsSharing = 32,
+  kFsFileExists = 80,
   kFsDiskFull = 112,
   kFsFileTooLarge = 223,
 };

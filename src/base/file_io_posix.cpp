@@ -43,12 +43,13 @@ int posixMapErrno(int e) {
       return kFsTooManyOpen;
     case EACCES:
     case EPERM:
-    case EEXIST:
     case EROFS:
     case EISDIR:  // a folder where a file is expected is refused like on Windows
       return kFsAccessDenied;
     case EBADF:
       return kFsInvalidHandle;
+    case EEXIST:  // what Windows reports for a new file that exists
+      return kFsFileExists;
     case ETXTBSY:
       return kFsSharing;
     // A full disk and a used-up quota are the one condition "disk full"; their native
@@ -433,6 +434,7 @@ std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
 // ===== Closing and names =====
 
 void fsClose(FileHandle h) {
+  if (fsRefuseUnissued(h)) return;
   // Even an injected failure releases the descriptor, as a failing close(2) does.
   const bool injected = fsTakeInjectedFailure();
   // close(2) is never retried: after EINTR the descriptor may already be reused.

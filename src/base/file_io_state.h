@@ -1,6 +1,8 @@
 // The file layer's per-thread error state, shared by the platform-free part and the backends.
 #pragma once
 
+#include "base/file_io.h"
+
 namespace tav {
 
 // Records the outcome of the system call just made: the Windows-numbered code and the
@@ -14,6 +16,12 @@ bool fsTakeInjectedFailure();
 // Whether a test or fuzz target asked fsCommit to skip the system call
 // (fsSetCommitsSkipped).
 bool fsCommitsSkipped();
+
+// Refuses a handle that no open or create can have handed out (a negative one: -1 is
+// the failed open) with the invalid-handle code before the system sees it, and returns
+// true then. The system might take it for something else: on Windows -1 and -2 are the
+// process's and the thread's own pseudo-handles, which CloseHandle accepts.
+bool fsRefuseUnissued(FileHandle h);
 
 // The host's directory separator, used when a directory is put in front of a name.
 char fsDirSeparator();

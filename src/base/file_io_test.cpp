@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "base/error.h"
+#include "base/file_ops.h"
 #include "base/settings.h"
 #include "base/test_temp_dir.h"
 
@@ -45,7 +47,7 @@ TEST_F(FileIoTest, FailuresLeaveWindowsNumberedCodes) {
       {"folder opened as a file", dir_.file("sub"), OPEN_READ, kFsAccessDenied},
       {"folder opened for writing", dir_.file("sub"), OPEN_READWRITE, kFsAccessDenied},
       {"new file that exists", dir_.file("plain.txt"), OPEN_CREATE | OPEN_NEW | OPEN_READWRITE,
-       kFsAccessDenied},
+       kFsFileExists},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fsOpen(c.name, c.mode), kNoFile) << c.what;
@@ -71,6 +73,25 @@ TEST_F(FileIoTest, InvalidHandleGivesSixAndSuccessClearsIt) {
   EXPECT_EQ(fsOsError(), 0);
   fsClose(h);
   EXPECT_EQ(fsError(), 0);
+}
+
+// A handle no open hands out is refused before the system sees it: on Windows the
+// negative ones are the process's and thread's pseudo-handles, which the system would
+// "close" with success.
+TEST_F(FileIoTest, CloseRefusesHandlesNeverHandedOut) {
+  const FileHandle h = fsCreate(dir_.file("held.txt"), ATTR_NORMAL);
+  ASSERT_NE(h, kNoFile);
+  for (const FileHandle never : {kNoFile, -2, -3, -6, INT32_MIN}) {
+    fsClose(never);
+    EXPECT_EQ(fsError(), kFsInvalidHandle) << never;
+    EXPECT_FALSE(FCLOSE(never).logical()) << never;
+    EXPECT_EQ(FERROR().integer(), kFsInvalidHandle) << never;
+  }
+  EXPECT_EQ(fsWrite(h, "still open", 10), 10u) << "the refusals closed nothing";
+  EXPECT_TRUE(FCLOSE(h).logical());
+  EXPECT_EQ(FERROR().integer(), 0);
+  fsClose(h);
+  EXPECT_EQ(fsError(), kFsInvalidHandle) << "a second close";
 }
 
 TEST_F(FileIoTest, EveryByteValuePassesUnchanged) {
@@ -253,21 +274,25 @@ TEST_F(FileIoTest, ExtOpenUsesDefaultDirectoryAndSearchPath) {
   settings().defaultDirectory = dir_.file("def");
   settings().searchPath = dir_.file("p1") + ";" + dir_.file("p2");
   std::string out;
+  // A directory is put in front of a name with the host's own separator.
+  const auto in = [&](const char* sub, const char* name) {
+    return (dir_.path() / sub / name).string();
+  };
 
   FileHandle h = fsExtOpen("only.txt", std::nullopt, EXT_DEFAULTS | EXT_COPY_NAME, std::nullopt,
                            nullptr, &out);
   EXPECT_NE(h, kNoFile);
-  EXPECT_EQ(out, dir_.file("p2/only.txt"));
+  EXPECT_EQ(out, in("p2", "only.txt"));
   fsClose(h);
   h = fsExtOpen("both.txt", std::nullopt, EXT_DEFAULTS | EXT_COPY_NAME, std::nullopt, nullptr,
                 &out);
-  EXPECT_EQ(out, dir_.file("def/both.txt")) << "the default directory comes first";
+  EXPECT_EQ(out, in("def", "both.txt")) << "the default directory comes first";
   fsClose(h);
   // A creating open does not look along the search path.
   h = fsExtOpen("only.txt", std::nullopt,
                 EXT_DEFAULTS | EXT_TRUNCATE | OPEN_READWRITE | EXT_COPY_NAME, std::nullopt, nullptr,
                 &out);
-  EXPECT_EQ(out, dir_.file("def/only.txt"));
+  EXPECT_EQ(out, in("def", "only.txt"));
   fsClose(h);
   EXPECT_EQ(dir_.read("p2/only.txt"), "x");
 
@@ -275,7 +300,7 @@ TEST_F(FileIoTest, ExtOpenUsesDefaultDirectoryAndSearchPath) {
   settings().defaultDirectory.clear();
   const std::string paths = dir_.file("p1") + ";" + dir_.file("p2");
   h = fsExtOpen("both.txt", std::nullopt, EXT_COPY_NAME, paths, nullptr, &out);
-  EXPECT_EQ(out, dir_.file("p1/both.txt"));
+  EXPECT_EQ(out, in("p1", "both.txt"));
   fsClose(h);
 }
 

@@ -268,6 +268,7 @@ std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
 // ===== Closing and names =====
 
 void fsClose(FileHandle h) {
+  if (fsRefuseUnissued(h)) return;
   // Even an injected failure releases the handle, so tests leave no file held open.
   const bool injected = fsTakeInjectedFailure();
   const BOOL closed = ::CloseHandle(win32Handle(h));
