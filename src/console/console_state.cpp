@@ -18,7 +18,7 @@ void consoleStateReset() {
   scrEnd();
   keyReset();
   errStreamReset();
-  breakFlag().store(false);
+  breakReset();
   baseStateReset();
 }
 

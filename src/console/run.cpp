@@ -63,9 +63,11 @@ void appendLog(const std::string& report) {
   const std::string head = "Unrecoverable error " + std::to_string(code) + ": " + std::string(text);
   const std::string levels = calledFromLines();
   const std::string toStream = "\r\n" + head + "\r\n" + levels;
+  // What was drawn last is shown before the report lands after it.
+  scrFlush();
   fsWrite(2, toStream.data(), static_cast<std::uint32_t>(toStream.size()));
   appendLog(head + "\n" + levels);
-  bindEnd();
+  scrClose();
   std::_Exit(1);
 }
 
@@ -83,7 +85,7 @@ void endStep(Step step) {
 
 void runStart() {
   settingsInit();
-  endSignal().store(0);
+  breakReset();
   errReset();
   errSetFatal(unrecoverable);
   std::string failText;
@@ -101,6 +103,7 @@ int runEnd() {
   endStep([] { scrClose(); });
   endStep([] { altClose(); });
   settingsRelease();
+  breakCloseDownDone();
   // A run a signal ended is cancelled like any other, but a script must not take it for
   // one that ran to its end.
   if (const int number = endSignal().load()) return 128 + number;

@@ -186,11 +186,14 @@ bool scrOpen(std::string& failText) {
   return true;
 }
 
+void scrFlush() {
+  if (!slot()) return;
+  slot()->dispCount = 0;
+  scrRefresh();
+}
+
 void scrClose() {
-  if (slot()) {
-    slot()->dispCount = 0;
-    scrRefresh();
-  }
+  scrFlush();
   bindEnd();
   scrEnd();
 }

@@ -35,6 +35,9 @@ void scrStart(const ScreenImage& image);
 // The start sequence's step: bindStart, then scrStart with its image, then a refresh.
 // False (with the text of the unrecoverable error) when the console cannot be had.
 bool scrOpen(std::string& failText);
+// Shows every pending change now, also those a drawing in progress holds back; nothing
+// when no screen is up.
+void scrFlush();
 // Refreshes pending changes, gives the console back (bindEnd) and releases the screen.
 void scrClose();
 // Releases the screen without calling the binding: the screen's start state.
