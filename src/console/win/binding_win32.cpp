@@ -16,6 +16,7 @@
 #include "console/cp437.h"
 #include "console/key_decode.h"
 #include "console/keyboard.h"
+#include "console/win/console_window.h"
 
 namespace tav {
 namespace {
@@ -24,6 +25,10 @@ constexpr DWORD kInputBatch = 32;
 constexpr DWORD kCursorSize = 13;
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+// The system ends the process about five seconds after the close event; the run gets
+// most of that for its close-down.
+constexpr int kCloseWaitMs = 4000;
+constexpr int kClosePauseMs = 20;
 
 // {====== the binding state
 
@@ -39,7 +44,7 @@ struct Win32Binding {
   HMENU sysMenu = nullptr;  // the console window's menu and its Close item's state
   UINT closeState = 0;
   bool closeKept = false;
-  int rows = 0;
+  int rows = 0;  // the screen: the window's size, at the buffer's top-left corner
   int cols = 0;
   std::vector<CHAR_INFO> mirror;  // what the console shows, rows * cols
   int cursorRow = -1;             // last written cursor; -1 when none yet
@@ -82,12 +87,20 @@ void win32CloseHandle(HANDLE& h) {
 
 // {====== the control handler
 
+void win32Pause(int ms) { Sleep(static_cast<DWORD>(ms)); }
+
 // Runs on a thread of the system: Ctrl+Break and the console being closed set the break
 // flag; Ctrl+C (which arrives as a key while processed input is off), log-off and
-// shut-down keep the system's handling.
+// shut-down keep the system's handling. After the close event the system ends the
+// process as soon as the handler returns, so the handler holds it until the run has
+// closed its tables and files as on a cancel; the run's own exit ends the wait.
 BOOL WINAPI win32OnControl(DWORD event) noexcept {
-  if (event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+  if (event == CTRL_BREAK_EVENT) {
     breakFlag().store(true);
+    return TRUE;
+  }
+  if (event == CTRL_CLOSE_EVENT) {
+    breakAwaitCloseDown(kCloseWaitMs, kClosePauseMs, win32Pause);
     return TRUE;
   }
   return FALSE;
@@ -102,56 +115,59 @@ HANDLE win32OpenDevice(const wchar_t* name) {
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-// Reads the visible window's cells into the mirror, row by row (one large read can
-// exceed what the console hands out at once). Failed rows keep what the mirror had.
-void win32ReadWindow(Win32Binding& b, const SMALL_RECT& window) {
-  const int top = std::max<int>(window.Top, 0);
-  const int bottom = std::min<int>(window.Bottom, b.rows - 1);
-  const int left = std::max<int>(window.Left, 0);
-  const int right = std::min<int>(window.Right, b.cols - 1);
-  if (left > right) return;
-  std::vector<CHAR_INFO> row(static_cast<std::size_t>(right - left + 1));
-  for (int r = top; r <= bottom; ++r) {
-    SMALL_RECT region{static_cast<SHORT>(left), static_cast<SHORT>(r), static_cast<SHORT>(right),
+ConsoleRect win32RectOf(const SMALL_RECT& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
+
+SMALL_RECT win32SmallRectOf(const ConsoleRect& r) {
+  return {static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
+          static_cast<SHORT>(r.bottom)};
+}
+
+// The window placed at the buffer's top-left corner with the size it had (what the
+// console refuses is left as it is), and the screen sized to it.
+void win32PlaceWindow(Win32Binding& b) {
+  if (!GetConsoleScreenBufferInfo(b.out, &b.startInfo)) return;
+  b.startInfoKept = true;
+  const CONSOLE_SCREEN_BUFFER_INFO& s = b.startInfo;
+  const ConsoleRect home =
+      win32HomeWindow(win32RectOf(s.srWindow), ConsoleSize{s.dwSize.X, s.dwSize.Y});
+  const SMALL_RECT window = win32SmallRectOf(home);
+  SetConsoleWindowInfo(b.out, TRUE, &window);
+  SetConsoleScreenBufferSize(b.out, s.dwSize);
+  const ConsoleSize size = win32WindowSize(home);
+  b.rows = size.rows;
+  b.cols = size.cols;
+  CHAR_INFO blank{};
+  blank.Char.UnicodeChar = L' ';
+  blank.Attributes = 0x07;
+  b.mirror.assign(static_cast<std::size_t>(b.rows) * static_cast<std::size_t>(b.cols), blank);
+}
+
+// Reads the screen's cells from the console into the mirror, row by row (one large read
+// can exceed what the console hands out at once). Failed rows keep what the mirror had.
+void win32ReadScreen(Win32Binding& b) {
+  std::vector<CHAR_INFO> row(static_cast<std::size_t>(b.cols));
+  const COORD size{static_cast<SHORT>(b.cols), 1};
+  for (int r = 0; r < b.rows; ++r) {
+    SMALL_RECT region{0, static_cast<SHORT>(r), static_cast<SHORT>(b.cols - 1),
                       static_cast<SHORT>(r)};
-    const COORD size{static_cast<SHORT>(row.size()), 1};
     if (!ReadConsoleOutputW(b.out, row.data(), size, COORD{0, 0}, &region)) continue;
-    std::copy(row.begin(), row.end(),
-              b.mirror.begin() + static_cast<std::ptrdiff_t>(r * b.cols + left));
+    std::copy(row.begin(), row.end(), b.mirror.begin() + static_cast<std::ptrdiff_t>(r * b.cols));
   }
 }
 
-// Sizes the mirror to the buffer (blank cells where it is new) and fills the image from it.
+// Fills the image from the console: the screen's cells and the cursor, brought onto the
+// screen when output below the window left it further down.
 void win32TakeConsole(Win32Binding& b, ScreenImage& image) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(b.out, &info)) return;
-  if (info.dwSize.Y != b.rows || info.dwSize.X != b.cols) {
-    b.rows = info.dwSize.Y;
-    b.cols = info.dwSize.X;
-    CHAR_INFO blank{};
-    blank.Char.UnicodeChar = L' ';
-    blank.Attributes = 0x07;
-    b.mirror.assign(static_cast<std::size_t>(b.rows) * static_cast<std::size_t>(b.cols), blank);
-  }
-  win32ReadWindow(b, info.srWindow);
+  if (b.rows <= 0 || b.cols <= 0 || !GetConsoleScreenBufferInfo(b.out, &info)) return;
+  win32ReadScreen(b);
   image.rows = b.rows;
   image.cols = b.cols;
   image.cells.resize(b.mirror.size());
   std::transform(b.mirror.begin(), b.mirror.end(), image.cells.begin(), win32ScreenCellOf);
   image.cursorRow = info.dwCursorPosition.Y;
   image.cursorCol = info.dwCursorPosition.X;
-}
-
-// The visible window goes to the buffer's top-left corner, so that row 0 of the screen
-// is the first row the user sees.
-void win32HomeWindow(Win32Binding& b) {
-  if (!GetConsoleScreenBufferInfo(b.out, &b.startInfo)) return;
-  b.startInfoKept = true;
-  const CONSOLE_SCREEN_BUFFER_INFO& s = b.startInfo;
-  const SMALL_RECT window{0, 0, std::min<SHORT>(s.srWindow.Right, s.dwSize.X - 1),
-                          std::min<SHORT>(s.srWindow.Bottom, s.dwSize.Y - 1)};
-  SetConsoleWindowInfo(b.out, TRUE, &window);
-  SetConsoleScreenBufferSize(b.out, s.dwSize);
+  win32ClampCursor(image.cursorRow, image.cursorCol, ConsoleSize{b.cols, b.rows});
 }
 
 void win32KeepCloseItem(Win32Binding& b) {
@@ -311,8 +327,8 @@ void win32RestoreBuffer(Win32Binding& b) {
   if (!b.startInfoKept || b.out == INVALID_HANDLE_VALUE) return;
   const CONSOLE_SCREEN_BUFFER_INFO& s = b.startInfo;
   SetConsoleScreenBufferSize(b.out, s.dwSize);
-  const SMALL_RECT window{0, 0, static_cast<SHORT>(s.srWindow.Right - s.srWindow.Left),
-                          static_cast<SHORT>(s.srWindow.Bottom - s.srWindow.Top)};
+  const SMALL_RECT window = win32SmallRectOf(
+      win32HomeWindow(win32RectOf(s.srWindow), ConsoleSize{s.dwSize.X, s.dwSize.Y}));
   SetConsoleWindowInfo(b.out, TRUE, &window);
   b.startInfoKept = false;
 }
@@ -335,7 +351,7 @@ bool bindStart(ScreenImage& image, std::string& failText) {
   if (b.out == INVALID_HANDLE_VALUE) return win32Fail(failText, "Can't allocate console (output)");
   b.in = win32OpenDevice(L"CONIN$");
   if (b.in == INVALID_HANDLE_VALUE) return win32Fail(failText, "Can't allocate console (input)");
-  win32HomeWindow(b);
+  win32PlaceWindow(b);
   win32TakeConsole(b, image);
   if (image.rows <= 0 || image.cols <= 0) {
     return win32Fail(failText, "Can't allocate console (output)");
@@ -456,10 +472,10 @@ void bindEnd() {
   win32RestoreBuffer(b);
   win32CloseHandle(b.out);
   win32CloseHandle(b.in);
-  if (b.handlerSet) {
-    SetConsoleCtrlHandler(win32OnControl, FALSE);
-    b.handlerSet = false;
-  }
+  // While the close event's handler waits for this very close-down, removing it could
+  // wait on the handler list the system holds for the handler: the process ends anyway.
+  if (b.handlerSet && !breakCloseDownAwaited()) SetConsoleCtrlHandler(win32OnControl, FALSE);
+  b.handlerSet = false;
   b.started = false;
 }
 
