@@ -53,13 +53,16 @@ TEST_F(FileFindTest, FindsFilesNeverFolders) {
   std::filesystem::create_directory(dir_.path() / "data.txt");
   std::filesystem::create_directory(dir_.path() / "sub.txt");
   dir_.write("empty.dat", "");
+  // Whether case counts in names is the host file system's affair.
+  const bool caseBlind = std::filesystem::exists(dir_.path() / "EMPTY.DAT");
   struct Case {
     std::string name;
     bool found;
   } cases[] = {
       {dir_.file("data.txt"), false},    {dir_.file("*.txt"), false},
       {dir_.file("empty.dat"), true},    {dir_.file("*.dat"), true},
-      {dir_.file("e?pty.*"), true},      {dir_.file("EMPTY.DAT"), false},
+      {dir_.file("e?pty.*"), true},
+      {dir_.file("EMPTY.DAT"), caseBlind},
       {dir_.file("missing.dat"), false}, {dir_.file("nodir/*.dat"), false},
       {dir_.file("empty.dat/"), false},
   };

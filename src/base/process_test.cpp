@@ -32,7 +32,8 @@ TEST(ProcessTest, ProgramPathIsThisProgram) {
   const std::string path = procProgramPath();
   ASSERT_FALSE(path.empty());
   EXPECT_TRUE(std::filesystem::path(path).is_absolute());
-  EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(path));
+  EXPECT_EQ(std::filesystem::path(path).stem(), "tavrin_tests");
 }
 
 }  // namespace

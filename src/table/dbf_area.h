@@ -65,6 +65,9 @@ class DbfArea final : public WorkArea {
   bool writeHeader() override;
 
   bool hot() const { return hot_; }
+  // The open file's handle, kNoFile when none: for reading the file as it stands where
+  // a second open of a file held without sharing is refused.
+  FileHandle handle() const { return handle_; }
 
  private:
   enum class LoadResult { kOk, kRetryable, kFinal };

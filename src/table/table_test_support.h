@@ -13,6 +13,7 @@
 
 #include "base/call_stack.h"
 #include "base/error.h"
+#include "base/file_io.h"
 #include "base/memvar.h"
 #include "base/test_temp_dir.h"
 #include "convert/working_table.h"
@@ -90,11 +91,30 @@ class TableTest : public ::testing::Test {
   }
 
   std::string path(std::string_view name) const { return dir_.file(name); }
-  std::string bytes(std::string_view name) const { return dir_.read(name); }
+  // The file's bytes as they stand. Where the system enforces sharing, a table held open
+  // without sharing cannot be opened again, so its bytes come through its own handle.
+  std::string bytes(std::string_view name) const {
+    const std::string full = path(name);
+    for (AreaNumber n = 1; n <= kAreasLooked; ++n) {
+      const auto* dbf = dynamic_cast<const DbfArea*>(areaAt(n));
+      if (dbf != nullptr && dbf->info(AreaInfo::kFullName).text() == full) {
+        return readThrough(dbf->handle());
+      }
+    }
+    return dir_.read(name);
+  }
 
   TestTempDir dir_;
 
  private:
+  static constexpr AreaNumber kAreasLooked = 255;  // far more than any test opens
+
+  static std::string readThrough(FileHandle h) {
+    std::string out(fsSeek(h, 0, 2), '\0');
+    out.resize(fsReadAt(h, out.data(), static_cast<std::uint32_t>(out.size()), 0));
+    return out;
+  }
+
   ScopedHook<DbfDateSource> date_{dbfSetDateSource, &testDate};
 };
 
