@@ -15,7 +15,8 @@ STEPS=(
   "build         build the program, the unit tests and the benchmarks (build/)"
   "tests         run the unit and end-to-end tests"
   "sanitizers    the table reader's malformed-file tests under ASan and UBSan (build-asan/)"
-  "windows       cross-build the Windows program (build-win/)"
+  "windows       cross-build the Windows program and its unit tests (build-win/)"
+  "wine          the Windows unit tests, screens and conversions under wine"
   "setup         both set-up orders on fresh clones of the committed state"
   "fuzz          a short run of each fuzz target, with clang and the sanitizers (build-fuzz/)"
 )
@@ -24,7 +25,7 @@ jobs=$(nproc)
 
 step_packages() {
   bash scripts/install-missing.sh cmake ninja-build g++ ccache git libgtest-dev \
-    g++-mingw-w64-x86-64 tmux python3 python3-dbfread clang libclang-rt-dev
+    g++-mingw-w64-x86-64 tmux python3 python3-dbfread clang libclang-rt-dev wine wine64
 }
 
 step_build() {
@@ -49,10 +50,23 @@ step_sanitizers() {
 
 step_windows() {
   steps_configure build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=OFF -DTAVRIN_BENCHMARKS=OFF
+    -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=ON -DTAVRIN_BENCHMARKS=OFF
   cmake --build build-win -j "$jobs"
   file build-win/tavrin.exe 2>/dev/null || ls -l build-win/tavrin.exe
 }
+
+# Needs the Linux program (build) and the Windows build (windows). One wine prefix
+# serves the whole step: making it takes the better part of a minute.
+step_wine() (
+  source scripts/wine.sh
+  local dir
+  dir=$(mktemp -d)
+  trap 'wine_stop; rm -rf "$dir"' EXIT
+  wine_start "$dir/wine" || return 0
+  wine_run build-win/tavrin_tests.exe --gtest_brief=1
+  mkdir "$dir/e2e"
+  bash tests/e2e/wine_screens.sh build/tavrin build-win tests/data/realdata "$dir/e2e"
+)
 
 step_setup() {
   bash scripts/check-setup.sh

@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# Runs the Windows program under wine on a real terminal (a detached 80x25 tmux pane, to
+# which wine's console draws): the missing-file screen, a full conversion of every real
+# export compared byte for byte with what the Linux program makes of it, an error alert
+# answered with Quit, and the same alert on a console whose buffer is 300 rows tall
+# (today's default shape) and on one scrolled down that buffer.
+#
+# Usage: wine_screens.sh LINUX_PROGRAM WINDOWS_BUILD EXPORTS SCRATCH
+#   WINDOWS_BUILD holds tavrin.exe and console_setup.exe; EXPORTS holds the real exports
+#   (*.txt); SCRATCH is an empty folder. The wine prefix is the one scripts/wine.sh
+#   started (WINEPREFIX), or one made in SCRATCH.
+# Exit status 0 when every check passed, 1 when one failed, 2 on bad usage, 77 when
+# tmux or wine cannot run here.
+set -u
+
+if [[ $# -ne 4 ]]; then
+  echo "usage: $0 LINUX_PROGRAM WINDOWS_BUILD EXPORTS SCRATCH" >&2
+  exit 2
+fi
+linux=$(realpath "$1")
+exe=$(realpath "$2/tavrin.exe")
+setup=$(realpath "$2/console_setup.exe")
+exports=$(realpath "$3")
+scratch=$(realpath "$4")
+for f in "$linux" "$exe" "$setup"; do
+  [[ -f $f ]] || { echo "$0: no program at $f" >&2; exit 2; }
+done
+[[ -d $exports && -d $scratch ]] || { echo "$0: no folder at $3 or $4" >&2; exit 2; }
+if ! command -v tmux >/dev/null; then
+  echo "skipped: tmux is not installed"
+  exit 77
+fi
+# shellcheck source=../../scripts/wine.sh
+source "$(dirname "$0")/../../scripts/wine.sh"
+if [[ -z ${WINEPREFIX:-} || ! -d ${WINEPREFIX:-}/drive_c ]]; then
+  wine_start "$scratch/wine" || exit $?
+fi
+# wine's user must reach the scratch folders.
+[[ -n ${WINE_AS_NOBODY:-} ]] && chmod o+rx "$scratch"
+
+socket="tavrin-wine-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null' EXIT
+
+passed=0
+failed=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [[ $2 == "$3" ]]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
+  fi
+}
+
+row() { tm capture-pane -p -t e2e | sed -n "$(($1 + 1))p" | sed 's/[[:space:]]*$//'; }
+
+wait_row() {  # wait_row N TEXT [SECONDS]
+  local n=$1 text=$2 i
+  for ((i = 0; i < ${3:-30} * 10; i++)); do
+    [[ $(row "$n") == "$text" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_file() {  # wait_file FILE SECONDS
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    [[ -s $1 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts COMMAND... (the Windows program or the console tool) under wine in FOLDER, in a
+# fresh 80x25 pane; its exit code lands in FOLDER/../rc and its error stream in ../stderr.
+start_run() {
+  local folder=$1 run
+  shift
+  tm kill-session -t e2e 2>/dev/null
+  rm -f "$folder/../rc" "$folder/../stderr"
+  printf -v run 'cd %q && %s 2> ../stderr; echo $? > ../rc; sleep 600' "$folder" \
+    "$(wine_command "$@")"
+  tm new-session -d -x 80 -y 25 -s e2e "$run"
+}
+
+expect_end() {  # expect_end LABEL FOLDER EXIT_CODE SECONDS
+  if wait_file "$2/../rc" "$4"; then
+    check "$1: exit code" "$3" "$(cat "$2/../rc")"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $1: the program did not end within $4 s; the pane shows:"
+    tm capture-pane -p -t e2e
+  fi
+}
+
+# A folder the program (run as wine's user) may write to.
+fresh() {
+  rm -rf "$scratch/$1" && mkdir -p "$scratch/$1/run"
+  wine_give "$scratch/$1"
+  echo "$scratch/$1/run"
+}
+
+prompt="Press any key to continue..."
+
+# ---- The missing-file screen.
+dir=$(fresh missing)
+start_run "$dir" "$exe"
+if ! wait_row 9 "$prompt" 60; then
+  echo "FAIL the intro did not show within 60 s; the pane shows:"
+  tm capture-pane -p -t e2e
+  exit 1
+fi
+expected_intro=(
+  ""
+  'This routine reads data saved using the "fast save" option in WoS.'
+  'The data should be saved in the WIN format and the resulting file'
+  'should be named "data.txt". The routine and the data are in the same'
+  'folder.'
+  ""
+  'The routine outputs a file "wos.txt" in the plain text format of WoS'
+  'and the files au.txt, ti.txt, and so.txt, separately.'
+  ""
+  "$prompt"
+)
+for i in "${!expected_intro[@]}"; do
+  check "intro row $i" "${expected_intro[$i]}" "$(row "$i")"
+done
+tm send-keys -t e2e x
+wait_row 11 "$prompt"
+check "echo of the key" "${prompt}x" "$(row 9)"
+check "missing-file row" "The file data.txt is missing." "$(row 10)"
+check "second prompt" "$prompt" "$(row 11)"
+tm send-keys -t e2e Escape
+expect_end "missing file" "$dir" 0 30
+check "nothing created" "" "$(ls -A "$dir")"
+
+# ---- Every real export, converted by both programs; every file the run leaves compared.
+outputs=(data2.txt temp.dbf tavrin.dbf ti.txt so.txt au.txt wos.txt)
+shopt -s nullglob
+exports_found=0
+for export in "$exports"/*.txt; do
+  exports_found=$((exports_found + 1))
+  name=$(basename "$export" .txt)
+  mkdir -p "$scratch/linux-$name"
+  cp "$export" "$scratch/linux-$name/data.txt"
+  (cd "$scratch/linux-$name" && printf ' ' | "$linux" >/dev/null 2>&1)
+  dir=$(fresh "windows-$name")
+  cp "$export" "$dir/data.txt"
+  wine_give "$dir/data.txt"
+  start_run "$dir" "$exe"
+  wait_row 9 "$prompt" 60
+  tm send-keys -t e2e x
+  expect_end "conversion of $name" "$dir" 0 300
+  for out in "${outputs[@]}"; do
+    if cmp -s "$scratch/linux-$name/$out" "$dir/$out"; then
+      check "$name: $out as on Linux" same same
+    else
+      check "$name: $out as on Linux ($(stat -c %s "$scratch/linux-$name/$out" 2>/dev/null || echo none) bytes)" \
+        same "differs: $(cmp "$scratch/linux-$name/$out" "$dir/$out" 2>&1 | head -1)"
+    fi
+  done
+done
+if [[ $exports_found -eq 0 ]]; then
+  failed=$((failed + 1))
+  echo "FAIL no real export (*.txt) in $exports"
+fi
+
+# ---- An error alert: temp.dbf cannot be created while a folder of that name is in the
+# way. The box stands in the middle of the 80x25 window: rows 9 to 14.
+alert_run() {  # alert_run LABEL COMMAND...
+  dir=$(fresh "$1")
+  shift
+  mkdir "$dir/temp.dbf"
+  printf 'PT\tAU\r\nJ\tA, B\r\n' >"$dir/data.txt"
+  wine_give "$dir"
+  start_run "$dir" "$@"
+  wait_row 9 "$prompt" 60
+  tm send-keys -t e2e x
+  wait_row 11 "$(printf '%33s(DOS Error 5)' '')"
+}
+
+check_alert() {  # check_alert LABEL
+  check "$1: row above the box" "" "$(row 8)"
+  check "$1: message" "$(printf '%19sError DBFNTX/1004  Create error: temp.dbf' '')" "$(row 10)"
+  check "$1: OS text" "$(printf '%33s(DOS Error 5)' '')" "$(row 11)"
+  check "$1: options" "$(printf '%27sQuit    Retry    Default' '')" "$(row 13)"
+  check "$1: row below the box" "" "$(row 15)"
+}
+
+alert_run alert "$exe"
+check_alert "alert"
+check "alert covers the prompt" "Press any key to" "$(row 9)"
+tm send-keys -t e2e q
+expect_end "alert, quit" "$dir" 1 30
+report=$(tr -d '\r' <"$dir/../stderr")
+check "report: message" "Error DBFNTX/1004  Create error: temp.dbf (DOS Error 5)" \
+  "$(sed -n 2p <<<"$report")"
+check "report: last level" "Called from TAVRIN(59)  " "$(tail -n 1 <<<"$report")"
+
+# ---- Today's default console: a buffer far taller than its window. The screen is the
+# window, so the alert is centred where the user looks.
+alert_run tall "$setup" 300 0 "$exe"
+check_alert "tall buffer"
+tm send-keys -t e2e q
+expect_end "tall buffer, quit" "$dir" 1 30
+
+# ---- A console used for a while: the window scrolled down to the buffer's end. The
+# program brings the window, with its size, to the top of the buffer and draws there.
+dir=$(fresh scrolled)
+start_run "$dir" "$setup" 300 275 "$exe"
+if wait_row 9 "$prompt" 60; then
+  check "scrolled console: intro" "${expected_intro[1]}" "$(row 1)"
+else
+  check "scrolled console: prompt on row 9" "$prompt" "$(tm capture-pane -p -t e2e | grep -n . | head -3)"
+fi
+tm send-keys -t e2e Escape
+wait_row 11 "$prompt"
+tm send-keys -t e2e Escape
+expect_end "scrolled console" "$dir" 0 30
+
+echo "wine_screens: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
