@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the release archives in dist/: the Linux program as
+# tavrin-VERSION-linux-x86_64.tar.gz and the Windows program as
+# tavrin-VERSION-windows-x86_64.zip, both built in Release mode and stripped, each with
+# the README and the licence. The version is the one project() states in CMakeLists.txt,
+# which --version reports too. Checks that the .exe is a console program that needs no
+# DLL beyond the system's own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-missing.sh cmake ninja-build g++ binutils g++-mingw-w64-x86-64 \
+  binutils-mingw-w64-x86-64 zip
+
+version=$(sed -n 's/^project(tavrin .*VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+if [[ -z $version ]]; then
+  echo "release: no version in CMakeLists.txt (project(tavrin VERSION x.y.z ...))" >&2
+  exit 1
+fi
+licence=$(ls LICENSE LICENSE.txt LICENSE.md COPYING 2>/dev/null | head -n 1 || true)
+if [[ -z $licence ]]; then
+  echo "release: the repository has no licence file (LICENSE); add one before releasing" >&2
+  exit 1
+fi
+jobs=$(nproc)
+out=dist
+rm -rf "$out" && mkdir -p "$out"
+
+echo "== Linux program"
+cmake -S . -B build-release/linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=OFF >/dev/null
+cmake --build build-release/linux -j "$jobs" --target tavrin
+linux=$out/tavrin-$version-linux-x86_64
+mkdir -p "$linux"
+cp build-release/linux/tavrin "$linux/tavrin"
+strip "$linux/tavrin"
+cp README.md "$linux/README.md"
+cp "$licence" "$linux/"
+
+echo "== Windows program"
+cmake -S . -B build-release/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=OFF >/dev/null
+cmake --build build-release/windows -j "$jobs" --target tavrin
+windows=$out/tavrin-$version-windows-x86_64
+mkdir -p "$windows"
+cp build-release/windows/tavrin.exe "$windows/tavrin.exe"
+x86_64-w64-mingw32-strip "$windows/tavrin.exe"
+# Text files as Notepad shows them: CR LF line ends.
+sed 's/\r*$/\r/' README.md >"$windows/README.txt"
+sed 's/\r*$/\r/' "$licence" >"$windows/$(basename "${licence%.*}").txt"
+
+echo "== Checks of the .exe"
+headers=$(x86_64-w64-mingw32-objdump -p "$windows/tavrin.exe")
+dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | sort -fu)
+echo "DLLs the .exe loads: $(tr '\n' ' ' <<<"$dlls")"
+unexpected=$(grep -viE '^(kernel32|user32|msvcrt)\.dll$' <<<"$dlls" || true)
+if [[ -n $unexpected ]]; then
+  echo "release: the .exe needs DLLs that Windows does not bring: $unexpected" >&2
+  exit 1
+fi
+subsystem=$(sed -n 's/^Subsystem[[:space:]]*//p' <<<"$headers")
+echo "subsystem: $subsystem"
+if [[ $subsystem != *"(Windows CUI)"* ]]; then
+  echo "release: the .exe is not a console program" >&2
+  exit 1
+fi
+if x86_64-w64-mingw32-objdump -h "$windows/tavrin.exe" | grep -q '\.debug'; then
+  echo "release: the .exe still holds debug sections" >&2
+  exit 1
+fi
+
+echo "== Archives"
+(cd "$out" && tar -czf "$(basename "$linux").tar.gz" "$(basename "$linux")")
+(cd "$out" && zip -qr -X "$(basename "$windows").zip" "$(basename "$windows")")
+rm -rf "$linux" "$windows"
+ls -l "$out"
