@@ -104,34 +104,29 @@ fresh() {
 
 prompt="Press any key to continue..."
 
-# ---- The missing-file screen.
+# ---- The missing-file screen, row by row as the Linux program draws it in the same pane.
+screen_after_key() {  # the pane after the intro, a key x and the missing-file message
+  if ! wait_row 9 "$prompt" 60; then
+    echo "FAIL $1: the intro did not show within 60 s; the pane shows:" >&2
+    tm capture-pane -p -t e2e >&2
+    return 1
+  fi
+  tm send-keys -t e2e x
+  wait_row 11 "$prompt"
+  tm capture-pane -p -t e2e | sed 's/[[:space:]]*$//'
+}
+
+mkdir -p "$scratch/linux-missing/run"
+tm kill-session -t e2e 2>/dev/null
+tm new-session -d -x 80 -y 25 -s e2e "cd '$scratch/linux-missing/run' && '$linux'; sleep 600"
+linux_screen=$(screen_after_key "Linux program")
+tm send-keys -t e2e Escape
+
 dir=$(fresh missing)
 start_run "$dir" "$exe"
-if ! wait_row 9 "$prompt" 60; then
-  echo "FAIL the intro did not show within 60 s; the pane shows:"
-  tm capture-pane -p -t e2e
-  exit 1
-fi
-expected_intro=(
-  ""
-  'This routine reads data saved using the "fast save" option in WoS.'
-  'The data should be saved in the WIN format and the resulting file'
-  'should be named "data.txt". The routine and the data are in the same'
-  'folder.'
-  ""
-  'The routine outputs a file "wos.txt" in the plain text format of WoS'
-  'and the files au.txt, ti.txt, and so.txt, separately.'
-  ""
-  "$prompt"
-)
-for i in "${!expected_intro[@]}"; do
-  check "intro row $i" "${expected_intro[$i]}" "$(row "$i")"
-done
-tm send-keys -t e2e x
-wait_row 11 "$prompt"
-check "echo of the key" "${prompt}x" "$(row 9)"
+windows_screen=$(screen_after_key "Windows program") || exit 1
+check "missing-file screen as on Linux" "$linux_screen" "$windows_screen"
 check "missing-file row" "The file data.txt is missing." "$(row 10)"
-check "second prompt" "$prompt" "$(row 11)"
 tm send-keys -t e2e Escape
 expect_end "missing file" "$dir" 0 30
 check "nothing created" "" "$(ls -A "$dir")"
@@ -211,7 +206,7 @@ expect_end "tall buffer, quit" "$dir" 1 30
 dir=$(fresh scrolled)
 start_run "$dir" "$setup" 300 275 "$exe"
 if wait_row 9 "$prompt" 60; then
-  check "scrolled console: intro" "${expected_intro[1]}" "$(row 1)"
+  check "scrolled console: intro" "$(sed -n 2p <<<"$linux_screen")" "$(row 1)"
 else
   check "scrolled console: prompt on row 9" "$prompt" "$(tm capture-pane -p -t e2e | grep -n . | head -3)"
 fi
