@@ -2,20 +2,16 @@
 # Builds the release archives in dist/: the Linux program as
 # tavrin-VERSION-linux-x86_64.tar.gz and the Windows program as
 # tavrin-VERSION-windows-x86_64.zip, both built in Release mode and stripped, each with
-# the README and the licence. The version is the one project() states in CMakeLists.txt,
-# which --version reports too. Checks that the .exe is a console program that needs no
-# DLL beyond the system's own.
+# the README and the licence. The version is scripts/version.sh's, the one --version
+# reports. Checks that the .exe is a console program that needs no DLL beyond the
+# system's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-missing.sh cmake ninja-build g++ binutils g++-mingw-w64-x86-64 \
   binutils-mingw-w64-x86-64 zip
 
-version=$(sed -n 's/^project(tavrin .*VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
-if [[ -z $version ]]; then
-  echo "release: no version in CMakeLists.txt (project(tavrin VERSION x.y.z ...))" >&2
-  exit 1
-fi
+version=$(bash scripts/version.sh)
 licence=$(ls LICENSE LICENSE.txt LICENSE.md COPYING 2>/dev/null | head -n 1 || true)
 if [[ -z $licence ]]; then
   echo "release: the repository has no licence file (LICENSE); add one before releasing" >&2
