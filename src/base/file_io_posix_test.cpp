@@ -188,9 +188,10 @@ TEST(FileIoPosixTest, CreatingOrEmptyingRefusesALinkInTheLastComponent) {
        kFsAccessDenied},
       {"open creating if missing",
        [&] { return fsOpen(dir.file("link.txt"), OPEN_READWRITE | OPEN_CREATE); }, kFsAccessDenied},
+      // The link is a name that exists: a new file cannot be made there, as on Windows.
       {"open creating new",
        [&] { return fsOpen(dir.file("dangling.txt"), OPEN_WRITE | OPEN_CREATE | OPEN_NEW); },
-       kFsAccessDenied},
+       kFsFileExists},
       {"extended open emptying",
        [&] {
          return fsExtOpen(dir.file("link.txt"), std::nullopt, OPEN_READWRITE | EXT_TRUNCATE,
