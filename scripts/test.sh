@@ -61,6 +61,7 @@ step_wine() (
   source scripts/wine.sh
   local dir
   dir=$(mktemp -d)
+  chmod 755 "$dir"  # wine may run as another user (see scripts/wine.sh)
   trap 'wine_stop; rm -rf "$dir"' EXIT
   wine_start "$dir/wine" || return 0
   wine_run build-win/tavrin_tests.exe --gtest_brief=1

@@ -38,8 +38,11 @@ wine_start() {
   mkdir -p "$folder/home"
   export WINEPREFIX=$folder/home/prefix WINE_HOME=$folder/home
   wine_give "$folder/home"
-  # The user nobody must reach the folder through every parent.
-  [[ -n $WINE_AS_NOBODY ]] && chmod o+rx "$folder"
+  chmod o+rx "$folder"
+  if ! eval "$(wine_command_for test -w "$WINE_HOME")"; then
+    echo "wine_start: wine's user cannot reach $WINE_HOME (a parent folder is closed to it)" >&2
+    return 1
+  fi
   if ! wine_run wineboot --init </dev/null >"$folder/wineboot.log" 2>&1 ||
     ! wine_wait || [[ ! -d $WINEPREFIX/drive_c/windows ]]; then
     echo "skipped: wine cannot start here (wineboot failed):"
