@@ -7,6 +7,7 @@
 # system's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/steps.sh  # for steps_configure: both builds through ccache when it is there
 
 bash scripts/install-missing.sh cmake ninja-build g++ binutils g++-mingw-w64-x86-64 \
   binutils-mingw-w64-x86-64 zip
@@ -22,7 +23,8 @@ out=dist
 rm -rf "$out" && mkdir -p "$out"
 
 echo "== Linux program"
-cmake -S . -B build-release/linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=OFF >/dev/null
+steps_configure build-release/linux -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=OFF \
+  -DTAVRIN_BENCHMARKS=OFF -DTAVRIN_SANITIZE=OFF
 cmake --build build-release/linux -j "$jobs" --target tavrin
 linux=$out/tavrin-$version-linux-x86_64
 mkdir -p "$linux"
@@ -32,8 +34,8 @@ cp README.md "$linux/README.md"
 cp "$licence" "$linux/"
 
 echo "== Windows program"
-cmake -S . -B build-release/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=OFF >/dev/null
+steps_configure build-release/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=OFF -DTAVRIN_BENCHMARKS=OFF -DTAVRIN_SANITIZE=OFF
 cmake --build build-release/windows -j "$jobs" --target tavrin
 windows=$out/tavrin-$version-windows-x86_64
 mkdir -p "$windows"
