@@ -35,50 +35,17 @@ fi
 
 # Files of the check itself live apart, so that the scratch folder can be compared.
 aux=$(mktemp -d)
-socket="tavrin-e2e-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+PANE_SOCKET="tavrin-e2e-$$"
+# shellcheck source=pane.sh
+source "$(dirname "$0")/pane.sh"
 cleanup() {
   tm kill-server 2>/dev/null
   rm -rf "$aux"
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [[ $2 == "$3" ]]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
-
 snapshot() {  # names, sizes and contents of everything in the folder
   (cd "$scratch" && find . -printf '%p %s %m\n' | sort && find . -type f -exec md5sum {} + | sort)
-}
-
-# Row N of the pane, trailing blanks dropped (the pane does not keep them apart from
-# never-written cells).
-row() { tm capture-pane -p -t e2e | sed -n "$(($1 + 1))p" | sed 's/[[:space:]]*$//'; }
-
-# Waits until the pane shows TEXT on row N; gives up after about 10 seconds.
-wait_row() {
-  local n=$1 text=$2 i
-  for ((i = 0; i < 100; i++)); do
-    [[ $(row "$n") == "$text" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-wait_file() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    [[ -s $1 ]] && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # What the pane's shell prints once the program has ended: it must start a row of its own.
@@ -286,5 +253,4 @@ kill -SEGV "$(cat "$aux/pid")"
 expect_end "fault signal" 139
 check "fault signal: mouse reporting off" "0 0" "$(mouse_flags)"
 
-echo "tmux_screen: $passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+pane_summary tmux_screen

@@ -38,40 +38,12 @@ fi
 # wine's user must reach the scratch folders.
 [[ -n ${WINE_AS_NOBODY:-} ]] && chmod o+rx "$scratch"
 
-socket="tavrin-wine-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+PANE_SOCKET="tavrin-wine-$$"
+# wine starts slowly, and more slowly on a loaded machine.
+PANE_WAIT=30
+# shellcheck source=pane.sh
+source "$(dirname "$0")/pane.sh"
 trap 'tm kill-server 2>/dev/null' EXIT
-
-passed=0
-failed=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [[ $2 == "$3" ]]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
-
-row() { tm capture-pane -p -t e2e | sed -n "$(($1 + 1))p" | sed 's/[[:space:]]*$//'; }
-
-wait_row() {  # wait_row N TEXT [SECONDS]
-  local n=$1 text=$2 i
-  for ((i = 0; i < ${3:-30} * 10; i++)); do
-    [[ $(row "$n") == "$text" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-wait_file() {  # wait_file FILE SECONDS
-  local i
-  for ((i = 0; i < $2 * 10; i++)); do
-    [[ -s $1 ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # Starts COMMAND... (the Windows program or the console tool) under wine in FOLDER, in a
 # fresh 80x25 pane; its exit code lands in FOLDER/../rc and its error stream in ../stderr.
@@ -215,5 +187,4 @@ wait_row 11 "$prompt"
 tm send-keys -t e2e Escape
 expect_end "scrolled console" "$dir" 0 30
 
-echo "wine_screens: $passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+pane_summary wine_screens

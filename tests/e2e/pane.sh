@@ -1,0 +1,48 @@
+# The end-to-end checks' shared tools for a detached tmux pane named e2e, on a server of
+# its own. Source it after setting PANE_SOCKET; the caller's EXIT trap should run
+# `tm kill-server`.
+#   tm ARGS...                  tmux on that server
+#   check NAME EXPECTED ACTUAL  counts a pass, or prints the difference and counts a failure
+#   row N                       row N (from 0) of the pane, trailing blanks dropped
+#   wait_row N TEXT [SECONDS]   until row N shows TEXT (default PANE_WAIT seconds, 10)
+#   wait_file FILE [SECONDS]    until FILE exists and is not empty
+#   pane_summary NAME           prints the counts; status 0 when nothing failed
+
+tm() { tmux -L "$PANE_SOCKET" -f /dev/null "$@"; }
+
+passed=0
+failed=0
+check() {
+  if [[ $2 == "$3" ]]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
+  fi
+}
+
+# The pane does not keep trailing blanks apart from never-written cells, so neither do we.
+row() { tm capture-pane -p -t e2e | sed -n "$(($1 + 1))p" | sed 's/[[:space:]]*$//'; }
+
+wait_row() {
+  local n=$1 text=$2 i
+  for ((i = 0; i < ${3:-${PANE_WAIT:-10}} * 10; i++)); do
+    [[ $(row "$n") == "$text" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_file() {
+  local i
+  for ((i = 0; i < ${2:-${PANE_WAIT:-10}} * 10; i++)); do
+    [[ -s $1 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+pane_summary() {
+  echo "$1: $passed passed, $failed failed"
+  [[ $failed -eq 0 ]]
+}
