@@ -3,7 +3,8 @@
 # which wine's console draws): the missing-file screen, a full conversion of every real
 # export compared byte for byte with what the Linux program makes of it, an error alert
 # answered with Quit, and the same alert on a console whose buffer is 300 rows tall
-# (today's default shape) and on one scrolled down that buffer.
+# (today's default shape) and on one scrolled down that buffer; on those two the console's
+# input mode must be as it was before the program started.
 #
 # Usage: wine_screens.sh LINUX_PROGRAM WINDOWS_BUILD EXPORTS SCRATCH
 #   WINDOWS_BUILD holds tavrin.exe and console_setup.exe; EXPORTS holds the real exports

@@ -39,8 +39,8 @@ struct Win32Binding {
   bool handlerSet = false;
   CONSOLE_SCREEN_BUFFER_INFO startInfo{};  // buffer and window found at start
   bool startInfoKept = false;
-  DWORD outMode = 0;  // modes found at start; kept, never written back
-  DWORD inMode = 0;
+  DWORD inMode = 0;  // the input mode found at start, given back at the end
+  bool inModeKept = false;
   HMENU sysMenu = nullptr;  // the console window's menu and its Close item's state
   UINT closeState = 0;
   bool closeKept = false;
@@ -356,8 +356,7 @@ bool bindStart(ScreenImage& image, std::string& failText) {
   if (image.rows <= 0 || image.cols <= 0) {
     return win32Fail(failText, "Can't allocate console (output)");
   }
-  GetConsoleMode(b.out, &b.outMode);
-  GetConsoleMode(b.in, &b.inMode);
+  b.inModeKept = GetConsoleMode(b.in, &b.inMode) != 0;
   // Mouse input only: no processed input, so Ctrl+C is the key 3 and never a signal.
   SetConsoleMode(b.in, ENABLE_MOUSE_INPUT);
   win32KeepCloseItem(b);
@@ -470,6 +469,10 @@ void bindEnd() {
   b.mirror.clear();
   b.mirror.shrink_to_fit();
   win32RestoreBuffer(b);
+  // A shell that reads its next command line in the mode this program set would show no
+  // echo and take no line edits.
+  if (b.inModeKept && b.in != INVALID_HANDLE_VALUE) SetConsoleMode(b.in, b.inMode);
+  b.inModeKept = false;
   win32CloseHandle(b.out);
   win32CloseHandle(b.in);
   // While the close event's handler waits for this very close-down, removing it could

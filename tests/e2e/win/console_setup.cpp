@@ -1,5 +1,6 @@
 // Test tool: shapes the console as a user's console may be shaped, then runs a program in
-// it and ends with its exit code.
+// it and ends with its exit code, or with 5 when the program left the console's input mode
+// other than it found it (the shell would then read its next line in that mode).
 //
 //   console_setup.exe ROWS TOP PROGRAM [ARGUMENTS...]
 //
@@ -54,6 +55,15 @@ int wmain(int argc, wchar_t** argv) {
                  GetLastError());
     return 3;
   }
+  const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+  DWORD modeBefore = 0;
+  if (in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &modeBefore)) {
+    std::fprintf(stderr, "console_setup: cannot read the input mode (error %lu)\n",
+                 GetLastError());
+    return 3;
+  }
   std::wstring command;
   for (int i = 3; i < argc; ++i) command += (i > 3 ? L" " : L"") + quoted(argv[i]);
   STARTUPINFOW si{};
@@ -70,5 +80,12 @@ int wmain(int argc, wchar_t** argv) {
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  DWORD modeAfter = 0;
+  GetConsoleMode(in, &modeAfter);
+  if (modeAfter != modeBefore) {
+    std::fprintf(stderr, "console_setup: input mode 0x%lx before the program, 0x%lx after\n",
+                 modeBefore, modeAfter);
+    return 5;
+  }
   return static_cast<int>(code);
 }
