@@ -660,5 +660,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"HangUpInTheOutput", SIGHUP, "so.txt", 141, 203}),
     [](const ::testing::TestParamInfo<SignalCase>& p) { return p.param.name; });
 
+// A script that never reads the error stream must still be able to end the run: the
+// trace that the signal's cancel writes there cannot hold the process, even with the
+// pipe full and no second signal.
+TEST_F(Conversion, TerminationEndsARunWhoseErrorStreamNobodyReads) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  int errPipe[2];
+  ASSERT_EQ(::pipe(errPipe), 0);
+  ::fcntl(errPipe[1], F_SETFL, O_NONBLOCK);
+  const char block[4096] = {};
+  while (::write(errPipe[1], block, sizeof block) > 0) {
+  }
+  ::fcntl(errPipe[1], F_SETFL, 0);
+  ProgramRun run(work_.path(), {}, {}, {}, errPipe[1]);
+  ::close(errPipe[1]);
+  ASSERT_TRUE(run.waitFor(kPrompt));
+  run.sendSignal(SIGTERM);
+  const ProgramResult r = run.finish(std::chrono::seconds(30));
+  ::close(errPipe[0]);
+  EXPECT_EQ(r.exitCode, 128 + SIGTERM);
+}
+
 }  // namespace
 }  // namespace tav

@@ -31,10 +31,12 @@ struct ProgramResult {
 // that a key is sent only once the program has said that it waits for one.
 class ProgramRun {
  public:
-  // The error stream goes to errFile, standard output to outFile (the pipe when empty);
-  // both must lie outside the folder. `words` follow the program's name.
+  // The error stream goes to errFile (or, given one, to the descriptor errFd, which the
+  // caller keeps), standard output to outFile (the pipe when empty); both files must lie
+  // outside the folder. `words` follow the program's name.
   ProgramRun(const std::filesystem::path& folder, std::filesystem::path errFile,
-             std::vector<std::string> words = {}, std::filesystem::path outFile = {})
+             std::vector<std::string> words = {}, std::filesystem::path outFile = {},
+             int errFd = -1)
       : errFile_(std::move(errFile)), outFile_(std::move(outFile)) {
     // A program that ends before it read its keys must not end the test with it.
     ::signal(SIGPIPE, SIG_IGN);
@@ -52,7 +54,8 @@ class ProgramRun {
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
-      const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err =
+          errFd >= 0 ? errFd : ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err, 2);
       const int file =
           outFile_.empty() ? -1 : ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -128,7 +131,7 @@ class ProgramRun {
     }
     while (readOutput(0)) {
     }
-    r.errors = slurp(errFile_);
+    if (!errFile_.empty()) r.errors = slurp(errFile_);
     r.output = output_;
     // A device given as output (such as a full one) holds nothing to read back.
     if (std::filesystem::is_regular_file(outFile_)) r.output = slurp(outFile_);

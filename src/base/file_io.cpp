@@ -2,6 +2,7 @@
 #include "base/file_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "base/error.h"
@@ -104,7 +105,22 @@ bool fsSetCommitsSkipped(bool skipped) { return std::exchange(fsState().commitsS
 
 bool fsCommitsSkipped() { return fsState().commitsSkipped; }
 
-void fsResetState() { fsState() = FsThreadState(); }
+namespace {
+
+// Process-wide and written by signal handlers: a lock-free atomic, outside any function
+// so that no first-use guard runs in a handler.
+std::atomic<bool> waitsStopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+}  // namespace
+
+void fsResetState() {
+  fsState() = FsThreadState();
+  waitsStopped.store(false);
+}
+
+void fsStopWaits() noexcept { waitsStopped.store(true); }
+bool fsWaitsStopped() noexcept { return waitsStopped.load(); }
 
 int fsError() { return fsState().error; }
 int fsOsError() { return fsState().osError; }

@@ -5,8 +5,9 @@
 // thread's error state: fsError() is 0 after success, otherwise a code of the Windows
 // error numbering (2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied, 6 invalid handle, 25 seek error, 32 sharing violation, 80 file exists (a
-// creation that must make a new file), 112 disk full, 223 file too large; other native
-// errors keep their number), and fsOsError() the raw native number. Handles 0, 1 and 2
+// creation that must make a new file), 112 disk full, 223 file too large, 995 operation
+// aborted (a wait given up after fsStopWaits); other native errors keep their number),
+// and fsOsError() the raw native number. Handles 0, 1 and 2
 // are the standard streams; an open or create never returns them. Names are byte strings.
 #pragma once
 
@@ -67,6 +68,7 @@ enum FsCode : int {
   kFsFileExists = 80,
   kFsDiskFull = 112,
   kFsFileTooLarge = 223,
+  kFsAborted = 995,
 };
 
 // Opens an existing file (or creates it, per the creation field) with the access and
@@ -116,9 +118,17 @@ FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defE
 
 int fsError();
 int fsOsError();
-// Puts the calling thread's file-layer state back to its start: both codes 0, and
-// nothing armed by a test.
+// Puts the calling thread's file-layer state back to its start: both codes 0, nothing
+// armed by a test, waits allowed again.
 void fsResetState();
+
+// Called once the run must end (a termination signal; async-signal-safe): from then on
+// no transfer waits for a pipe or terminal that does not move, so that the end's own
+// writes (the trace, the report) cannot keep the process alive. A call a signal
+// interrupts is not started again, and a write to a descriptor that takes no byte
+// within a second is not made; both fail with 995. Files on a disk are written as before.
+void fsStopWaits() noexcept;
+bool fsWaitsStopped() noexcept;
 
 // Completed names (fsExtOpen, FILE) are cut to this many bytes.
 constexpr std::size_t kFsMaxCompletedName = 262;

@@ -9,6 +9,7 @@
 // Positioned transfers use pread/pwrite, which leave the file position alone; callers
 // of fsReadAt/fsWriteAt must not rely on that (the Windows backend moves it).
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "base/file_io.h"
+#include "base/file_io_posix.h"
 #include "base/file_io_state.h"
 
 namespace tav {
@@ -64,6 +66,10 @@ int posixMapErrno(int e) {
     // A FIFO with no reader or a device that is not there, met by a non-blocking open.
     case ENXIO:
       return kFsAccessDenied;
+    // A transfer given up once the run must end (fsStopWaits).
+    case EINTR:
+    case EAGAIN:
+      return kFsAborted;
     default:
       return e;
   }
@@ -109,7 +115,7 @@ int posixOpenDescriptor(const std::string& path, const OpenRequest& req, bool& c
   }
   for (int attempt = 0; attempt < 8; ++attempt) {
     int fd = ::open(path.c_str(), base);
-    if (fd >= 0 || errno == EINTR) {
+    if (fd >= 0 || (errno == EINTR && !fsWaitsStopped())) {
       if (fd >= 0) return fd;
       continue;
     }
@@ -261,6 +267,13 @@ FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
 
 // ===== Transfers =====
 
+bool posixReadyToWrite(int fd) {
+  if (!fsWaitsStopped()) return true;
+  pollfd p{fd, POLLOUT, 0};
+  // An error or hang-up counts as ready: the write then fails with its own reason.
+  return ::poll(&p, 1, 1000) > 0;
+}
+
 namespace {
 
 // One read of the system: repeated only when a signal interrupted it before any byte
@@ -270,7 +283,7 @@ std::uint32_t posixRead(Call call) {
   ssize_t n;
   do {
     n = call();
-  } while (n < 0 && errno == EINTR);
+  } while (n < 0 && errno == EINTR && !fsWaitsStopped());
   if (n < 0) {
     posixFail(errno);
     return 0;
@@ -317,14 +330,19 @@ class PosixFileSizeSignalHold {
 // A write the system cut short says nothing of why (a full disk, a file-size limit), and
 // the bytes it did write would pass for success. So the rest is offered again until
 // everything is out or the system names the condition: the result is then the count
-// written before it, with the condition's code. call(done) writes from byte `done` on.
+// written before it, with the condition's code. call(done) writes to fd from byte `done`
+// on.
 template <typename Call>
-std::uint32_t posixWriteAll(std::uint32_t count, Call call) {
+std::uint32_t posixWriteAll(int fd, std::uint32_t count, Call call) {
   const PosixFileSizeSignalHold hold;
   std::uint32_t done = 0;
   while (done < count) {
+    if (!posixReadyToWrite(fd)) {
+      posixFail(EAGAIN);
+      return done;
+    }
     const ssize_t n = call(done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !fsWaitsStopped()) continue;
     if (n < 0) {
       posixFail(errno);
       return done;
@@ -362,7 +380,7 @@ std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
     return 0;
   }
   const auto* bytes = static_cast<const char*>(buf);
-  return posixWriteAll(count,
+  return posixWriteAll(h, count,
                        [&](std::uint32_t done) { return ::write(h, bytes + done, count - done); });
 }
 
@@ -374,7 +392,7 @@ std::uint32_t fsReadAt(FileHandle h, void* buf, std::uint32_t count, std::uint64
 std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count, std::uint64_t offset) {
   if (fsTakeInjectedFailure()) return 0;
   const auto* bytes = static_cast<const char*>(buf);
-  return posixWriteAll(count, [&](std::uint32_t done) {
+  return posixWriteAll(h, count, [&](std::uint32_t done) {
     return ::pwrite(h, bytes + done, count - done, static_cast<off_t>(offset + done));
   });
 }

@@ -1,6 +1,6 @@
 // Tests of what the POSIX file layer adds: sharing locks across processes, descriptor
-// placement above the standard streams, the host's separator, short writes, and folders
-// holding links, FIFOs, sockets and devices.
+// placement above the standard streams, the host's separator, short writes, folders
+// holding links, FIFOs, sockets and devices, and writes that give way once a run must end.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -231,6 +231,30 @@ TEST(FileIoPosixTest, OpeningAFifoNeverWaits) {
     return w == kNoFile && fsError() == kFsAccessDenied ? 0 : 92;
   });
   EXPECT_EQ(outcome, 0);
+}
+
+// Once the run must end, a pipe that takes nothing holds a write no longer than a second,
+// and a file on disk is written as before.
+TEST(FileIoPosixTest, StoppedWaitsGiveUpAWriteNobodyTakes) {
+  TestTempDir dir;
+  const int outcome = inChild([&] {
+    ::alarm(10);  // a hang ends the child instead of the test
+    int p[2];
+    if (::pipe(p) != 0) return 90;
+    ::fcntl(p[1], F_SETFL, O_NONBLOCK);
+    const char block[4096] = {};
+    while (::write(p[1], block, sizeof block) > 0) {
+    }
+    ::fcntl(p[1], F_SETFL, 0);
+    fsStopWaits();
+    if (fsWrite(p[1], "x", 1) != 0 || fsError() != kFsAborted) return 91;
+    const FileHandle h = fsCreate(dir.file("kept.txt"), ATTR_NORMAL);
+    if (h == kNoFile || fsWrite(h, "kept", 4) != 4 || fsError() != kFsOk) return 92;
+    fsClose(h);
+    return 0;
+  });
+  EXPECT_EQ(outcome, 0);
+  EXPECT_EQ(dir.read("kept.txt"), "kept");
 }
 
 // FILE and the layer's existence test find regular files only, links followed.

@@ -20,7 +20,8 @@
 // every key before it was read (kKeyInputEnded); the key wait decides what it means.
 //
 // Signals are installed without SA_RESTART, so that one cuts short any call that waits.
-// Hang-up, termination and interrupt set the break flag (the first two also endSignal);
+// Hang-up, termination and interrupt set the break flag (the first two also endSignal)
+// and stop every wait for a pipe or terminal that does not move (fsStopWaits);
 // SIGPIPE is ignored, so that a reader of standard output that went away cannot end the
 // run with its tables open. In terminal mode a resize is noted for the next refresh or
 // key read, and a fault signal gives the terminal back before the fault ends the process.
@@ -40,6 +41,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
+#include "base/file_io_posix.h"
 #include "console/binding.h"
 #include "console/key_decode.h"
 #include "console/keyboard.h"
@@ -126,12 +129,14 @@ std::int64_t posixNowMs() {
 }
 
 // Writes every byte, going on after a short write or an interruption; gives up on error
-// (a terminal or reader that went away cannot be written to) and on an interruption once
-// the run is asked to end, so that no write outlives a termination signal.
+// (a terminal or reader that went away cannot be written to), and, once the run is asked
+// to end, on an interruption or a reader that takes nothing, so that no write outlives a
+// termination signal.
 void posixWriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
+    if (!posixReadyToWrite(fd)) return;
     const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR && !breakFlag().load()) continue;
+    if (n < 0 && errno == EINTR && !fsWaitsStopped()) continue;
     if (n <= 0) return;
     data += n;
     size -= static_cast<std::size_t>(n);
@@ -149,6 +154,7 @@ void posixSend(std::string_view bytes) {
 
 void posixOnEnd(int number) noexcept {
   if (number != SIGINT) endSignal().store(number);
+  fsStopWaits();
   breakFlag().store(true);
 }
 

@@ -1,0 +1,11 @@
+// What the POSIX backend files share: writes that give way once the run must end.
+#pragma once
+
+namespace tav {
+
+// True when a write to the descriptor may be made: always, until fsStopWaits; after it,
+// only when the descriptor takes bytes within a second (a regular file always does; a
+// pipe nobody reads and a stopped terminal do not). Defined in file_io_posix.cpp.
+bool posixReadyToWrite(int fd);
+
+}  // namespace tav
