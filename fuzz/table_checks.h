@@ -6,7 +6,7 @@
 namespace tav::fuzz {
 
 // Records a walk reads at most: past the first few, more records add time, not paths.
-constexpr std::uint32_t kWalkLimit = 64;
+constexpr std::uint32_t kWalkLimit = 16;
 
 // Walks the current area's table: every field of up to `limit` records from the first,
 // then a few steps back from the end. Returns the records seen going forward.
