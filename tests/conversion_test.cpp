@@ -1,5 +1,6 @@
 // End to end: the built program converts exports in a scratch folder, with keys piped in.
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -590,6 +591,37 @@ void expectTableWhole(const std::string& bytes, const char* name) {
       static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[11])) << 8;
   EXPECT_EQ(bytes.size(), headerLen + le32(bytes, 4) * recordLen + 1) << name;
   EXPECT_EQ(bytes.back(), '\x1A') << name;
+}
+
+// A file-size limit set by the shell (ulimit -f) stops the import as a full disk does:
+// its signal does not end the process, the alert names the condition, and the table left
+// behind is whole, within the limit.
+TEST_F(Conversion, FileSizeLimitDuringTheImportIsAnErrorNotAnEnd) {
+  std::string exportText(kColumnTags);
+  for (int i = 0; i < 200; ++i)
+    exportText += record("Author, A", "Title " + std::to_string(i), "S");
+  writeExport(exportText);
+  constexpr rlim_t kLimit = 64 * 1024;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  if (saved.rlim_max < kLimit) GTEST_SKIP() << "the hard file-size limit is below the test's";
+  // The program inherits the limit; this process keeps it only while it starts the run.
+  const rlimit limited{kLimit, saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  ProgramRun run(work_.path(), aside_.file("stderr"));
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  run.send(" ");
+  ASSERT_TRUE(run.waitFor("Quit (q)", std::chrono::seconds(60)));
+  run.send("q");
+  const ProgramResult r = run.finish(std::chrono::seconds(30));
+  EXPECT_EQ(r.exitCode, 1) << r.errors;
+  EXPECT_EQ(r.errors.rfind("\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 223)", 0),
+            0u)
+      << r.errors;
+  const std::string working = read("tavrin.dbf");
+  EXPECT_LE(working.size(), kLimit);
+  EXPECT_LT(le32(working, 4), 200u);
+  expectTableWhole(working, "tavrin.dbf");
 }
 
 // A termination signal in one stage of a run, and the statements the stage is made of.

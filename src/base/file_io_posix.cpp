@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -182,6 +183,17 @@ int posixOpenFailure(const std::string& path, const OpenRequest& req, int e) {
   return e;
 }
 
+// Whether the process has a file-size limit, as the last open that may write found it.
+// The limit comes from the shell and this program never changes it, so it is read per
+// open rather than per write, where it would double the system calls of a run.
+std::atomic<bool> fileSizeLimited{false};
+
+void posixNoteFileSizeLimit() {
+  rlimit limit{};
+  fileSizeLimited.store(::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY,
+                        std::memory_order_relaxed);
+}
+
 // Reads and writes wait as on any file; only the open was kept from blocking.
 bool posixBlockingAgain(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
@@ -212,6 +224,7 @@ FileHandle posixOpen(std::string_view name, const OpenRequest& req) {
     ::close(fd);
     return kNoFile;
   }
+  if (req.access != O_RDONLY || req.truncate) posixNoteFileSizeLimit();
   // Only now that the lock is held may the content go.
   if (req.truncate && !created && ::ftruncate(fd, 0) != 0) {
     const int e = errno;
@@ -296,13 +309,12 @@ std::uint32_t posixRead(Call call) {
 // process before the call can fail with EFBIG: no report, no table closed. While a call
 // may grow a file under such a limit the signal is held back, and when the call failed
 // for it the signal is taken off again, so the limit reaches the caller as the call's
-// error. Without a limit (the usual case) nothing is held: the check costs one system
-// call, holding three. The mask is the calling thread's; a hold of the caller's stays.
+// error. Without a limit (the usual case) nothing is held and no system call is made;
+// holding costs three. The mask is the calling thread's; a hold of the caller's stays.
 class PosixFileSizeSignalHold {
  public:
   PosixFileSizeSignalHold() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY) return;
+    if (!fileSizeLimited.load(std::memory_order_relaxed)) return;
     sigemptyset(&set_);
     sigaddset(&set_, SIGXFSZ);
     held_ = ::pthread_sigmask(SIG_BLOCK, &set_, &saved_) == 0 && !sigismember(&saved_, SIGXFSZ);
