@@ -11,19 +11,24 @@
 namespace tav {
 namespace {
 
-Value readField(WorkArea& area, std::size_t index) {
-  Value v;
-  area.getValue(index, v);
-  return v;
-}
-
-
 // What a name designates: a field of the current table, or a working value.
 struct Resolved {
   WorkArea* area = nullptr;
   std::size_t field = 0;
   const Value* working = nullptr;
 };
+
+// The value the name designates: the field's in the current record, the working value,
+// or nothing when the name was not found.
+Value valueOf(const Resolved& r) {
+  Value v;
+  if (r.area != nullptr) {
+    r.area->getValue(r.field, v);
+  } else if (r.working != nullptr) {
+    v = *r.working;
+  }
+  return v;
+}
 
 // Looks the name up among the current table's fields and, for a plain name, the working
 // values, repeating while the handler answers retry; nothing is found after any other
@@ -51,26 +56,20 @@ Resolved resolveName(std::string_view name, bool plainName) {
 
 // ==== Field values by name ====
 
-Value fieldRead(std::string_view name) {
-  const Resolved r = resolveName(name, true);
-  if (r.area != nullptr) return readField(*r.area, r.field);
-  return r.working != nullptr ? *r.working : Value();
-}
+Value fieldRead(std::string_view name) { return valueOf(resolveName(name, true)); }
 
 Value fieldRead(FieldRef& ref) {
-  if (ref.area_ != nullptr && ref.epoch_ == areaEpoch()) return readField(*ref.area_, ref.field_);
+  if (ref.area_ != nullptr && ref.epoch_ == areaEpoch()) {
+    return valueOf(Resolved{ref.area_, ref.field_, nullptr});
+  }
   const Resolved r = resolveName(ref.name_, true);
   ref.area_ = r.area;
   ref.field_ = r.field;
   ref.epoch_ = areaEpoch();
-  if (r.area != nullptr) return readField(*r.area, r.field);
-  return r.working != nullptr ? *r.working : Value();
+  return valueOf(r);
 }
 
-Value fieldGet(std::string_view name) {
-  const Resolved r = resolveName(name, false);
-  return r.area != nullptr ? readField(*r.area, r.field) : Value();
-}
+Value fieldGet(std::string_view name) { return valueOf(resolveName(name, false)); }
 
 void fieldAssign(std::string_view name, const Value& value) {
   const Resolved r = resolveName(name, false);
