@@ -7,8 +7,8 @@
 // denied, 6 invalid handle, 25 seek error, 32 sharing violation, 80 file exists (a
 // creation that must make a new file), 112 disk full, 223 file too large, 995 operation
 // aborted (a wait given up after fsStopWaits); other native errors keep their number),
-// and fsOsError() the raw native number. Handles 0, 1 and 2
-// are the standard streams; an open or create never returns them. Names are byte strings.
+// and fsOsError() the raw native number. Handles 0, 1 and 2 are the standard streams; an
+// open or create never returns them. Names are byte strings.
 #pragma once
 
 #include <cstddef>

@@ -40,9 +40,10 @@ void putUtf8(std::uint32_t cp, std::string& out) {
   }
 }
 
-// The encoding the first bytes show, or kUndecided while more are needed. A file that
-// ends before its 6th byte is not UTF-16: an export of a byte-order mark alone, or of
-// FF FE followed by single bytes, keeps the byte rules.
+// True when the first bytes seen so far cannot start a UTF-16LE export (FF FE, then two
+// units below 256). Until then the encoding is undecided; a file that ends before its
+// 6th byte is not UTF-16 either: an export of a byte-order mark alone, or of FF FE
+// followed by single bytes, keeps the byte rules.
 bool headRulesOutUtf16(std::string_view head) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
   return (head.size() > 0 && at(0) != 0xFF) || (head.size() > 1 && at(1) != 0xFE) ||
