@@ -41,5 +41,4 @@ std::string procProgramPath() {
   return path;
 }
 
-
 }  // namespace tav

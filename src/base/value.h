@@ -69,7 +69,8 @@ class Value {
     if (const std::optional<std::int64_t> n = integerInRange()) return *n;
     const double d = std::get<double>(v_);
     if (std::isnan(d)) return 0;
-    return d < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return d < 0 ? std::numeric_limits<std::int64_t>::min()
+                 : std::numeric_limits<std::int64_t>::max();
   }
 
   friend bool operator==(const Value& a, const Value& b) {

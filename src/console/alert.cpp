@@ -276,8 +276,7 @@ std::string alertPlainBlock(std::string_view message, const std::vector<std::str
     if (k > 0) block += "  ";
     block += options[k];
     // A letter that an earlier option starts with already chooses that one.
-    if (optionByLetter(options, static_cast<unsigned char>(options[k][0])) ==
-        static_cast<int>(k)) {
+    if (optionByLetter(options, static_cast<unsigned char>(options[k][0])) == static_cast<int>(k)) {
       block += " (";
       block += textLowerByte(options[k][0]);
       block += ')';

@@ -74,9 +74,7 @@ int take(Keyboard& k) {
 
 // Ctrl+Break and Alt+C end the run while the cancel setting is on; otherwise they are
 // keys like any other.
-bool isCancelKey(int code) {
-  return (code == kKeyBreak || code == kKeyAltC) && settings().cancel;
-}
+bool isCancelKey(int code) { return (code == kKeyBreak || code == kKeyAltC) && settings().cancel; }
 
 // INKEY's first step: what one key-reader step gave goes into the queue, except the
 // cancel keys.

@@ -93,9 +93,7 @@ void runStart() {
   ERRORSYS();
 }
 
-RunCloser runOnCloseTables(RunCloser closer) {
-  return std::exchange(state().closeTables, closer);
-}
+RunCloser runOnCloseTables(RunCloser closer) { return std::exchange(state().closeTables, closer); }
 
 int runEnd() {
   if (RunCloser close = state().closeTables) endStep(close);

@@ -106,7 +106,6 @@ void scrPutText(int row, int col, std::string_view text, std::uint8_t attr);
 // colour; with both counts 0, or a count as large as the rectangle, clears it. No refresh.
 void scrScroll(int top, int left, int bottom, int right, int vert, int horiz);
 
-
 // Operations of the program. Arguments that are not numbers take their defaults: the
 // whole screen and counts of 0.
 void SCROLL(const Value& top = {}, const Value& left = {}, const Value& bottom = {},

@@ -73,8 +73,8 @@ void TermRenderer::render(const RefreshView& view, std::string& out) {
       }
     }
   }
-  const bool onScreen = view.cursorRow >= 0 && view.cursorRow < rows && view.cursorCol >= 0 &&
-                        view.cursorCol < cols;
+  const bool onScreen =
+      view.cursorRow >= 0 && view.cursorRow < rows && view.cursorCol >= 0 && view.cursorCol < cols;
   if (onScreen) moveTo(view.cursorRow, view.cursorCol, out);
   if (!view.cursorHidden && hidden_ != 0) {
     out += "\x1b[?25h";

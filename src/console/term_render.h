@@ -41,9 +41,7 @@ class TermRenderer {
   // The terminal cursor was moved by bytes not built here (text of the error stream).
   void forgetCursor() { row_ = col_ = -1; }
   // Nothing of the terminal's state is known, as at the start; the clip stays.
-  void forgetAll() {
-    row_ = col_ = attr_ = hidden_ = -1;
-  }
+  void forgetAll() { row_ = col_ = attr_ = hidden_ = -1; }
 
  private:
   void moveTo(int row, int col, std::string& out);

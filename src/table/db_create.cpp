@@ -9,9 +9,9 @@
 #include "base/call_stack.h"
 #include "base/error.h"
 #include "base/text.h"
-#include "table/dbf_area.h"
 #include "table/area_names.h"
 #include "table/area_registry.h"
+#include "table/dbf_area.h"
 
 namespace tav {
 namespace {

@@ -95,8 +95,8 @@ struct PosixBinding {
   bool cursorHidden = false;
   TermRenderer renderer;
   KeyDecoder decoder;
-  bool inputEnded = false;      // piped input reached its end, or the terminal went away
-  bool plainLineOpen = false;   // plain text written since its last line break
+  bool inputEnded = false;     // piped input reached its end, or the terminal went away
+  bool plainLineOpen = false;  // plain text written since its last line break
   int mouseRow = 0;
   int mouseCol = 0;
   std::string out;  // bytes of one refresh, kept to reuse its capacity

@@ -47,21 +47,20 @@ int wmain(int argc, wchar_t** argv) {
   }
   const auto rows = static_cast<SHORT>(std::wcstol(argv[1], nullptr, 10));
   const auto top = static_cast<SHORT>(std::wcstol(argv[2], nullptr, 10));
-  const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+  const HANDLE out =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE || !shapeConsole(out, rows, top)) {
     std::fprintf(stderr, "console_setup: the console refused the shape (error %lu)\n",
                  GetLastError());
     return 3;
   }
-  const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+  const HANDLE in =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   DWORD modeBefore = 0;
   if (in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &modeBefore)) {
-    std::fprintf(stderr, "console_setup: cannot read the input mode (error %lu)\n",
-                 GetLastError());
+    std::fprintf(stderr, "console_setup: cannot read the input mode (error %lu)\n", GetLastError());
     return 3;
   }
   std::wstring command;
@@ -71,8 +70,7 @@ int wmain(int argc, wchar_t** argv) {
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                       &pi)) {
-    std::fprintf(stderr, "console_setup: cannot start the program (error %lu)\n",
-                 GetLastError());
+    std::fprintf(stderr, "console_setup: cannot start the program (error %lu)\n", GetLastError());
     return 4;
   }
   WaitForSingleObject(pi.hProcess, INFINITE);
