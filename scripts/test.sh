@@ -25,7 +25,7 @@ jobs=$(nproc)
 
 step_packages() {
   bash scripts/install-missing.sh cmake ninja-build g++ ccache git libgtest-dev \
-    g++-mingw-w64-x86-64 tmux python3 python3-dbfread clang libclang-rt-dev wine wine64
+    g++-mingw-w64-x86-64 tmux strace python3 python3-dbfread clang libclang-rt-dev wine wine64
 }
 
 step_build() {

@@ -131,11 +131,45 @@ TEST_F(Conversion, MissingExportLeavesTheFolderAlone) {
             "Press any key to continue... \n");
 }
 
-TEST_F(Conversion, EndOfInputAtThePromptCancelsTheRun) {
-  const ProgramResult r = run("");
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.errors, "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (12)\r\n");
-  EXPECT_EQ(r.output.substr(r.output.size() - kPrompt.size() - 1), std::string(kPrompt) + "\n");
+// A script whose input ends before the key the run waits for must not take a run that
+// converted nothing for a complete one: exit code 1, one line on the error stream, and
+// nothing written. Only the wait after a missing export, which ends the run either way,
+// takes the end as a cancel.
+TEST_F(Conversion, EndOfInputAtThePromptFailsTheRun) {
+  const std::string noKey = "\r\nStandard input ended: the key this run waited for never came\r\n";
+  const std::string cancelled = "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (16)\r\n";
+  const struct {
+    const char* what;
+    bool exportThere;
+    const char* input;  // the shell's redirection of standard input; none: an empty pipe
+    int exitCode;
+    const std::string& errors;
+  } cases[] = {
+      {"an empty pipe", true, nullptr, 1, noKey},
+      {"/dev/null", true, "</dev/null", 1, noKey},
+      {"a closed input", true, "<&-", 1, noKey},
+      {"an empty pipe, no export", false, nullptr, 0, cancelled},
+      {"/dev/null, no export", false, "</dev/null", 0, cancelled},
+  };
+  for (const auto& c : cases) {
+    TestTempDir folder;
+    if (c.exportThere) folder.write("data.txt", std::string(kColumnTags) + record("A", "T", "S"));
+    ProgramResult r;
+    if (c.input == nullptr) {
+      r = runProgram(folder.path(), aside_.file("stderr"), "");
+    } else {
+      const std::string command = "cd '" + folder.path().string() + "' && '" + kTestProgram +
+                                  "' " + c.input + " >/dev/null 2>'" + aside_.file("stderr") + "'";
+      const int status = std::system(command.c_str());
+      r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      r.errors = aside_.read("stderr");
+    }
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(r.errors, c.errors) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()),
+              c.exportThere ? 1 : 0)
+        << c.what << ": nothing is written";
+  }
 }
 
 TEST_F(Conversion, CancelKeyAtTheFirstPromptEndsTheRunWithItsTrace) {
@@ -385,7 +419,9 @@ TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
             std::string(kHeader) + "\r\nVR 1.0\r\n\r\nPT J\r\nAU A, B\r\nTI T\r\nSO S\r\n\x1A");
 }
 
-TEST_F(Conversion, ExportHeldByAnotherProgramWithoutSharingGivesAnEmptyTable) {
+// The rewritten export that another run holds cannot be imported, and the run says so
+// instead of converting nothing: the alert asks, and the end of input answers Quit.
+TEST_F(Conversion, RewrittenExportHeldByAnotherProgramIsReported) {
   writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
   work_.write("data2.txt", "held");
   // flock(1) holds the file exclusively, as another run of this program would.
@@ -399,12 +435,10 @@ TEST_F(Conversion, ExportHeldByAnotherProgramWithoutSharingGivesAnEmptyTable) {
   }
   const ProgramResult r = run();
   std::system(("kill $(cat " + aside_.file("holder.pid") + ")").c_str());
-  ASSERT_EQ(r.exitCode, 0) << r.errors;
-  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.exitCode, 1) << r.errors;
+  EXPECT_NE(r.errors.find("data2.txt (DOS Error 32)"), std::string::npos) << r.errors;
   EXPECT_EQ(read("data2.txt"), "held");
-  EXPECT_EQ(read("tavrin.dbf").size(), 611u);
-  for (const char* list : {"ti.txt", "so.txt", "au.txt"}) EXPECT_EQ(read(list), "\x1A") << list;
-  EXPECT_EQ(read("wos.txt"), std::string(kHeader) + "\r\nVR 1.0\r\n\x1A");
+  EXPECT_FALSE(fs::exists(work_.path() / "wos.txt"));
 }
 
 TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
@@ -465,23 +499,31 @@ TEST_F(Conversion, ExportThatIsNoPlainFileCountsAsMissing) {
 TEST_F(ConversionFailure, OutputNamesThatAreLinksAreNotWrittenThrough) {
   const struct {
     const char* name;
+    bool hard;  // a second name of the file (another user's, in a shared folder)
     const char* report;
   } cases[] = {
-      {"tavrin.dbf", "\r\nError DBFNTX/1004  Create error: tavrin.dbf (DOS Error 5)"},
-      {"wos.txt", "\r\nError TERM/2013  Create error: wos.txt (DOS Error 5)"},
+      {"tavrin.dbf", false, "\r\nError DBFNTX/1004  Create error: tavrin.dbf (DOS Error 5)"},
+      {"wos.txt", false, "\r\nError TERM/2013  Create error: wos.txt (DOS Error 5)"},
+      {"tavrin.dbf", true, "\r\nError DBFNTX/1004  Create error: tavrin.dbf (DOS Error 5)"},
+      {"wos.txt", true, "\r\nError TERM/2013  Create error: wos.txt (DOS Error 5)"},
   };
   for (const auto& c : cases) {
+    // The scratch folders lie on one file system, so a hard link can join them.
     TestTempDir outside;
     outside.write("precious", "keep");
     for (const auto& e : fs::directory_iterator(work_.path())) fs::remove(e.path());
     writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
-    fs::create_symlink(outside.file("precious"), work_.path() / c.name);
+    if (c.hard) {
+      fs::create_hard_link(outside.file("precious"), work_.path() / c.name);
+    } else {
+      fs::create_symlink(outside.file("precious"), work_.path() / c.name);
+    }
     start().send("q");
     const ProgramResult r = run_->finish();
     EXPECT_EQ(r.exitCode, 1) << c.name;
     EXPECT_EQ(r.errors.substr(0, std::string_view(c.report).size()), c.report) << r.errors;
     EXPECT_EQ(outside.read("precious"), "keep") << c.name;
-    EXPECT_TRUE(fs::is_symlink(work_.path() / c.name)) << c.name;
+    EXPECT_TRUE(c.hard || fs::is_symlink(work_.path() / c.name)) << c.name;
   }
 }
 
@@ -684,6 +726,8 @@ INSTANTIATE_TEST_SUITE_P(
     Stages, SignalledRun,
     ::testing::Values(SignalCase{"TermAtThePrompt", SIGTERM, nullptr, 12, 12},
                       SignalCase{"HangUpAtThePrompt", SIGHUP, nullptr, 12, 12},
+                      SignalCase{"InterruptAtThePrompt", SIGINT, nullptr, 12, 12},
+                      SignalCase{"InterruptInTheOutput", SIGINT, "so.txt", 141, 203},
                       SignalCase{"TermInTheRewrite", SIGTERM, "data2.txt", 21, 55},
                       SignalCase{"HangUpInTheRewrite", SIGHUP, "data2.txt", 21, 55},
                       SignalCase{"TermInTheImport", SIGTERM, "tavrin.dbf", 136, 136},
@@ -711,6 +755,185 @@ TEST_F(Conversion, TerminationEndsARunWhoseErrorStreamNobodyReads) {
   const ProgramResult r = run.finish(std::chrono::seconds(30));
   ::close(errPipe[0]);
   EXPECT_EQ(r.exitCode, 128 + SIGTERM);
+}
+
+
+// A caller that ignores SIGHUP (nohup) keeps it ignored: the hang-up of the terminal the
+// run was started from does not end it.
+TEST_F(Conversion, HangUpIgnoredByTheCallerLetsTheRunEnd) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1, {"nohup"});
+  ASSERT_TRUE(run.waitFor(kPrompt));
+  run.sendSignal(SIGHUP);
+  run.send(" ");
+  const ProgramResult r = run.finish();
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(read("ti.txt"), "T\x1A");
+}
+
+// A folder where the rewritten export belongs, and another run of the program that holds
+// it: the import cannot open it, and the run says so instead of converting nothing.
+TEST_F(Conversion, RewrittenExportThatCannotBeOpenedIsReported) {
+  std::string big(kColumnTags);
+  const std::string line = record(std::string(400, 'a'), std::string(150, 't'), "Source");
+  while (big.size() < 20'000'000) big += line;
+  // A folder under the name.
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  fs::create_directory(work_.path() / "data2.txt");
+  const ProgramResult folder = run();
+  EXPECT_EQ(folder.exitCode, 1) << folder.errors;
+  EXPECT_NE(folder.errors.find("data2.txt (DOS Error 5)"), std::string::npos) << folder.errors;
+  EXPECT_FALSE(fs::exists(work_.path() / "wos.txt"));
+  fs::remove(work_.path() / "data2.txt");
+
+  // A second run started while the first rewrites the export (held stopped there).
+  writeExport(big);
+  ProgramRun first(work_.path(), aside_.file("stderr-first"));
+  first.send(" ");
+  const fs::path rewritten = work_.path() / "data2.txt";
+  std::error_code ec;
+  for (int i = 0; i < 6000 && !(fs::file_size(rewritten, ec) > 0 && !ec); ++i) {
+    std::this_thread::sleep_for(5ms);
+  }
+  first.sendSignal(SIGSTOP);
+  const ProgramResult second = run();
+  first.sendSignal(SIGCONT);
+  EXPECT_EQ(second.exitCode, 1) << second.errors;
+  EXPECT_EQ(second.errors.rfind("\r\nError ", 0), 0u) << second.errors;
+  EXPECT_EQ(first.finish().exitCode, 0);
+  expectTableWhole(read("tavrin.dbf"), "tavrin.dbf");
+}
+
+// Fault injection with strace: system calls on one file fail, or a signal meets them.
+class InjectedRun : public Conversion {
+ protected:
+  void SetUp() override {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "strace is missing or may not trace here";
+    }
+  }
+  // The words that run the program under strace, tracing `call` on the file `name` of
+  // the folder (named as the program names it, and as the system resolves it).
+  std::vector<std::string> straced(std::string_view call, std::string_view name,
+                                   std::string inject = {}) const {
+    std::vector<std::string> w = {"strace",
+                                  "-qq",
+                                  "-o",
+                                  aside_.file("trace"),
+                                  "-P",
+                                  std::string(name),
+                                  "-P",
+                                  (fs::canonical(work_.path()) / name).string(),
+                                  "-e",
+                                  "trace=" + std::string(call)};
+    if (!inject.empty()) {
+      w.push_back("-e");
+      w.push_back("inject=" + std::string(call) + ":" + inject);
+    }
+    return w;
+  }
+  // A run with one key, under the given wrapper.
+  ProgramResult runWrapped(std::vector<std::string> wrapper) {
+    ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1, std::move(wrapper));
+    run.send(" ");
+    return run.finish();
+  }
+  // How often a complete run makes the call on the file.
+  int countCalls(std::string_view call, std::string_view name) {
+    const ProgramResult r = runWrapped(straced(call, name));
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const std::string trace = aside_.read("trace");
+    const std::string head = std::string(call) + "(";
+    int n = 0;
+    for (std::size_t at = 0; (at = trace.find(head, at)) != std::string::npos; at += head.size()) {
+      if (at == 0 || trace[at - 1] == '\n') ++n;
+    }
+    return n;
+  }
+};
+
+// The last writes of a file fail: the end-of-file byte of a table or of the record
+// file, the commit or the close of a table. Each is a write error the user is told of
+// (the end of input answers Quit), and the table left behind never counts a record it
+// does not hold.
+TEST_F(InjectedRun, LateWriteErrorsAreReported) {
+  const struct {
+    const char* name;
+    const char* call;
+    const char* error;
+    int fromLast;  // which call fails: 0 the last one the file gets, 1 the one before
+    const char* report;
+  } cases[] = {
+      // The close writes the end-of-file byte, then the header.
+      {"tavrin.dbf", "pwrite64", "ENOSPC", 1, "\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 112)"},
+      {"tavrin.dbf", "fsync", "EIO", 0, "\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 5)"},
+      {"tavrin.dbf", "close", "EIO", 0, "\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 5)"},
+      {"wos.txt", "write", "ENOSPC", 0, "\r\nError TERM/2014  Write error: wos.txt (DOS Error 112)"},
+  };
+  std::string exportText(kColumnTags);
+  for (int i = 0; i < 3; ++i) exportText += record("A, B", "T" + std::to_string(i), "S");
+  for (const auto& c : cases) {
+    for (const auto& e : fs::directory_iterator(work_.path())) fs::remove_all(e.path());
+    writeExport(exportText);
+    const int n = countCalls(c.call, c.name);
+    ASSERT_GT(n, c.fromLast) << c.name << " " << c.call;
+    const ProgramResult r = runWrapped(straced(
+        c.call, c.name, "error=" + std::string(c.error) + ":when=" + std::to_string(n - c.fromLast)));
+    EXPECT_EQ(r.exitCode, 1) << c.name << " " << c.call << ": " << r.errors;
+    EXPECT_EQ(r.errors.rfind(c.report, 0), 0u) << c.name << " " << c.call << ": " << r.errors;
+    const std::string table = read("tavrin.dbf");
+    ASSERT_GE(table.size(), 610u) << c.name << " " << c.call;
+    EXPECT_LE(le32(table, 4), (table.size() - 610) / 1432) << c.name << " " << c.call;
+  }
+}
+
+// A full disk while a table is made: the table is removed rather than left as a file of
+// zeros that no reader opens, and the alert says so.
+TEST_F(InjectedRun, TableWhoseCreationFailsIsRemoved) {
+  for (const char* name : {"temp.dbf", "tavrin.dbf"}) {
+    for (const auto& e : fs::directory_iterator(work_.path())) fs::remove_all(e.path());
+    writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+    const ProgramResult r = runWrapped(straced("pwrite64", name, "error=ENOSPC:when=1"));
+    EXPECT_EQ(r.exitCode, 1) << name << ": " << r.errors;
+    const std::string report = "\r\nError DBFNTX/1011  Write error, table removed: " +
+                               std::string(name) + " (DOS Error 112)";
+    EXPECT_EQ(r.errors.rfind(report, 0), 0u) << name << ": " << r.errors;
+    EXPECT_FALSE(fs::exists(work_.path() / name)) << name;
+  }
+}
+
+// Killed in the middle of the import, or once it is over: the working table counts no
+// record it does not hold, and at most a thousand fewer than it holds.
+TEST_F(InjectedRun, TableLeftByAKillOpensWithItsRecords) {
+  constexpr int kRecords = 2500;
+  std::string exportText(kColumnTags);
+  for (int i = 0; i < kRecords; ++i) exportText += record("A", "T" + std::to_string(i), "S");
+  const struct {
+    const char* what;
+    const char* call;
+    const char* name;
+    int when;
+  } cases[] = {
+      {"the import's 1,800th record", "pwrite64", "tavrin.dbf", 1800},
+      {"the output stage", "openat", "ti.txt", 1},
+  };
+  for (const auto& c : cases) {
+    for (const auto& e : fs::directory_iterator(work_.path())) fs::remove_all(e.path());
+    writeExport(exportText);
+    const ProgramResult r =
+        runWrapped(straced(c.call, c.name, "signal=KILL:when=" + std::to_string(c.when)));
+    EXPECT_EQ(r.exitCode, -1) << c.what << ": killed";
+    const std::string table = read("tavrin.dbf");
+    ASSERT_GE(table.size(), 610u) << c.what;
+    const std::size_t held = (table.size() - 610) / 1432;
+    const std::uint32_t counted = le32(table, 4);
+    EXPECT_LE(counted, held) << c.what;
+    EXPECT_LE(held - counted, 1000u) << c.what;
+    EXPECT_GT(held, 1000u) << c.what << ": killed too early to tell";
+    const std::string view = dbfReaderView(work_.file("tavrin.dbf"), aside_.file("reader"));
+    EXPECT_EQ(view.rfind("header version=0x03 count=" + std::to_string(counted) + " ", 0), 0u)
+        << c.what << ": " << view.substr(0, 200);
+  }
 }
 
 }  // namespace

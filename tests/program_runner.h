@@ -33,14 +33,17 @@ class ProgramRun {
  public:
   // The error stream goes to errFile (or, given one, to the descriptor errFd, which the
   // caller keeps), standard output to outFile (the pipe when empty); both files must lie
-  // outside the folder. `words` follow the program's name.
+  // outside the folder. `words` follow the program's name; `wrapper`, when given, is a
+  // command line (found on the PATH) that runs the program, such as nohup.
   ProgramRun(const std::filesystem::path& folder, std::filesystem::path errFile,
              std::vector<std::string> words = {}, std::filesystem::path outFile = {},
-             int errFd = -1)
+             int errFd = -1, std::vector<std::string> wrapper = {})
       : errFile_(std::move(errFile)), outFile_(std::move(outFile)) {
     // A program that ends before it read its keys must not end the test with it.
     ::signal(SIGPIPE, SIG_IGN);
-    std::vector<char*> argv{const_cast<char*>(kTestProgram)};
+    std::vector<char*> argv;
+    for (std::string& w : wrapper) argv.push_back(w.data());
+    argv.push_back(const_cast<char*>(kTestProgram));
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     int in[2];
@@ -64,7 +67,7 @@ class ProgramRun {
         if (fd > 2) ::close(fd);
       }
       if (chdir(folder.c_str()) != 0) _exit(127);
-      execv(kTestProgram, argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     ::close(in[0]);

@@ -112,11 +112,35 @@ namespace {
 std::atomic<bool> waitsStopped{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// One bit per handle below kGivenUpHandles; handles above are never marked (the program
+// holds a handful of files), so their writes wait their own time as before.
+constexpr FileHandle kGivenUpHandles = 1024;
+std::atomic<std::uint64_t> givenUp[kGivenUpHandles / 64];
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+
+std::atomic<bool> regularFilesOnly{false};
+
 }  // namespace
 
 void fsResetState() {
   fsState() = FsThreadState();
   waitsStopped.store(false);
+  for (auto& word : givenUp) word.store(0);
+}
+
+bool fsSetRegularFilesOnly(bool only) { return regularFilesOnly.exchange(only); }
+bool fsRegularFilesOnly() { return regularFilesOnly.load(std::memory_order_relaxed); }
+
+void fsGiveUpWrites(FileHandle h) noexcept {
+  if (h >= 0 && h < kGivenUpHandles) givenUp[h / 64].fetch_or(std::uint64_t{1} << (h % 64));
+}
+
+bool fsWritesGivenUp(FileHandle h) noexcept {
+  return h >= 0 && h < kGivenUpHandles && ((givenUp[h / 64].load() >> (h % 64)) & 1) != 0;
+}
+
+void fsForgetGivenUp(FileHandle h) noexcept {
+  if (h >= 0 && h < kGivenUpHandles) givenUp[h / 64].fetch_and(~(std::uint64_t{1} << (h % 64)));
 }
 
 void fsStopWaits() noexcept { waitsStopped.store(true); }
@@ -172,12 +196,9 @@ FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defE
   const int armed = std::exchange(fsState().injected, 0);
   const std::string full = completeExtName(name, defExt, flags, paths);
   fsState().injected = armed;
+  // A refusal stays 5: a folder, a missing permission or another run rewriting the file
+  // are no sharing conflict, and the layer reports a real one as 32 itself.
   const FileHandle h = fsOpen(full, deriveMode(flags));
-  if (h == kNoFile && (flags & kExtCreating) == 0 && fsError() == kFsAccessDenied) {
-    // Without a creation flag the file exists, so a refusal is taken as another
-    // process holding it.
-    fsSetError(kFsSharing, fsOsError());
-  }
   if (err != nullptr) {
     err->fileName = full;
     if (h == kNoFile) {

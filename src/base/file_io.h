@@ -74,10 +74,13 @@ enum FsCode : int {
 // Opens an existing file (or creates it, per the creation field) with the access and
 // sharing of the mode word. Returns the handle, or kNoFile. The open itself never waits
 // (a FIFO without a writer, a device). An open that may create or empty the file does
-// not follow a symbolic link in the last component of the name: it fails with 5.
+// not follow a symbolic link in the last component of the name, nor empty or write a
+// regular file that has another name too (a hard link): either fails with 5. In a folder
+// others may write, both would aim the output at a file of someone else's choosing.
 FileHandle fsOpen(std::string_view name, std::uint16_t mode);
 // Creates the file, or empties an existing one, open for reading and writing, unshared.
-// A symbolic link in the last component is refused with 5, as in fsOpen.
+// A symbolic link in the last component is refused with 5, as in fsOpen, and so is a
+// regular file with more than one name (a hard link).
 FileHandle fsCreate(std::string_view name, std::uint32_t attr);
 // Reads up to count bytes at the current position. Returns the count read: 0 at end of
 // file or on failure. A short count is data, not an error.
@@ -129,6 +132,13 @@ void fsResetState();
 // within a second is not made; both fail with 995. Files on a disk are written as before.
 void fsStopWaits() noexcept;
 bool fsWaitsStopped() noexcept;
+
+// With true, every later open refuses with 5 whatever is not a regular file on a disk
+// (a FIFO, a socket, a device, a folder), judged on the file the open reached, so that
+// nothing swapped in under the name after a check can make a read wait. Process-wide;
+// returns the previous choice. The program sets it at its start; fsResetState does not
+// touch it.
+bool fsSetRegularFilesOnly(bool only);
 
 // Completed names (fsExtOpen, FILE) are cut to this many bytes.
 constexpr std::size_t kFsMaxCompletedName = 262;

@@ -143,13 +143,18 @@ int posixAboveStdStreams(int fd) {
 
 // A folder is not a file; and a file without any write permission stands for the
 // read-only attribute, which refuses writers even where the process could override
-// the permission (as root).
+// the permission (as root). A file with a second name is refused to an open that may
+// create or empty it, as a symbolic link is: another user may have linked a file of
+// theirs under an output name in a shared folder. Where the program asked for regular
+// files only, the file the open reached is judged, not what the name was before.
 int posixCheckOpened(int fd, const OpenRequest& req, bool created) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (fsRegularFilesOnly() && !S_ISREG(st.st_mode)) return EACCES;
   const bool writes = req.access != O_RDONLY || req.truncate;
   if (!created && writes && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return EACCES;
+  if (!created && posixMayWrite(req) && S_ISREG(st.st_mode) && st.st_nlink > 1) return EACCES;
   return 0;
 }
 
@@ -282,9 +287,16 @@ FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
 
 bool posixReadyToWrite(int fd) {
   if (!fsWaitsStopped()) return true;
+  if (fsWritesGivenUp(fd)) return false;
   pollfd p{fd, POLLOUT, 0};
   // An error or hang-up counts as ready: the write then fails with its own reason.
-  return ::poll(&p, 1, 1000) > 0;
+  if (::poll(&p, 1, 1000) > 0) return true;
+  fsGiveUpWrites(fd);
+  return false;
+}
+
+void posixGiveUpIfInterrupted(int fd, int e) {
+  if (e == EINTR && fsWaitsStopped()) fsGiveUpWrites(fd);
 }
 
 namespace {
@@ -356,6 +368,7 @@ std::uint32_t posixWriteAll(int fd, std::uint32_t count, Call call) {
     const ssize_t n = call(done);
     if (n < 0 && errno == EINTR && !fsWaitsStopped()) continue;
     if (n < 0) {
+      posixGiveUpIfInterrupted(fd, errno);
       posixFail(errno);
       return done;
     }
@@ -469,6 +482,7 @@ void fsClose(FileHandle h) {
   const bool injected = fsTakeInjectedFailure();
   // close(2) is never retried: after EINTR the descriptor may already be reused.
   const int r = ::close(h);
+  fsForgetGivenUp(h);
   if (injected) return;
   if (r != 0 && errno != EINTR) {
     posixFail(errno);

@@ -251,10 +251,78 @@ TEST(FileIoPosixTest, StoppedWaitsGiveUpAWriteNobodyTakes) {
     const FileHandle h = fsCreate(dir.file("kept.txt"), ATTR_NORMAL);
     if (h == kNoFile || fsWrite(h, "kept", 4) != 4 || fsError() != kFsOk) return 92;
     fsClose(h);
+    // Given up once, given up for good: each later write would wait its own second
+    // otherwise. Even a reader come back meanwhile gets nothing more.
+    ::fcntl(p[0], F_SETFL, O_NONBLOCK);
+    char drain[4096];
+    while (::read(p[0], drain, sizeof drain) > 0) {
+    }
+    if (fsWrite(p[1], "y", 1) != 0 || fsError() != kFsAborted) return 93;
+    if (::read(p[0], drain, sizeof drain) > 0) return 94;
     return 0;
   });
   EXPECT_EQ(outcome, 0);
   EXPECT_EQ(dir.read("kept.txt"), "kept");
+}
+
+// A second name of a file (a hard link another user made in a shared folder) is refused
+// to every open that may create or empty it, as a symbolic link is; reading it, and
+// writing it in place, still work.
+TEST(FileIoPosixTest, CreatingOrEmptyingRefusesAFileWithASecondName) {
+  TestTempDir dir;
+  dir.write("theirs.txt", "precious");
+  std::filesystem::create_hard_link(dir.path() / "theirs.txt", dir.path() / "out.txt");
+  struct Case {
+    const char* what;
+    std::function<FileHandle()> open;
+    int expected;  // 0: the open succeeds
+  } cases[] = {
+      {"create", [&] { return fsCreate(dir.file("out.txt"), ATTR_NORMAL); }, kFsAccessDenied},
+      {"open emptying", [&] { return fsOpen(dir.file("out.txt"), OPEN_WRITE | OPEN_TRUNCATE); },
+       kFsAccessDenied},
+      {"open creating if missing",
+       [&] { return fsOpen(dir.file("out.txt"), OPEN_READWRITE | OPEN_CREATE); }, kFsAccessDenied},
+      {"read", [&] { return fsOpen(dir.file("out.txt"), OPEN_READ); }, 0},
+      {"write in place", [&] { return fsOpen(dir.file("out.txt"), OPEN_READWRITE); }, 0},
+  };
+  for (const Case& c : cases) {
+    const FileHandle h = c.open();
+    EXPECT_EQ(h == kNoFile ? fsError() : 0, c.expected) << c.what;
+    if (h != kNoFile) fsClose(h);
+  }
+  EXPECT_EQ(dir.read("theirs.txt"), "precious");
+}
+
+// Asked for regular files only, an open judges the file it reached: a FIFO swapped in
+// under the name after a check is refused, even with a writer that would let a plain
+// open through to a read that waits.
+TEST(FileIoPosixTest, RegularFilesOnlyRefusesWhatTheOpenReached) {
+  TestTempDir dir;
+  dir.write("plain.txt", "x");
+  const std::string fifo = dir.file("fifo.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const bool before = fsSetRegularFilesOnly(true);
+  const struct {
+    std::string name;
+    std::uint16_t mode;
+    int expected;  // 0: the open succeeds
+  } cases[] = {
+      {fifo, OPEN_READ, kFsAccessDenied},
+      {"/dev/null", OPEN_WRITE, kFsAccessDenied},
+      {dir.file("plain.txt"), OPEN_READ, 0},
+  };
+  for (const auto& c : cases) {
+    const FileHandle h = fsOpen(c.name, c.mode);
+    EXPECT_EQ(h == kNoFile ? fsError() : 0, c.expected) << c.name;
+    if (h != kNoFile) fsClose(h);
+  }
+  fsSetRegularFilesOnly(before);
+  const FileHandle h = fsOpen(fifo, OPEN_READ);
+  EXPECT_NE(h, kNoFile) << "without the setting a FIFO opens as before";
+  if (h != kNoFile) fsClose(h);
+  ::close(writer);
 }
 
 // FILE and the layer's existence test find regular files only, links followed.

@@ -17,6 +17,17 @@ bool fsTakeInjectedFailure();
 // (fsSetCommitsSkipped).
 bool fsCommitsSkipped();
 
+// Whether opens refuse anything but a regular file (fsSetRegularFilesOnly).
+bool fsRegularFilesOnly();
+
+// Writes to a handle that were given up once the run must end: after the first one,
+// every later write to the same handle is given up at once instead of waiting its own
+// time. fsClose forgets the handle (its number may come back for another file), and so
+// does fsResetState for all of them. Async-signal-safe.
+void fsGiveUpWrites(FileHandle h) noexcept;
+bool fsWritesGivenUp(FileHandle h) noexcept;
+void fsForgetGivenUp(FileHandle h) noexcept;
+
 // Refuses a handle that no open or create can have handed out (a negative one: -1 is
 // the failed open) with the invalid-handle code before the system sees it, and returns
 // true then. The system might take it for something else: on Windows -1 and -2 are the

@@ -322,16 +322,30 @@ TEST_F(FileIoTest, ExtOpenFillsTheErrorRecord) {
   EXPECT_EQ(create.fileName, dir_.file("no/dir"));
 }
 
-TEST_F(FileIoTest, ExtOpenTakesRefusalOfAnExistingFileAsSharing) {
-  const FileHandle ro = fsCreate(dir_.file("ro.dbf"), ATTR_READONLY);
-  fsClose(ro);
-  EXPECT_EQ(fsExtOpen(dir_.file("ro.dbf"), std::nullopt, OPEN_READWRITE, std::nullopt, nullptr),
-            kNoFile);
-  EXPECT_EQ(fsError(), kFsSharing);
-  EXPECT_EQ(fsExtOpen(dir_.file("ro.dbf"), std::nullopt, EXT_TRUNCATE | OPEN_READWRITE,
-                      std::nullopt, nullptr),
-            kNoFile);
-  EXPECT_EQ(fsError(), kFsAccessDenied) << "a creating open keeps 5";
+// A refusal is access denied whether the open creates or not; only a file that another
+// open holds without sharing is a sharing violation.
+TEST_F(FileIoTest, ExtOpenTellsARefusalFromASharingConflict) {
+  fsClose(fsCreate(dir_.file("ro.dbf"), ATTR_READONLY));
+  fsClose(fsCreate(dir_.file("held.dbf"), ATTR_NORMAL));
+  const FileHandle holder = fsOpen(dir_.file("held.dbf"), OPEN_READWRITE | SHARE_EXCLUSIVE);
+  ASSERT_NE(holder, kNoFile);
+  const struct {
+    const char* name;
+    std::uint16_t flags;
+    int expected;
+  } cases[] = {
+      {"ro.dbf", OPEN_READWRITE, kFsAccessDenied},
+      {"ro.dbf", EXT_TRUNCATE | OPEN_READWRITE, kFsAccessDenied},
+      {"held.dbf", OPEN_READWRITE | SHARE_EXCLUSIVE, kFsSharing},
+      {"held.dbf", EXT_TRUNCATE | OPEN_READWRITE | SHARE_EXCLUSIVE, kFsSharing},
+  };
+  for (const auto& c : cases) {
+    ErrorRecord rec;
+    EXPECT_EQ(fsExtOpen(dir_.file(c.name), std::nullopt, c.flags, std::nullopt, &rec), kNoFile)
+        << c.name << " " << c.flags;
+    EXPECT_EQ(fsError(), c.expected) << c.name << " " << c.flags;
+  }
+  fsClose(holder);
 }
 
 TEST_F(FileIoTest, CompletedNamesAreCutAt262Bytes) {

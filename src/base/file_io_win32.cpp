@@ -92,6 +92,12 @@ FileHandle win32Open(std::string_view name, DWORD access, DWORD share, DWORD dis
     win32FailLast();
     return kNoFile;
   }
+  // A console, a pipe or a device under the name is judged on the handle the open got.
+  if (fsRegularFilesOnly() && ::GetFileType(h) != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    fsSetError(kFsAccessDenied, ERROR_ACCESS_DENIED);
+    return kNoFile;
+  }
   win32Ok();
   return win32FileHandle(h);
 }

@@ -133,10 +133,13 @@ Value SET(int number, const Value& value, const Value& additive) {
   }
 }
 
-void altWrite(std::string_view bytes) {
-  const Settings& s = settings();
-  if (!s.alternate || s.alternateFile.handle == kNoFile) return;
-  OutputFile& f = settings().alternateFile;
+namespace {
+
+// Writes every byte; a short write (a full disk) would silently cut the output file, so
+// the user decides: retry, or give the file up (writeFailed: later writes are tried once
+// and never asked about again). A Quit leaves the file given up too, so that the end of
+// the run closes it without asking once more.
+void writeAsking(OutputFile& f, std::string_view bytes) {
   // Made at the first short write only: every piece of output passes here.
   std::optional<ErrorRecord> rec;
   while (!bytes.empty()) {
@@ -144,28 +147,45 @@ void altWrite(std::string_view bytes) {
     const std::uint32_t done = fsWrite(f.handle, bytes.data(), want);
     bytes.remove_prefix(done);
     if (bytes.empty() || f.writeFailed) return;
-    // A short write (a full disk) would silently cut the output file; the user decides.
     if (!rec) {
       rec = errNew("TERM", kGenWrite, kSubWrite, kCanRetry | kCanDefault);
       rec->fileName = f.name;
     }
     rec->osCode = fsError();
-    if (errLaunch(*rec) != ErrorAnswer::kRetry) {
-      f.writeFailed = true;
-      return;
-    }
+    f.writeFailed = true;
+    if (errLaunch(*rec) != ErrorAnswer::kRetry) return;
+    f.writeFailed = false;
   }
 }
 
+}  // namespace
+
+void altWrite(std::string_view bytes) {
+  const Settings& s = settings();
+  if (!s.alternate || s.alternateFile.handle == kNoFile) return;
+  writeAsking(settings().alternateFile, bytes);
+}
+
+// The end byte and the close are the file's last writes; either failing leaves a file
+// that looks whole and is not, so it is asked about like any write, unless the file
+// was already given up.
 void altClose() {
   OutputFile& f = settings().alternateFile;
-  if (f.handle != kNoFile) {
-    if (settings().eofMark) fsWrite(f.handle, &kEofMark, 1);
-    fsClose(f.handle);
+  if (f.handle == kNoFile) {
+    f.name.clear();
+    f.writeFailed = false;
+    return;
   }
+  if (settings().eofMark) writeAsking(f, std::string_view(&kEofMark, 1));
+  const bool givenUp = f.writeFailed;
+  fsClose(f.handle);
+  ErrorRecord rec = errNew("TERM", kGenWrite, kSubWrite, kCanDefault);
+  rec.fileName = f.name;
+  rec.osCode = fsError();
   f.handle = kNoFile;
   f.name.clear();
   f.writeFailed = false;
+  if (rec.osCode != kFsOk && !givenUp) errLaunch(rec);
 }
 
 }  // namespace tav

@@ -20,7 +20,9 @@ Value SET(int number, const Value& value, const Value& additive);
 void altWrite(std::string_view bytes);
 
 // Closes the alternate file, with its 0x1A byte while the EOF setting is on; the end
-// sequence calls it when it releases the settings.
+// sequence calls it when it releases the settings. A short write of the byte raises the
+// write error as altWrite does, and a failing close the same error with Default only;
+// neither is raised for a file whose writes were already given up.
 void altClose();
 
 }  // namespace tav

@@ -15,12 +15,13 @@ constexpr std::string_view kQuit = "Quit";
 constexpr std::string_view kRetry = "Retry";
 constexpr std::string_view kDefault = "Default";
 
-// Errors the handler decides without asking.
+// Errors the handler decides without asking. A file that cannot be opened is never one
+// of them, held by another program or not: passed over in silence, it would make a
+// stage do nothing while the run ends as a success.
 std::optional<Value> silentAnswer(const ErrorRecord& rec) {
   if (rec.genCode == kGenZeroDivisor && rec.canSubstitute()) return Value(0);
   if (rec.genCode == kGenLock && rec.canRetry()) return Value(true);
-  if ((rec.genCode == kGenOpen && rec.osCode == 32 && rec.canDefault()) ||
-      (rec.genCode == kGenAppendLock && rec.canDefault())) {
+  if (rec.genCode == kGenAppendLock && rec.canDefault()) {
     NETERR(true);
     return Value(false);
   }

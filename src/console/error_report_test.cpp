@@ -80,7 +80,6 @@ TEST_F(DefaultHandler, SettlesSomeErrorsSilently) {
   } cases[] = {
       {"zero divisor", kGenZeroDivisor, 0, kCanSubstitute, Value(0), false},
       {"lock failure", kGenLock, 0, kCanRetry, Value(true), false},
-      {"shared open", kGenOpen, 32, kCanRetry | kCanDefault, Value(false), true},
       {"append lock", kGenAppendLock, 0, kCanDefault, Value(false), true},
   };
   for (const auto& c : cases) {
@@ -140,6 +139,21 @@ TEST_F(AlertAnswers, RetryAndDefaultAreTheUsersChoice) {
   keys = {27, 27, 'd'};
   EXPECT_EQ(DEFERROR(rec), Value(false));
   EXPECT_TRUE(keys.empty());
+}
+
+// A file another program holds is asked about like any other open error: settled in
+// silence, the stage that needed it would do nothing.
+TEST_F(AlertAnswers, OpenErrorsAreAskedAboutWhateverTheirCode) {
+  for (const int osCode : {2, 5, 32}) {
+    ErrorRecord rec = errNew("DELIM", kGenOpen, 1001, kCanRetry | kCanDefault);
+    rec.fileName = "data2.txt";
+    rec.osCode = osCode;
+    NETERR(false);
+    keys = {'d'};
+    EXPECT_EQ(DEFERROR(rec), Value(false)) << osCode;
+    EXPECT_TRUE(keys.empty()) << osCode << ": the alert took the key";
+    EXPECT_FALSE(NETERR()) << osCode;
+  }
 }
 
 TEST_F(AlertAnswers, OnlyQuitWhenTheRecordAllowsNothingElse) {

@@ -29,6 +29,7 @@ struct Keyboard {
   int lastPut = 0;
   int waits = 0;         // INKEY calls in progress
   int questions = 0;     // KeyQuestion marks alive
+  int endCancels = 0;    // InputEndCancels marks alive
   bool mouseOn = false;  // what the binding was last told about mouse reporting
   KeySource source;      // tests only
   MouseSource mouse;     // tests only
@@ -109,10 +110,16 @@ class WaitInProgress {
   bool before_;
 };
 
-// The input has ended and no key is left: nothing can answer this wait.
+// The input has ended and no key is left: nothing can answer this wait. A question
+// takes its first answer; a wait marked so is cancelled; any other wait ends the run
+// as a failure, since the run it guards has not done its work.
 int inputEndedAnswer() {
-  if (kbd().questions > 0) return 0;
-  cancelRequest();
+  const Keyboard& k = kbd();
+  if (k.questions > 0) return 0;
+  if (k.endCancels > 0) cancelRequest();
+  errStreamWrite(kKeyNeverCame);
+  ERRORLEVEL(1);
+  throw RunEnd{};
 }
 
 }  // namespace
@@ -201,6 +208,10 @@ int keyQueued() {
 
 KeyQuestion::KeyQuestion() { ++kbd().questions; }
 KeyQuestion::~KeyQuestion() { --kbd().questions; }
+
+InputEndCancels::InputEndCancels() { ++kbd().endCancels; }
+
+InputEndCancels::~InputEndCancels() { --kbd().endCancels; }
 
 bool keyWaiting() { return kbd().waits > 0; }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "base/value.h"
 
@@ -91,14 +92,32 @@ bool keyPut(int code);
 int keyQueued();
 
 // Marks a question for its lifetime (the alert holds one). A key wait that finds the
-// input ended gives 0 inside a question, which the question takes as its first answer;
-// outside one it makes a cancel request, as a closed console does.
+// input ended gives 0 inside a question, which the question takes as its first answer.
+// Outside one, under an InputEndCancels mark, it makes a cancel request, as a closed
+// console does; under neither it writes one line saying so to the error stream, sets
+// the error level to 1 and throws RunEnd: a script whose input ended before the key
+// the run needed must not take a run that did nothing for a complete one.
 class KeyQuestion {
  public:
   KeyQuestion();
   ~KeyQuestion();
   KeyQuestion(const KeyQuestion&) = delete;
   KeyQuestion& operator=(const KeyQuestion&) = delete;
+};
+
+// What a key wait that found the input ended writes to the error stream outside a
+// question and outside an InputEndCancels mark.
+inline constexpr std::string_view kKeyNeverCame =
+    "\r\nStandard input ended: the key this run waited for never came\r\n";
+
+// Marks a key wait for its lifetime whose unanswered end of input is a cancel: a wait
+// after which the run does nothing more either way (the input file was missing).
+class InputEndCancels {
+ public:
+  InputEndCancels();
+  ~InputEndCancels();
+  InputEndCancels(const InputEndCancels&) = delete;
+  InputEndCancels& operator=(const InputEndCancels&) = delete;
 };
 
 // Called regularly while the conversion runs: when typeahead is not 0, one key-reader

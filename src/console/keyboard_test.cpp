@@ -151,7 +151,7 @@ TEST_F(KeyboardTest, CancelKeysAreOrdinaryKeysWhileCancelIsOff) {
   EXPECT_TRUE(errText.empty());
 }
 
-TEST_F(KeyboardTest, EndedInputCancelsAWaitOnceTheKeysBeforeItAreRead) {
+TEST_F(KeyboardTest, EndedInputFailsAWaitOnceTheKeysBeforeItAreRead) {
   CallFrame run("TAVRIN");
   run.setLine(16);
   // Typeahead on and off: the queue, then the reader's own keys, come first.
@@ -167,12 +167,28 @@ TEST_F(KeyboardTest, EndedInputCancelsAWaitOnceTheKeysBeforeItAreRead) {
       EXPECT_EQ(INKEY(0), 'q');
     }
     EXPECT_EQ(INKEY(0), 'r');
+    ERRORLEVEL(0);
     EXPECT_THROW(INKEY(0), RunEnd);
-    EXPECT_EQ(errText, "\r\nCancelled at: INKEY (0)\r\nTAVRIN (16)\r\n");
+    EXPECT_EQ(errText, kKeyNeverCame);
+    EXPECT_EQ(ERRORLEVEL(0), 1);
     // A later wait meets the same end and ends the same way.
     EXPECT_THROW(__WAIT(), RunEnd);
+    EXPECT_EQ(ERRORLEVEL(0), 1);
     EXPECT_TRUE(keys.empty());
   }
+}
+
+// A wait marked as one after which nothing more is done takes the end as a cancel.
+TEST_F(KeyboardTest, EndedInputCancelsAMarkedWait) {
+  CallFrame run("TAVRIN");
+  run.setLine(16);
+  keys = {'r', kKeyInputEnded, kKeyInputEnded};
+  const InputEndCancels marked;
+  EXPECT_EQ(INKEY(0), 'r');
+  ERRORLEVEL(0);
+  EXPECT_THROW(INKEY(0), RunEnd);
+  EXPECT_EQ(errText, "\r\nCancelled at: INKEY (0)\r\nTAVRIN (16)\r\n");
+  EXPECT_EQ(ERRORLEVEL(0), 0);
 }
 
 TEST_F(KeyboardTest, EndedInputGivesNothingToAQuestionAndNothingToThePoll) {

@@ -17,14 +17,16 @@ struct ExitCodeUse {
 };
 constexpr std::array kExitCodes = {
     ExitCodeUse{0,
-                "the conversion ended, data.txt was missing, the run was cancelled,\n"
-                "or an option answered"},
+                "the conversion ended, data.txt was missing, the run was cancelled\n"
+                "with a key, or an option answered"},
     ExitCodeUse{1,
                 "Quit was chosen in an error alert, or standard input ended while\n"
-                "an alert waited (the report goes to standard error), the run-time\n"
-                "failed (also logged in qv_out.log), or this text could not be written"},
+                "an alert or the first prompt waited (a line or report goes to\n"
+                "standard error), the run-time failed (also logged in qv_out.log),\n"
+                "or this text could not be written"},
     ExitCodeUse{kExitUsage, "the command line was not understood; nothing was done"},
     ExitCodeUse{129, "ended by SIGHUP: cancelled, tables closed, files kept"},
+    ExitCodeUse{130, "ended by SIGINT sent as a signal: likewise"},
     ExitCodeUse{143, "ended by SIGTERM: likewise"},
 };
 
@@ -51,7 +53,7 @@ constexpr std::string_view kUsageHead =
     "  q, r, d        answer an error alert: Quit, Retry, Default\n"
     "With standard input not a terminal, keys are read from it (ESC c is Alt+C),\n"
     "what the screen would show goes to standard output as plain text, and the\n"
-    "end of the input cancels a wait for a key and answers an error alert with Quit.\n"
+    "end of the input fails a wait for a key and answers an error alert with Quit.\n"
     "\n"
     "Exit codes:\n";
 

@@ -74,7 +74,7 @@ TEST(CommandLine, UsageText) {
        {"data.txt", "wos.txt", "ti.txt, so.txt, au.txt", "Alt+C", "Ctrl+C", "Ctrl+Break",
         "--version", "-h, --help", "\n  0   the conversion ended", "\n  1   Quit",
         "\n  2   the command line was not understood", "\n  129 ended by SIGHUP",
-        "\n  143 ended by SIGTERM"}) {
+        "\n  130 ended by SIGINT", "\n  143 ended by SIGTERM"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
   EXPECT_TRUE(usage.ends_with("likewise\n"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_io.h"
 #include "console/run.h"
 #include "convert/command_line.h"
 #include "convert/tavrin.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
   const tav::CommandAnswer answer = tav::cmdDecide(words);
   if (!answer.convert) return answerCommandLine(answer);
 
+  // The program reads and writes files on a disk only: a FIFO or a device put under
+  // one of its names could make a read wait for ever.
+  tav::fsSetRegularFilesOnly(true);
   tav::runStart();
   tav::runOnCloseTables(closeAllTables);
   try {

@@ -58,7 +58,11 @@ void TAVRIN() {
     proc.setLine(kLineMissing);
     QOUT(Value("The file data.txt is missing."));
     proc.setLine(kLineMissingWait);
-    __WAIT();
+    {
+      // Nothing was done and nothing more will be: a run without keys ends as cancelled.
+      const InputEndCancels nothingDone;
+      __WAIT();
+    }
     proc.setLine(kLineReturn);
     return;
   }

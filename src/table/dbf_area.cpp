@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/process.h"
 #include "base/text.h"
@@ -189,31 +190,46 @@ bool DbfArea::writeHeader() {
     error(rec);
     return false;
   }
+  ErrorRecord failure;
+  if (storeHeader(failure)) return true;
+  error(failure);
+  return false;
+}
+
+// The end-of-file byte is not needed to read the table back (a reader takes the record
+// count from the file size), but a file without it did not end as it should: its
+// failure is a write error like the header's. Without room for the byte (a full disk)
+// the file ends after its last whole record rather than on a stray 0, and the header
+// counts the records the file holds, never one it lost.
+bool DbfArea::storeHeader(ErrorRecord& failure) {
   header_[kDbfHdrVersion] = kDbfVersionPlain;
   header_[kDbfHdrTableFlags] = 0;  // no production index belongs to a table of this system
   const DbfDate today = dbfToday();
   header_[kDbfHdrYear] = static_cast<std::uint8_t>((today.year - 1900) & 0xFF);
   header_[kDbfHdrMonth] = static_cast<std::uint8_t>(today.month);
   header_[kDbfHdrDay] = static_cast<std::uint8_t>(today.day);
-  // The end-of-file byte and the cut are best effort: a reader takes the record count
-  // from the file size, so neither is needed to read the table back. Without room for
-  // the byte (a full disk) the file ends after its last record rather than on a stray 0.
   const std::uint64_t end = recordOffset(recCount_ + 1);
   const std::uint8_t eofByte = kDbfEofByte;
   const bool marked = fsWriteAt(handle_, &eofByte, 1, end) == 1;
-  fsTruncAt(handle_, marked ? end + 1 : end);
-  dbfPutLe32(header_ + kDbfHdrRecCount, recCount_);
+  std::uint32_t counted = recCount_;
+  if (marked) {
+    fsTruncAt(handle_, end + 1);
+  } else {
+    failure = fileError(kGenWrite, 1011, 0);
+    counted = std::min(counted, countFromFileSize(fsSeek(handle_, 0, 2)));
+    fsTruncAt(handle_, recordOffset(counted + 1));
+  }
+  dbfPutLe32(header_ + kDbfHdrRecCount, counted);
   dbfPutLe16(header_ + kDbfHdrHeaderLen, static_cast<std::uint16_t>(headerLen_));
   dbfPutLe16(header_ + kDbfHdrRecordLen, static_cast<std::uint16_t>(recordLen_));
   if (fsWriteAt(handle_, header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
-    ErrorRecord rec = fileError(kGenWrite, 1011, 0);
-    error(rec);
+    failure = fileError(kGenWrite, 1011, 0);
     return false;
   }
-  return true;
+  return marked;
 }
 
-bool DbfArea::writeDescriptors() {
+bool DbfArea::storeDescriptors(ErrorRecord& failure) {
   // The descriptors, the terminator 0x0D 0x00, and the end-of-file byte of the empty table.
   std::vector<std::uint8_t> block(fields_.size() * kDbfDescriptorSize + 3, 0);
   for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -223,11 +239,21 @@ bool DbfArea::writeDescriptors() {
   block[block.size() - 1] = kDbfEofByte;
   const auto size = static_cast<std::uint32_t>(block.size());
   if (fsWriteAt(handle_, block.data(), size, kDbfHeaderSize) != size) {
-    ErrorRecord rec = fileError(kGenWrite, 1011, 0);
-    error(rec);
+    failure = fileError(kGenWrite, 1011, 0);
     return false;
   }
   return true;
+}
+
+// A table whose header could not be written whole is no table: no reader opens a file
+// of zeros. It is removed, and the error says so; when even that fails it says nothing
+// more and the file stays as it is.
+void DbfArea::dropCreated(ErrorRecord& failure) {
+  closeFile();
+  if (fsDelete(fileName_)) {
+    failure.description = Value(failure.description.text() + ", table removed");
+  }
+  error(failure);
 }
 
 bool DbfArea::readRecord() {
@@ -284,8 +310,8 @@ bool DbfArea::create(const OpenInfo& info) {
   headerLen_ = dbfHeaderLength(fields_.size());
   recCount_ = 0;
   buffer_.assign(recordLen_, kDbfBlank);
-  if (!writeHeader() || !writeDescriptors()) {
-    closeFile();
+  if (ErrorRecord failure; !storeHeader(failure) || !storeDescriptors(failure)) {
+    dropCreated(failure);
     return false;
   }
   recCount_ = countFromFileSize(fsSeek(handle_, 0, 2));
@@ -503,25 +529,33 @@ bool DbfArea::putValue(std::size_t index, const Value& value) {
 
 bool DbfArea::flush() {
   if (handle_ == kNoFile) return true;
-  // The record's error is raised last: its answer may end the run, and the file must
-  // by then have a header that counts its whole records and its end-of-file byte.
-  ErrorRecord failure;
-  const bool stored = storeHotRecord(failure);
-  bool ok = stored;
+  // Only the first failure is raised, and last: its answer may end the run, and the
+  // file must by then have a header that counts its whole records and its end byte. A
+  // commit that fails has lost written data as surely as a write that fails.
+  std::optional<ErrorRecord> failure;
+  if (ErrorRecord rec; !storeHotRecord(rec)) failure = rec;
   if (headerPending_) {
     headerPending_ = false;
-    ok = writeHeader() && ok;
+    if (ErrorRecord rec; !storeHeader(rec) && !failure) failure = rec;
   }
   fsCommit(handle_);
-  if (!stored) error(failure);
-  return ok;
+  if (fsError() != kFsOk && !failure) failure = fileError(kGenWrite, 1011, 0);
+  if (!failure) return true;
+  error(*failure);
+  return false;
 }
 
 bool DbfArea::close() {
   bool ok = true;
   if (handle_ != kNoFile) {
     ok = flush();
+    // A close that fails may have lost what the system still held for the file.
     closeFile();
+    if (fsError() != kFsOk && ok) {
+      ErrorRecord rec = fileError(kGenWrite, 1011, 0);
+      error(rec);
+      ok = false;
+    }
   }
   WorkArea::close();
   return ok;

@@ -7,7 +7,9 @@
 // (retry, default), a bad type letter, empty name, field of no bytes, no field at all
 // or record over 65,535 bytes (default);
 // 39/1025 write not allowed (neither, no file name); 23/1010 a record short (neither);
-// 24/1011 a record or header write short (neither); 33/1020 data type and 34/1021 data
+// 24/1011 a record, header or end-of-file byte write short, a commit or a close that
+// fails (neither; a table whose creation could not write its header is removed, and the
+// description says ", table removed"); 33/1020 data type and 34/1021 data
 // width (default, the field name as the operation).
 #pragma once
 
@@ -75,7 +77,11 @@ class DbfArea final : public WorkArea {
   LoadResult loadHeader(ErrorRecord& rec);
   LoadResult loadFields(ErrorRecord& rec);
   bool openFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec);
-  bool writeDescriptors();
+  // The header (and the end-of-file byte, and the cut after it) as writeHeader writes
+  // it, without raising: false with the write error in `failure`.
+  bool storeHeader(ErrorRecord& failure);
+  bool storeDescriptors(ErrorRecord& failure);
+  void dropCreated(ErrorRecord& failure);
   bool readRecord();
   // Writes the record if it is hot and, either way, leaves it cold. A record that could
   // not be written is given up (never written again, an appended one no longer counted)

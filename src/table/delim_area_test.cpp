@@ -258,7 +258,10 @@ TEST_F(Import, NameListReadsColumnByColumn) {
   }
 }
 
-TEST_F(Import, PointerStandsOnTheLastAppendedRecordStillHot) {
+// The table on disk is whole as soon as the import ends, long before it is closed: a
+// crash or a kill in a later stage leaves every imported record counted. The close then
+// writes the same bytes again.
+TEST_F(Import, PointerStandsOnTheLastAppendedRecordAndTheFileCountsIt) {
   ErrorCatcher errors;
   importBytes("a\r\nb\r\n");
   DBCLOSEALL();
@@ -267,10 +270,13 @@ TEST_F(Import, PointerStandsOnTheLastAppendedRecordStillHot) {
   ASSERT_EQ(__DBDELIM(Value(false), Value(path("in.txt"))), Value(true));
   auto* target = static_cast<DbfArea*>(areaCurrent());
   EXPECT_EQ(target->recNo(), 4u);
-  EXPECT_TRUE(target->hot());
-  EXPECT_EQ(bytes("target.dbf").size(), 130u + 3 * 17);  // record 4 not yet written
+  EXPECT_FALSE(target->hot());
+  const std::string imported = bytes("target.dbf");
+  EXPECT_EQ(imported.size(), 130u + 4 * 17 + 1);
+  EXPECT_EQ(imported.substr(4, 4), std::string("\x04\0\0\0", 4));
+  EXPECT_EQ(imported.back(), '\x1a');
   DBCLOSEALL();
-  EXPECT_EQ(bytes("target.dbf").size(), 130u + 4 * 17 + 1);
+  EXPECT_EQ(bytes("target.dbf"), imported);
 
   // Nothing imported: the pointer stays where it was.
   ASSERT_TRUE(DBUSEAREA(Value(), Value(), Value(path("target"))));

@@ -15,6 +15,16 @@ namespace {
 // Records between two key polls of a transfer: often enough for the cancel key to feel
 // immediate, rare enough to cost nothing measurable.
 constexpr std::uint32_t kPollEvery = 256;
+// A table that a crash or a kill leaves in the middle of an import counts at most this
+// many records fewer than it holds: its header is brought up to date this often.
+constexpr std::uint32_t kHeaderEvery = 1000;
+
+// The target's records so far written and counted in its header, with its end byte: the
+// file on disk then opens as the table it is, whatever ends the run before the close.
+// A failure has raised its error; the import goes on only when the answer allowed it.
+void keepHeaderCurrent(WorkArea& dest) {
+  if (dest.goCold()) dest.writeHeader();
+}
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -191,9 +201,12 @@ bool WorkArea::trans(TransferInfo& t) {
   std::uint32_t done = 0;
   while (!eof()) {
     if (!transRec(t)) return false;
-    if (++done % kPollEvery == 0) keyPoll();
+    ++done;
+    if (done % kPollEvery == 0) keyPoll();
+    if (done % kHeaderEvery == 0) keepHeaderCurrent(*t.dest);
     if (!skip(1)) return false;
   }
+  keepHeaderCurrent(*t.dest);
   return true;
 }
 

@@ -20,8 +20,8 @@
 // every key before it was read (kKeyInputEnded); the key wait decides what it means.
 //
 // Signals are installed without SA_RESTART, so that one cuts short any call that waits.
-// Hang-up, termination and interrupt set the break flag (the first two also endSignal)
-// and stop every wait for a pipe or terminal that does not move (fsStopWaits);
+// Hang-up, termination and interrupt set the break flag and endSignal, unless the caller
+// left them ignored, and stop every wait for a pipe or terminal that does not move (fsStopWaits);
 // SIGPIPE is ignored, so that a reader of standard output that went away cannot end the
 // run with its tables open. In terminal mode a resize is noted for the next refresh or
 // key read, and a fault signal gives the terminal back before the fault ends the process.
@@ -43,6 +43,7 @@
 
 #include "base/file_io.h"
 #include "base/file_io_posix.h"
+#include "base/file_io_state.h"
 #include "console/binding.h"
 #include "console/key_decode.h"
 #include "console/keyboard.h"
@@ -137,6 +138,7 @@ void posixWriteAll(int fd, const char* data, std::size_t size) {
     if (!posixReadyToWrite(fd)) return;
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR && !fsWaitsStopped()) continue;
+    if (n < 0) posixGiveUpIfInterrupted(fd, errno);
     if (n <= 0) return;
     data += n;
     size -= static_cast<std::size_t>(n);
@@ -152,8 +154,11 @@ void posixSend(std::string_view bytes) {
 
 // {====== signals
 
+// A SIGINT that reaches here was sent (kill, a script's timeout): Ctrl+C typed in the
+// raw terminal arrives as the byte 3 and is the cancel key. A script must not take the
+// signalled run for one that ran to its end, so it ends like the other two.
 void posixOnEnd(int number) noexcept {
-  if (number != SIGINT) endSignal().store(number);
+  endSignal().store(number);
   fsStopWaits();
   breakFlag().store(true);
 }
@@ -176,6 +181,12 @@ void posixSetSignals(PosixBinding& b) {
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     const PosixSignal& sig = kSignals[i];
     if (sig.terminalOnly && !b.terminal) continue;
+    // What the caller ignored stays ignored (nohup, a background job of a script).
+    struct sigaction inherited {};
+    if (sig.use == PosixSignalUse::kEnd && ::sigaction(sig.number, nullptr, &inherited) == 0 &&
+        inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
     struct sigaction act {};
     sigemptyset(&act.sa_mask);
     act.sa_flags = 0;  // no SA_RESTART: a signal must end any wait
@@ -279,6 +290,7 @@ void posixRestoreTerminal(PosixBinding& b) {
   }
   if (b.outFd >= 0) {
     ::close(b.outFd);
+    fsForgetGivenUp(b.outFd);
     b.outFd = -1;
   }
 }

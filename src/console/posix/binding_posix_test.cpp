@@ -146,7 +146,8 @@ TEST_F(PipedBinding, SignalsSetTheBreakFlagUntilTheEnd) {
     int number;
     int endSignal;  // what the exit code is made from
   };
-  const Case cases[] = {{SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {SIGINT, 0}};
+  // A SIGINT here was sent, not typed (a raw terminal reads Ctrl+C as a key).
+  const Case cases[] = {{SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {SIGINT, SIGINT}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     endSignal().store(0);
@@ -167,6 +168,28 @@ TEST_F(PipedBinding, SignalsSetTheBreakFlagUntilTheEnd) {
     EXPECT_EQ(after.sa_handler, before.sa_handler);
   }
   endSignal().store(0);
+}
+
+// A signal the caller ignored (nohup, a script's background job) neither breaks the run
+// nor sets its exit code, and is still ignored after the end.
+TEST_F(PipedBinding, SignalsTheCallerIgnoredStayIgnored) {
+  for (const int number : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(number);
+    endSignal().store(0);
+    struct sigaction before {};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(number, &ignore, &before), 0);
+    start();
+    ASSERT_EQ(::raise(number), 0);
+    send("k");
+    EXPECT_EQ(readKeys(), Codes{'k'});
+    EXPECT_EQ(endSignal().load(), 0);
+    bindEnd();
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(number, &before, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+  }
 }
 
 TEST_F(PipedBinding, NothingBeforeTheStartOrAfterTheEnd) {
