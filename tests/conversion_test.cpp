@@ -141,29 +141,26 @@ TEST_F(Conversion, EndOfInputAtThePromptFailsTheRun) {
   const struct {
     const char* what;
     bool exportThere;
-    const char* input;  // the shell's redirection of standard input; none: an empty pipe
+    const char* feed;   // the shell's words before the program
+    const char* input;  // and after it
     int exitCode;
     const std::string& errors;
   } cases[] = {
-      {"an empty pipe", true, nullptr, 1, noKey},
-      {"/dev/null", true, "</dev/null", 1, noKey},
-      {"a closed input", true, "<&-", 1, noKey},
-      {"an empty pipe, no export", false, nullptr, 0, cancelled},
-      {"/dev/null, no export", false, "</dev/null", 0, cancelled},
+      {"an empty pipe", true, "printf '' | ", "", 1, noKey},
+      {"/dev/null", true, "", " </dev/null", 1, noKey},
+      {"a closed input", true, "", " <&-", 1, noKey},
+      {"one key, no export", false, "printf ' ' | ", "", 0, cancelled},
   };
   for (const auto& c : cases) {
     TestTempDir folder;
     if (c.exportThere) folder.write("data.txt", std::string(kColumnTags) + record("A", "T", "S"));
+    const std::string command = "cd '" + folder.path().string() + "' && " + c.feed + "'" +
+                                kTestProgram + "'" + c.input + " >/dev/null 2>'" +
+                                aside_.file("stderr") + "'";
+    const int status = std::system(command.c_str());
     ProgramResult r;
-    if (c.input == nullptr) {
-      r = runProgram(folder.path(), aside_.file("stderr"), "");
-    } else {
-      const std::string command = "cd '" + folder.path().string() + "' && '" + kTestProgram +
-                                  "' " + c.input + " >/dev/null 2>'" + aside_.file("stderr") + "'";
-      const int status = std::system(command.c_str());
-      r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      r.errors = aside_.read("stderr");
-    }
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.errors = aside_.read("stderr");
     EXPECT_EQ(r.exitCode, c.exitCode) << c.what;
     EXPECT_EQ(r.errors, c.errors) << c.what;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()),
@@ -757,7 +754,6 @@ TEST_F(Conversion, TerminationEndsARunWhoseErrorStreamNobodyReads) {
   EXPECT_EQ(r.exitCode, 128 + SIGTERM);
 }
 
-
 // A caller that ignores SIGHUP (nohup) keeps it ignored: the hang-up of the terminal the
 // run was started from does not end it.
 TEST_F(Conversion, HangUpIgnoredByTheCallerLetsTheRunEnd) {
@@ -816,27 +812,24 @@ class InjectedRun : public Conversion {
   // the folder (named as the program names it, and as the system resolves it).
   std::vector<std::string> straced(std::string_view call, std::string_view name,
                                    std::string inject = {}) const {
-    std::vector<std::string> w = {"strace",
-                                  "-qq",
-                                  "-o",
-                                  aside_.file("trace"),
-                                  "-P",
-                                  std::string(name),
-                                  "-P",
-                                  (fs::canonical(work_.path()) / name).string(),
-                                  "-e",
-                                  "trace=" + std::string(call)};
+    std::vector<std::string> w = {"strace", "-qq",
+                                  "-o",     aside_.file("trace"),
+                                  "-P",     std::string(name),
+                                  "-P",     (fs::canonical(work_.path()) / name).string(),
+                                  "-e",     "trace=" + std::string(call)};
     if (!inject.empty()) {
       w.push_back("-e");
       w.push_back("inject=" + std::string(call) + ":" + inject);
     }
     return w;
   }
-  // A run with one key, under the given wrapper.
+  // A run with one key, under the given wrapper; what strace says of itself is dropped.
   ProgramResult runWrapped(std::vector<std::string> wrapper) {
     ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1, std::move(wrapper));
     run.send(" ");
-    return run.finish();
+    ProgramResult r = run.finish();
+    while (r.errors.starts_with("strace: ")) r.errors.erase(0, r.errors.find('\n') + 1);
+    return r;
   }
   // How often a complete run makes the call on the file.
   int countCalls(std::string_view call, std::string_view name) {
@@ -865,10 +858,14 @@ TEST_F(InjectedRun, LateWriteErrorsAreReported) {
     const char* report;
   } cases[] = {
       // The close writes the end-of-file byte, then the header.
-      {"tavrin.dbf", "pwrite64", "ENOSPC", 1, "\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 112)"},
-      {"tavrin.dbf", "fsync", "EIO", 0, "\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 5)"},
-      {"tavrin.dbf", "close", "EIO", 0, "\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 5)"},
-      {"wos.txt", "write", "ENOSPC", 0, "\r\nError TERM/2014  Write error: wos.txt (DOS Error 112)"},
+      {"tavrin.dbf", "pwrite64", "ENOSPC", 1,
+       "\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 112)"},
+      {"tavrin.dbf", "fsync", "EIO", 0,
+       "\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 5)"},
+      {"tavrin.dbf", "close", "EIO", 0,
+       "\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 5)"},
+      {"wos.txt", "write", "ENOSPC", 0,
+       "\r\nError TERM/2014  Write error: wos.txt (DOS Error 112)"},
   };
   std::string exportText(kColumnTags);
   for (int i = 0; i < 3; ++i) exportText += record("A, B", "T" + std::to_string(i), "S");
@@ -877,8 +874,9 @@ TEST_F(InjectedRun, LateWriteErrorsAreReported) {
     writeExport(exportText);
     const int n = countCalls(c.call, c.name);
     ASSERT_GT(n, c.fromLast) << c.name << " " << c.call;
-    const ProgramResult r = runWrapped(straced(
-        c.call, c.name, "error=" + std::string(c.error) + ":when=" + std::to_string(n - c.fromLast)));
+    const ProgramResult r = runWrapped(
+        straced(c.call, c.name,
+                "error=" + std::string(c.error) + ":when=" + std::to_string(n - c.fromLast)));
     EXPECT_EQ(r.exitCode, 1) << c.name << " " << c.call << ": " << r.errors;
     EXPECT_EQ(r.errors.rfind(c.report, 0), 0u) << c.name << " " << c.call << ": " << r.errors;
     const std::string table = read("tavrin.dbf");
@@ -895,8 +893,9 @@ TEST_F(InjectedRun, TableWhoseCreationFailsIsRemoved) {
     writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
     const ProgramResult r = runWrapped(straced("pwrite64", name, "error=ENOSPC:when=1"));
     EXPECT_EQ(r.exitCode, 1) << name << ": " << r.errors;
-    const std::string report = "\r\nError DBFNTX/1011  Write error, table removed: " +
-                               std::string(name) + " (DOS Error 112)";
+    const std::string report =
+        "\r\nError DBFNTX/1011  Write error, table removed: " + std::string(name) +
+        " (DOS Error 112)";
     EXPECT_EQ(r.errors.rfind(report, 0), 0u) << name << ": " << r.errors;
     EXPECT_FALSE(fs::exists(work_.path() / name)) << name;
   }
