@@ -1,4 +1,4 @@
-// Process helpers on Windows: GetLocalTime and GetModuleFileNameW.
+// Process helpers on Windows: GetLocalTime, GetModuleFileNameW and GetConsoleProcessList.
 #include <windows.h>
 
 #include <vector>
@@ -39,6 +39,12 @@ std::string procProgramPath() {
   std::string path(static_cast<std::size_t>(bytes), '\0');
   ::WideCharToMultiByte(CP_ACP, 0, wide.data(), len, path.data(), bytes, nullptr, nullptr);
   return path;
+}
+
+bool procOwnsConsole() {
+  // Two entries are enough to tell "this program alone" from "shared with a shell".
+  DWORD processes[2] = {};
+  return ::GetConsoleProcessList(processes, 2) == 1;
 }
 
 }  // namespace tav
