@@ -24,10 +24,10 @@ LocalTime procLocalTime();
 std::string procProgramPath();
 
 // True when the console the program runs in was made for it alone (on Windows: started
-// by a double-click, with no shell attached to the same console), so that the window
+// by a double-click, with no shell attached to the same console), so that its window
 // closes the moment the program ends. False when a shell shares the console, when the
-// program has no console, and always on POSIX systems, where a terminal outlives its
-// programs.
+// program has no console or its console no window (one drawn on a terminal), and always
+// on POSIX systems, where a terminal outlives its programs.
 bool procOwnsConsole();
 
 }  // namespace tav

@@ -1,4 +1,5 @@
-// Process helpers on Windows: GetLocalTime, GetModuleFileNameW and GetConsoleProcessList.
+// Process helpers on Windows: GetLocalTime, GetModuleFileNameW, and GetConsoleWindow with
+// GetConsoleProcessList.
 #include <windows.h>
 
 #include <vector>
@@ -42,6 +43,10 @@ std::string procProgramPath() {
 }
 
 bool procOwnsConsole() {
+  // A console with no window shown (one drawn on a terminal, a hidden one) is not closed
+  // in front of the user when the program ends: there is nothing to keep open.
+  const HWND window = ::GetConsoleWindow();
+  if (window == nullptr || !::IsWindowVisible(window)) return false;
   // Two entries are enough to tell "this program alone" from "shared with a shell".
   DWORD processes[2] = {};
   return ::GetConsoleProcessList(processes, 2) == 1;
