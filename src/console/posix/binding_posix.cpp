@@ -506,6 +506,9 @@ void bindMousePos(int& row, int& col) {
   col = b.mouseCol;
 }
 
+// A terminal stays open after the program: nothing to hold.
+void bindHoldWindow() {}
+
 void bindEnd() {
   PosixBinding& b = posixBinding();
   posixRestoreTerminal(b);
