@@ -73,8 +73,8 @@ TEST(CommandLine, UsageText) {
   EXPECT_TRUE(usage.starts_with("Usage: tavrin [--help | --version]\n"));
   for (const char* needed :
        {"data.txt", "wos.txt", "ti.txt, so.txt, au.txt", "Alt+C", "Ctrl+Break", "--version",
-        "-h, --help", "\nKeys:\n", "\n  q, r, d        answer an error alert",
-        "ESC c is Alt+C", "\nExit codes:\n  0   the conversion ended", "\n  1   Quit",
+        "-h, --help", "\nKeys:\n", "\n  q, r, d        answer an error alert", "ESC c is Alt+C",
+        "\nExit codes:\n  0   the conversion ended", "\n  1   Quit",
         "\n  2   the command line was not understood; nothing was done\n"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
