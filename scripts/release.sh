@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds the release archives in dist/: the Linux program as
-# tavrin-VERSION-linux-x86_64.tar.gz and the Windows program as
-# tavrin-VERSION-windows-x86_64.zip, both built in Release mode and stripped, each with
-# the README and the licence. The version is scripts/version.sh's, the one --version
-# reports. Checks that the .exe is a console program that needs no DLL beyond the
-# system's own.
+# tavrin-VERSION-linux-x86_64.tar.gz with the README, and the Windows program as
+# tavrin-VERSION-windows-x86_64.zip with the short README.txt for Windows users
+# (windows/README.txt), both built in Release mode and stripped, each with the licence.
+# The version is scripts/version.sh's, the one --version reports. Checks that the .exe is
+# a console program that needs no DLL beyond the system's own, and the zip's .exe and
+# README.txt as scripts/check-windows-package.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/steps.sh  # for steps_configure: both builds through ccache when it is there
 
 bash scripts/install-missing.sh cmake ninja-build g++ binutils g++-mingw-w64-x86-64 \
-  binutils-mingw-w64-x86-64 zip
+  binutils-mingw-w64-x86-64 zip unzip
 
 version=$(bash scripts/version.sh)
 licence=$(ls LICENSE LICENSE.txt LICENSE.md COPYING 2>/dev/null | head -n 1 || true)
@@ -42,7 +43,7 @@ mkdir -p "$windows"
 cp build-release/windows/tavrin.exe "$windows/tavrin.exe"
 x86_64-w64-mingw32-strip "$windows/tavrin.exe"
 # Text files as Notepad shows them: CR LF line ends.
-sed 's/\r*$/\r/' README.md >"$windows/README.txt"
+sed 's/\r*$/\r/' windows/README.txt >"$windows/README.txt"
 sed 's/\r*$/\r/' "$licence" >"$windows/$(basename "${licence%.*}").txt"
 
 echo "== Checks of the .exe"
@@ -69,4 +70,12 @@ echo "== Archives"
 (cd "$out" && tar -czf "$(basename "$linux").tar.gz" "$(basename "$linux")")
 (cd "$out" && zip -qr -X "$(basename "$windows").zip" "$(basename "$windows")")
 rm -rf "$linux" "$windows"
+
+echo "== Checks of the zip"
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && unzip -q "$OLDPWD/$windows.zip")
+bash scripts/check-windows-package.sh "$unpacked/$(basename "$windows")/tavrin.exe" \
+  "$unpacked/$(basename "$windows")/README.txt"
+echo "the zip's tavrin.exe and README.txt passed the package checks"
 ls -l "$out"

@@ -53,6 +53,9 @@ step_windows() {
     -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=ON -DTAVRIN_BENCHMARKS=OFF
   cmake --build build-win -j "$jobs"
   file build-win/tavrin.exe 2>/dev/null || ls -l build-win/tavrin.exe
+  # The README as the release ships it, with the .exe's resources and system version.
+  sed 's/\r*$/\r/' windows/README.txt >build-win/README.txt
+  bash scripts/check-windows-package.sh build-win/tavrin.exe build-win/README.txt
 }
 
 # Needs the Linux program (build) and the Windows build (windows). One wine prefix

@@ -1,4 +1,4 @@
-// Process helpers: the local date and time and the program's own path.
+// Process helpers: the local date and time, the program's own path and its console.
 #pragma once
 
 #include <string>
@@ -22,5 +22,12 @@ LocalTime procLocalTime();
 // The full path of the running program as a byte string (the ANSI code page on
 // Windows); empty when the system cannot tell.
 std::string procProgramPath();
+
+// True when the console the program runs in was made for it alone (on Windows: started
+// by a double-click, with no shell attached to the same console), so that its window
+// closes the moment the program ends. False when a shell shares the console, when the
+// program has no console or its console no window (one drawn on a terminal), and always
+// on POSIX systems, where a terminal outlives its programs.
+bool procOwnsConsole();
 
 }  // namespace tav

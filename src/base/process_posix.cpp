@@ -38,4 +38,6 @@ std::string procProgramPath() {
   return {};
 }
 
+bool procOwnsConsole() { return false; }
+
 }  // namespace tav

@@ -1,4 +1,5 @@
-// Process helpers on Windows: GetLocalTime and GetModuleFileNameW.
+// Process helpers on Windows: GetLocalTime, GetModuleFileNameW, and GetConsoleWindow with
+// GetConsoleProcessList.
 #include <windows.h>
 
 #include <vector>
@@ -39,6 +40,16 @@ std::string procProgramPath() {
   std::string path(static_cast<std::size_t>(bytes), '\0');
   ::WideCharToMultiByte(CP_ACP, 0, wide.data(), len, path.data(), bytes, nullptr, nullptr);
   return path;
+}
+
+bool procOwnsConsole() {
+  // A console with no window shown (one drawn on a terminal, a hidden one) is not closed
+  // in front of the user when the program ends: there is nothing to keep open.
+  const HWND window = ::GetConsoleWindow();
+  if (window == nullptr || !::IsWindowVisible(window)) return false;
+  // Two entries are enough to tell "this program alone" from "shared with a shell".
+  DWORD processes[2] = {};
+  return ::GetConsoleProcessList(processes, 2) == 1;
 }
 
 }  // namespace tav

@@ -57,9 +57,11 @@ int bindKeyRead(int mask);
 // Turns the terminal's mouse reporting on or off; a key wait asks for it while it wants
 // mouse events. A binding whose console always reports the mouse ignores it.
 void bindMouseReporting(bool on);
-// Line output that reaches the screen, for a binding that draws no screen (standard
-// input not a terminal): written to standard output as plain text, each line break
-// (CR LF, or LF) as LF; with ownLine, on a line of its own. Elsewhere it does nothing.
+// Line output that reaches the screen, for a standard output that shows no screen (on
+// POSIX systems: standard input not a terminal; on Windows: standard output not a
+// console): written to standard output as plain text, each line break (CR LF, or LF) as
+// the system's own (LF; CR LF on Windows); with ownLine, on a line of its own. Elsewhere
+// it does nothing.
 void bindPlainText(std::string_view text, bool ownLine = false);
 // After a write of these bytes to the error stream: either fills image with the
 // console's cells and cursor as they now are and returns true, or returns false when
@@ -71,6 +73,12 @@ void bindBell();
 void bindMousePos(int& row, int& col);
 // Gives the console back as it was found. Safe after a failed or partial start.
 void bindEnd();
+// The last step of a run, after bindEnd: when the console was made for this program
+// alone (started by a double-click) and its keys come from it, says "Press any key to
+// close this window." and waits for a key, so that what the run left (a report, a
+// trace) can be read before the window closes with the program. Elsewhere, and on
+// systems whose terminal outlives the program, it does nothing.
+void bindHoldWindow();
 
 // Set by the binding's signal or control handlers (Ctrl+Break, Ctrl+C on a terminal, the
 // console closed, a termination signal); read and cleared by the key reader.

@@ -68,6 +68,7 @@ void appendLog(const std::string& report) {
   fsWrite(2, toStream.data(), static_cast<std::uint32_t>(toStream.size()));
   appendLog(head + "\n" + levels);
   scrClose();
+  bindHoldWindow();
   std::_Exit(1);
 }
 
@@ -102,6 +103,7 @@ int runEnd() {
   endStep([] { altClose(); });
   settingsRelease();
   breakCloseDownDone();
+  bindHoldWindow();
   // A run a signal ended is cancelled like any other, but a script must not take it for
   // one that ran to its end.
   if (const int number = endSignal().load()) return 128 + number;

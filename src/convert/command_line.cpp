@@ -4,17 +4,16 @@
 #include <array>
 #include <cstdio>
 
+#include "convert/command_line_platform.h"
+
 namespace tav {
 namespace {
 
 // Set by the build from the one version of the project.
 constexpr std::string_view kVersion = TAVRIN_VERSION;
 
-// The program's exit codes; the usage text lists them in this order.
-struct ExitCodeUse {
-  int code;
-  std::string_view meaning;  // continuation lines start with a newline
-};
+// The exit codes of every system; the usage text lists them in this order, then the
+// system's own.
 constexpr std::array kExitCodes = {
     ExitCodeUse{0,
                 "the conversion ended, data.txt was missing, the run was cancelled\n"
@@ -25,9 +24,6 @@ constexpr std::array kExitCodes = {
                 "standard error), the run-time failed (also logged in qv_out.log),\n"
                 "or this text could not be written"},
     ExitCodeUse{kExitUsage, "the command line was not understood; nothing was done"},
-    ExitCodeUse{129, "ended by SIGHUP: cancelled, tables closed, files kept"},
-    ExitCodeUse{130, "ended by SIGINT sent as a signal: likewise"},
-    ExitCodeUse{143, "ended by SIGTERM: likewise"},
 };
 
 constexpr std::string_view kUsageHead =
@@ -46,16 +42,7 @@ constexpr std::string_view kUsageHead =
     "  -h, --help     show this text and end\n"
     "  --version      show the name and version and end\n"
     "\n"
-    "Keys:\n"
-    "  any key        at the first prompt: start the conversion\n"
-    "  Alt+C, Ctrl+C  cancel the run in a terminal (Alt+C or Ctrl+Break on\n"
-    "                 Windows); files written so far are kept\n"
-    "  q, r, d        answer an error alert: Quit, Retry, Default\n"
-    "With standard input not a terminal, keys are read from it (ESC c is Alt+C),\n"
-    "what the screen would show goes to standard output as plain text, and the\n"
-    "end of the input fails a wait for a key and answers an error alert with Quit.\n"
-    "\n"
-    "Exit codes:\n";
+    "\n";
 
 // Continuation lines of a meaning, indented under its first line.
 void appendIndented(std::string& out, std::string_view text, std::string_view indent) {
@@ -81,17 +68,22 @@ std::string shownWord(std::string_view word) {
   return out;
 }
 
+void appendExitCode(std::string& out, const ExitCodeUse& use) {
+  std::string line = "  " + std::to_string(use.code);
+  line.resize(6, ' ');
+  out += line;
+  appendIndented(out, use.meaning, "      ");
+  out += '\n';
+}
+
 }  // namespace
 
 std::string cmdUsage() {
   std::string out(kUsageHead);
-  for (const ExitCodeUse& use : kExitCodes) {
-    std::string line = "  " + std::to_string(use.code);
-    line.resize(6, ' ');
-    out += line;
-    appendIndented(out, use.meaning, "      ");
-    out += '\n';
-  }
+  out += cmdSystemKeys();
+  out += "\nExit codes:\n";
+  for (const ExitCodeUse& use : kExitCodes) appendExitCode(out, use);
+  for (const ExitCodeUse& use : cmdSystemExitCodes()) appendExitCode(out, use);
   return out;
 }
 

@@ -66,18 +66,18 @@ TEST(CommandLine, Decisions) {
   }
 }
 
-// The usage text names what a user needs and fits an 80-column terminal.
+// The usage text names what a user needs on every system and fits an 80-column
+// terminal; command_line_*_test.cpp check each system's own part.
 TEST(CommandLine, UsageText) {
   const std::string usage = cmdUsage();
   EXPECT_TRUE(usage.starts_with("Usage: tavrin [--help | --version]\n"));
   for (const char* needed :
-       {"data.txt", "wos.txt", "ti.txt, so.txt, au.txt", "Alt+C", "Ctrl+C", "Ctrl+Break",
-        "--version", "-h, --help", "\n  0   the conversion ended", "\n  1   Quit",
-        "\n  2   the command line was not understood", "\n  129 ended by SIGHUP",
-        "\n  130 ended by SIGINT", "\n  143 ended by SIGTERM"}) {
+       {"data.txt", "wos.txt", "ti.txt, so.txt, au.txt", "Alt+C", "Ctrl+Break", "--version",
+        "-h, --help", "\nKeys:\n", "\n  q, r, d        answer an error alert", "ESC c is Alt+C",
+        "\nExit codes:\n  0   the conversion ended", "\n  1   Quit",
+        "\n  2   the command line was not understood; nothing was done\n"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
-  EXPECT_TRUE(usage.ends_with("likewise\n"));
   std::size_t at = 0;
   for (std::size_t end; (end = usage.find('\n', at)) != std::string::npos; at = end + 1) {
     EXPECT_LE(end - at, 79u) << usage.substr(at, end - at);

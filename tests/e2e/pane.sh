@@ -5,6 +5,7 @@
 #   check NAME EXPECTED ACTUAL  counts a pass, or prints the difference and counts a failure
 #   row N                       row N (from 0) of the pane, trailing blanks dropped
 #   wait_row N TEXT [SECONDS]   until row N shows TEXT (default PANE_WAIT seconds, 10)
+#   wait_text TEXT [SECONDS]    until some row shows TEXT, wherever it is
 #   wait_file FILE [SECONDS]    until FILE exists and is not empty
 #   pane_summary NAME           prints the counts; status 0 when nothing failed
 
@@ -28,6 +29,15 @@ wait_row() {
   local n=$1 text=$2 i
   for ((i = 0; i < ${3:-${PANE_WAIT:-10}} * 10; i++)); do
     [[ $(row "$n") == "$text" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_text() {
+  local i
+  for ((i = 0; i < ${2:-${PANE_WAIT:-10}} * 10; i++)); do
+    tm capture-pane -p -t e2e | grep -qF -- "$1" && return 0
     sleep 0.1
   done
   return 1

@@ -4,7 +4,9 @@
 # export compared byte for byte with what the Linux program makes of it, an error alert
 # answered with Quit, and the same alert on a console whose buffer is 300 rows tall
 # (today's default shape) and on one scrolled down that buffer; on those two the console's
-# input mode must be as it was before the program started.
+# input mode must be as it was before the program started. Then a console with output
+# above, read back from its buffer after the run; and keys from a file or pipe with the
+# screen's text to a file, as a batch file runs the program.
 #
 # Usage: wine_screens.sh LINUX_PROGRAM WINDOWS_BUILD EXPORTS SCRATCH
 #   WINDOWS_BUILD holds tavrin.exe and console_setup.exe; EXPORTS holds the real exports
@@ -167,25 +169,106 @@ check "report: message" "Error DBFNTX/1004  Create error: temp.dbf (DOS Error 5)
   "$(sed -n 2p <<<"$report")"
 check "report: last level" "Called from TAVRIN(59)  " "$(tail -n 1 <<<"$report")"
 
-# ---- Today's default console: a buffer far taller than its window. The screen is the
-# window, so the alert is centred where the user looks.
-alert_run tall "$setup" 300 0 "$exe"
+# ---- Today's default console, cleared: a buffer far taller than its window. The screen is
+# the window, so the alert is centred where the user looks.
+alert_run tall "$setup" --cleared 300 0 "$exe"
 check_alert "tall buffer"
 tm send-keys -t e2e q
 expect_end "tall buffer, quit" "$dir" 1 30
 
-# ---- A console used for a while: the window scrolled down to the buffer's end. The
-# program brings the window, with its size, to the top of the buffer and draws there.
-dir=$(fresh scrolled)
-start_run "$dir" "$setup" 300 275 "$exe"
-if wait_row 9 "$prompt" 60; then
-  check "scrolled console: intro" "$(sed -n 2p <<<"$linux_screen")" "$(row 1)"
-else
-  check "scrolled console: prompt on row 9" "$prompt" "$(tm capture-pane -p -t e2e | grep -n . | head -3)"
-fi
-tm send-keys -t e2e Escape
-wait_row 11 "$prompt"
-tm send-keys -t e2e Escape
-expect_end "scrolled console" "$dir" 0 30
+# ---- Consoles with earlier output: the program's screen is the window below it, the
+# output above stays in the scrollback, and the cursor ends below the program's last row.
+# Read back from the buffer (console_setup --dump: a cursor line, then the buffer's rows
+# from row 0), since a window away from the buffer's top is not drawn where it is on the
+# terminal that wine's console draws to. The run: the intro, a key, the missing-file
+# message, a key.
+scrollback_run() {  # scrollback_run LABEL BUFFER_ROWS WINDOW_TOP FILL_LINES
+  local label=$1 fill=$4 dump rows top
+  dir=$(fresh "$label")
+  start_run "$dir" "$setup" --fill "$fill" --dump ../dump.txt "$2" "$3" "$exe"
+  if ! wait_text "$prompt" 60; then
+    check "$label: intro" "$prompt" "$(tm capture-pane -p -t e2e | grep -n . | head -3)"
+    return
+  fi
+  tm send-keys -t e2e x
+  wait_text "The file data.txt is missing."
+  tm send-keys -t e2e x
+  expect_end "$label" "$dir" 0 30
+  dump=$(tr -d '\r' <"$dir/../dump.txt" 2>/dev/null)
+  rows=$(tail -n +2 <<<"$dump")
+  # The screen's top row in the buffer (0-based): the row above the intro's first line.
+  top=$(grep -nxF -- "$(sed -n 2p <<<"$linux_screen")" <<<"$rows" | head -n 1 | cut -d: -f1)
+  top=$((${top:-0} - 2))
+  check "$label: the screen as on Linux" "$(sed -n 1,12p <<<"$linux_screen")" \
+    "$(sed -n "$((top + 1)),$((top + 12))p" <<<"$rows" | sed '$s/x$//')"
+  check "$label: the window shows the screen" "window $top $((top + 24))" \
+    "$(head -n 1 <<<"$dump" | cut -d' ' -f4-6)"
+  check "$label: cursor at the start of the row below the last prompt" "cursor $((top + 12)) 0" \
+    "$(head -n 1 <<<"$dump" | cut -d' ' -f1-3)"
+  check "$label: nothing on the cursor's row or below it" "" \
+    "$(sed -n "$((top + 13)),\$p" <<<"$rows" | tr -d '\n')"
+  # The first earlier line the buffer still holds (first_old, kept for the caller): from
+  # it on, every line up to the last comes in order right above the screen.
+  first_old=$(grep -m1 -x 'old [0-9]*' <<<"$rows" | cut -c5-)
+  [[ $fill -gt 0 ]] || return
+  check "$label: earlier output kept, in order, right above the screen" \
+    "$(seq -f 'old %g' "${first_old:-1}" "$fill")" \
+    "$(sed -n "$((top - fill + ${first_old:-1})),$((top))p" <<<"$rows")"
+}
+# Scrolled down to the buffer's end: the console drops its oldest rows to make room.
+scrollback_run scrolled 300 275 0
+# A tall buffer with room below the earlier output; a buffer so full that the console
+# drops the oldest of it.
+scrollback_run scrollback 300 0 40
+scrollback_run full-buffer 60 0 100
+check "full buffer: the console dropped its oldest rows" yes \
+  "$([[ ${first_old:-1} -gt 1 ]] && echo yes || echo "no: row 0 is old ${first_old:-?}")"
+
+# ---- Keys from a file or a pipe, the screen's text to a file: as Linux's piped mode
+# does, with CR LF line ends. console_setup gives the program the console with them,
+# as cmd does.
+batch_run() {  # batch_run LABEL KEYS --keys|--pipe [SETUP]: SETUP runs in the folder $dir
+  dir=$(fresh "$1")
+  printf '%s' "$2" >"$dir/../keys"
+  (cd "$dir" && eval "${4:-:}")
+  wine_give "$dir"
+  start_run "$dir" "$setup" "$3" ../keys --out ../stdout 300 0 "$exe"
+}
+linux_batch() {  # linux_batch KEYS [SETUP]: the Linux program's piped run, in $linux_dir
+  linux_dir=$scratch/linux-batch-$1-$RANDOM/run
+  mkdir -p "$linux_dir"
+  (cd "$linux_dir" && eval "${2:-:}" && printf '%s' "$1" | "$linux" >../stdout 2>/dev/null)
+}
+check_batch_out() {  # check_batch_out LABEL
+  check "$1: screen text as Linux's piped output" "$(cat "$linux_dir/../stdout")" \
+    "$(tr -d '\r' <"$dir/../stdout")"
+  check "$1: every line ends in CR LF" "0" "$(grep -vc $'\r$' "$dir/../stdout")"
+}
+
+export_file=$exports/wosfile_wos_tab_delimited_win_utf8.txt
+copy_export='cp "$export_file" data.txt'
+batch_run batch-conversion x --keys "$copy_export"
+expect_end "batch conversion" "$dir" 0 300
+linux_batch x "$copy_export"
+check_batch_out "batch conversion"
+for out in ti.txt so.txt au.txt wos.txt; do
+  check "batch conversion: $out as on Linux" same \
+    "$(cmp -s "$linux_dir/$out" "$dir/$out" && echo same || echo differs)"
+done
+
+# temp.dbf cannot be created while a folder of that name is in the way.
+alert_setup='mkdir temp.dbf && printf "PT\tAU\r\nJ\tA, B\r\n" >data.txt'
+report="Error DBFNTX/1004  Create error: temp.dbf (DOS Error 5)"
+batch_run batch-alert xq --pipe "$alert_setup"
+expect_end "piped keys: alert answered with q" "$dir" 1 60
+check "piped keys: report" "$report" "$(tr -d '\r' <"$dir/../stderr" | sed -n 2p)"
+linux_batch xq "$alert_setup"
+check_batch_out "piped keys"
+
+batch_run batch-ended x --pipe "$alert_setup"
+expect_end "piped keys: the input ends at the alert" "$dir" 1 60
+check "piped keys, input ended: report" "$report" "$(tr -d '\r' <"$dir/../stderr" | sed -n 2p)"
+linux_batch x "$alert_setup"
+check_batch_out "piped keys, input ended"
 
 pane_summary wine_screens

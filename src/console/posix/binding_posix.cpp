@@ -47,6 +47,7 @@
 #include "console/binding.h"
 #include "console/key_decode.h"
 #include "console/keyboard.h"
+#include "console/plain_text.h"
 #include "console/term_render.h"
 
 namespace tav {
@@ -96,8 +97,8 @@ struct PosixBinding {
   bool cursorHidden = false;
   TermRenderer renderer;
   KeyDecoder decoder;
-  bool inputEnded = false;     // piped input reached its end, or the terminal went away
-  bool plainLineOpen = false;  // plain text written since its last line break
+  bool inputEnded = false;  // piped input reached its end, or the terminal went away
+  PlainText plain{"\n"};    // line output for standard output in piped mode
   int mouseRow = 0;
   int mouseCol = 0;
   std::string out;  // bytes of one refresh, kept to reuse its capacity
@@ -458,16 +459,8 @@ void bindMouseReporting(bool on) {
 
 void bindPlainText(std::string_view text, bool ownLine) {
   PosixBinding& b = posixBinding();
-  if (!b.started || b.terminal || text.empty()) return;
-  std::string plain;
-  plain.reserve(text.size() + 1);
-  if (ownLine && b.plainLineOpen) plain += '\n';
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // CR LF is one line break; a lone CR is left as it is.
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    plain += text[i];
-  }
-  b.plainLineOpen = plain.back() != '\n';
+  if (!b.started || b.terminal) return;
+  const std::string plain = b.plain.take(text, ownLine);
   posixWriteAll(STDOUT_FILENO, plain.data(), plain.size());
 }
 
@@ -525,12 +518,17 @@ void bindMousePos(int& row, int& col) {
   col = b.mouseCol;
 }
 
+// A terminal stays open after the program: nothing to hold.
+void bindHoldWindow() {}
+
 void bindEnd() {
   PosixBinding& b = posixBinding();
   posixRestoreTerminal(b);
   // Whatever reads standard output gets its last line whole.
-  if (b.started && !b.terminal && b.plainLineOpen) posixWriteAll(STDOUT_FILENO, "\n", 1);
-  b.plainLineOpen = false;
+  if (b.started && !b.terminal) {
+    const std::string last = b.plain.finish();
+    posixWriteAll(STDOUT_FILENO, last.data(), last.size());
+  }
   posixRestoreSignals(b);
   b.started = false;
 }

@@ -1,9 +1,22 @@
 // The console binding on Windows: the console's cells, cursor, input events and control
 // handler.
 //
-// Sections: the binding state; the control handler; start; refresh, bell and read back;
+// Sections: the binding state; the control handler; start; piped keys and plain text;
 // key reading; end. Screen bytes are shown and read through the code page 437 table
 // whatever code page the console uses, because cells are written and read as UTF-16.
+//
+// The screen is the console's visible window where the user has it. At start, line
+// breaks written at the cursor move what the console showed up into its scrollback, as
+// any program's output would; the buffer's size is never changed, and no row above the
+// screen is written. At the end the cursor goes below the last row the run left, so the
+// shell's next prompt follows it.
+//
+// Standard input that is not a console (a pipe, a file: "tavrin < keys.txt" in a batch
+// file) gives the keys, decoded by key_decode.h as on a POSIX system's piped input, and
+// its end is reported to every key read once every key before it was read
+// (kKeyInputEnded). Standard output that is not a console gets what line output shows on
+// the screen as plain text with CR LF line ends. The screen is drawn on the console in
+// both cases.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,10 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "base/process.h"
 #include "console/binding.h"
 #include "console/cp437.h"
 #include "console/key_decode.h"
 #include "console/keyboard.h"
+#include "console/plain_text.h"
 #include "console/win/console_window.h"
 
 namespace tav {
@@ -29,6 +44,7 @@ constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 // most of that for its close-down.
 constexpr int kCloseWaitMs = 4000;
 constexpr int kClosePauseMs = 20;
+constexpr DWORD kPipeChunk = 256;
 
 // {====== the binding state
 
@@ -37,15 +53,15 @@ struct Win32Binding {
   HANDLE out = INVALID_HANDLE_VALUE;  // "CONOUT$", owned
   HANDLE in = INVALID_HANDLE_VALUE;   // "CONIN$", owned
   bool handlerSet = false;
-  CONSOLE_SCREEN_BUFFER_INFO startInfo{};  // buffer and window found at start
-  bool startInfoKept = false;
   DWORD inMode = 0;  // the input mode found at start, given back at the end
   bool inModeKept = false;
   HMENU sysMenu = nullptr;  // the console window's menu and its Close item's state
   UINT closeState = 0;
   bool closeKept = false;
-  int rows = 0;  // the screen: the window's size, at the buffer's top-left corner
+  int rows = 0;  // the screen: the window's size
   int cols = 0;
+  int top = 0;  // the screen's top-left cell in the buffer
+  int left = 0;
   std::vector<CHAR_INFO> mirror;  // what the console shows, rows * cols
   int cursorRow = -1;             // last written cursor; -1 when none yet
   int cursorCol = -1;
@@ -59,6 +75,11 @@ struct Win32Binding {
   DWORD buttons = 0;  // mouse buttons down after the last mouse event
   int mouseRow = 0;
   int mouseCol = 0;
+  HANDLE keysIn = INVALID_HANDLE_VALUE;    // standard input when it is not a console
+  KeyDecoder decoder;                      // its bytes, decoded as piped keys
+  bool inputEnded = false;                 // it has ended, or cannot be read
+  HANDLE plainOut = INVALID_HANDLE_VALUE;  // standard output when it is not a console
+  PlainText plain{"\r\n"};
 };
 
 Win32Binding& win32Binding() {
@@ -89,13 +110,14 @@ void win32CloseHandle(HANDLE& h) {
 
 void win32Pause(int ms) { Sleep(static_cast<DWORD>(ms)); }
 
-// Runs on a thread of the system: Ctrl+Break and the console being closed set the break
-// flag; Ctrl+C (which arrives as a key while processed input is off), log-off and
-// shut-down keep the system's handling. After the close event the system ends the
-// process as soon as the handler returns, so the handler holds it until the run has
-// closed its tables and files as on a cancel; the run's own exit ends the wait.
+// Runs on a thread of the system: Ctrl+Break, Ctrl+C and the console being closed set
+// the break flag; log-off and shut-down keep the system's handling. Ctrl+C arrives here
+// only while keys come from standard input: with keys from the console, processed input
+// is off and Ctrl+C is a key. After the close event the system ends the process as soon
+// as the handler returns, so the handler holds it until the run has closed its tables
+// and files as on a cancel; the run's own exit ends the wait.
 BOOL WINAPI win32OnControl(DWORD event) noexcept {
-  if (event == CTRL_BREAK_EVENT) {
+  if (event == CTRL_BREAK_EVENT || event == CTRL_C_EVENT) {
     breakFlag().store(true);
     return TRUE;
   }
@@ -122,20 +144,36 @@ SMALL_RECT win32SmallRectOf(const ConsoleRect& r) {
           static_cast<SHORT>(r.bottom)};
 }
 
-// The window placed at the buffer's top-left corner with the size it had (what the
-// console refuses is left as it is), and the screen sized to it.
-void win32PlaceWindow(Win32Binding& b) {
-  if (!GetConsoleScreenBufferInfo(b.out, &b.startInfo)) return;
-  b.startInfoKept = true;
-  const CONSOLE_SCREEN_BUFFER_INFO& s = b.startInfo;
-  const ConsoleRect home =
-      win32HomeWindow(win32RectOf(s.srWindow), ConsoleSize{s.dwSize.X, s.dwSize.Y});
-  const SMALL_RECT window = win32SmallRectOf(home);
+// Writes UTF-16 text at the console's cursor, as a program's output: line breaks move
+// the cursor down and scroll the window, or the buffer at its end.
+void win32WriteText(HANDLE out, const wchar_t* text, DWORD size) {
+  DWORD written = 0;
+  if (size > 0) WriteConsoleW(out, text, size, &written, nullptr);
+}
+
+// Makes the screen the visible window where it is: line breaks at the cursor first move
+// what the console showed up into its scrollback; then the window is set where the
+// cursor ended (a console need not have followed it), and the screen is sized to it.
+void win32PlaceScreen(Win32Binding& b) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(b.out, &info)) return;
+  const ConsoleSize buffer{info.dwSize.X, info.dwSize.Y};
+  const int rows = std::min(win32WindowSize(win32RectOf(info.srWindow)).rows, buffer.rows);
+  const int breaks = win32StartBreaks(rows, info.dwCursorPosition.X);
+  std::wstring lines;
+  for (int i = 0; i < breaks; ++i) lines += L"\r\n";
+  win32WriteText(b.out, lines.data(), static_cast<DWORD>(lines.size()));
+  CONSOLE_SCREEN_BUFFER_INFO after{};
+  if (!GetConsoleScreenBufferInfo(b.out, &after)) after = info;
+  const ConsoleRect screen =
+      win32ScreenWindow(win32RectOf(info.srWindow), buffer, after.dwCursorPosition.Y);
+  const SMALL_RECT window = win32SmallRectOf(screen);
   SetConsoleWindowInfo(b.out, TRUE, &window);
-  SetConsoleScreenBufferSize(b.out, s.dwSize);
-  const ConsoleSize size = win32WindowSize(home);
+  const ConsoleSize size = win32WindowSize(screen);
   b.rows = size.rows;
   b.cols = size.cols;
+  b.top = screen.top;
+  b.left = screen.left;
   CHAR_INFO blank{};
   blank.Char.UnicodeChar = L' ';
   blank.Attributes = 0x07;
@@ -148,25 +186,32 @@ void win32ReadScreen(Win32Binding& b) {
   std::vector<CHAR_INFO> row(static_cast<std::size_t>(b.cols));
   const COORD size{static_cast<SHORT>(b.cols), 1};
   for (int r = 0; r < b.rows; ++r) {
-    SMALL_RECT region{0, static_cast<SHORT>(r), static_cast<SHORT>(b.cols - 1),
-                      static_cast<SHORT>(r)};
+    SMALL_RECT region{static_cast<SHORT>(b.left), static_cast<SHORT>(b.top + r),
+                      static_cast<SHORT>(b.left + b.cols - 1), static_cast<SHORT>(b.top + r)};
     if (!ReadConsoleOutputW(b.out, row.data(), size, COORD{0, 0}, &region)) continue;
     std::copy(row.begin(), row.end(), b.mirror.begin() + static_cast<std::ptrdiff_t>(r * b.cols));
   }
 }
 
 // Fills the image from the console: the screen's cells and the cursor, brought onto the
-// screen when output below the window left it further down.
+// screen when output below the window left it further down. Text written to the console
+// since the last look (the error stream's) may have moved the window down with the
+// cursor: the screen then goes with the window, as long as the window kept its size.
 void win32TakeConsole(Win32Binding& b, ScreenImage& image) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (b.rows <= 0 || b.cols <= 0 || !GetConsoleScreenBufferInfo(b.out, &info)) return;
+  const ConsoleRect window = win32RectOf(info.srWindow);
+  if (win32WindowSize(window) == ConsoleSize{b.cols, b.rows}) {
+    b.top = window.top;
+    b.left = window.left;
+  }
   win32ReadScreen(b);
   image.rows = b.rows;
   image.cols = b.cols;
   image.cells.resize(b.mirror.size());
   std::transform(b.mirror.begin(), b.mirror.end(), image.cells.begin(), win32ScreenCellOf);
-  image.cursorRow = info.dwCursorPosition.Y;
-  image.cursorCol = info.dwCursorPosition.X;
+  image.cursorRow = info.dwCursorPosition.Y - b.top;
+  image.cursorCol = info.dwCursorPosition.X - b.left;
   win32ClampCursor(image.cursorRow, image.cursorCol, ConsoleSize{b.cols, b.rows});
 }
 
@@ -185,6 +230,85 @@ bool win32Fail(std::string& failText, const char* text) {
   failText = text;
   bindEnd();
   return false;
+}
+
+// }======
+
+// {====== piped keys and plain text
+
+// A standard handle that is not a console (a pipe, a file, the NUL device), or
+// INVALID_HANDLE_VALUE when it is a console or there is none.
+HANDLE win32NonConsole(DWORD which) {
+  const HANDLE h = GetStdHandle(which);
+  DWORD mode = 0;
+  if (h == INVALID_HANDLE_VALUE || h == nullptr || GetConsoleMode(h, &mode)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
+// Reads what standard input has ready, without waiting: a pipe is asked how many bytes
+// wait in it (a read would block until its writer writes or goes), a file or device is
+// read at once. False when nothing was read; an end or an error ends the input.
+bool win32ReadPiped(Win32Binding& b) {
+  DWORD ready = kPipeChunk;
+  if (GetFileType(b.keysIn) == FILE_TYPE_PIPE) {
+    // Fails with a broken pipe once the writer is gone and every byte was read.
+    if (!PeekNamedPipe(b.keysIn, nullptr, 0, nullptr, &ready, nullptr)) {
+      b.inputEnded = true;
+      return false;
+    }
+    if (ready == 0) return false;
+  }
+  char buf[kPipeChunk];
+  DWORD n = 0;
+  if (!ReadFile(b.keysIn, buf, std::min<DWORD>(ready, kPipeChunk), &n, nullptr) || n == 0) {
+    b.inputEnded = true;
+    return false;
+  }
+  b.decoder.feed(std::string_view(buf, n), static_cast<std::int64_t>(GetTickCount64()));
+  return true;
+}
+
+// Whether more bytes wait in standard input; a file's next read tells, so it counts as
+// ready until that read finds its end.
+bool win32MorePiped(const Win32Binding& b) {
+  if (GetFileType(b.keysIn) != FILE_TYPE_PIPE) return true;
+  DWORD ready = 0;
+  return PeekNamedPipe(b.keysIn, nullptr, 0, nullptr, &ready, nullptr) && ready > 0;
+}
+
+void win32PumpPiped(Win32Binding& b) {
+  const bool read = !b.inputEnded && win32ReadPiped(b);
+  // Piped bytes that are all there are cannot be the start of anything longer.
+  if (b.inputEnded || (read && !win32MorePiped(b))) b.decoder.finish();
+}
+
+// One key read from standard input, as from a POSIX system's piped input: its byte 3 is
+// a key like any other (the console's Ctrl+C and Ctrl+Break set the break flag).
+int win32PipedKey(Win32Binding& b, int mask) {
+  if (!b.decoder.ready()) win32PumpPiped(b);
+  if (b.decoder.ready()) {
+    const DecodedKey key = b.decoder.take();
+    if (key.code < kMouseMove || key.code > kMouseWheelBack) return key.code;
+    if ((mask & ~kEventKeyboard) == 0) return 0;
+    b.mouseRow = key.row;
+    b.mouseCol = key.col;
+    return key.code;
+  }
+  return b.inputEnded && !b.decoder.waiting() ? kKeyInputEnded : 0;
+}
+
+// Every byte to the handle, going on after a short write; gives up on an error (a reader
+// that went away cannot be written to).
+void win32WriteAll(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) {
+      return;
+    }
+    bytes.remove_prefix(n);
+  }
 }
 
 // }======
@@ -323,14 +447,36 @@ void win32RestoreCloseItem(Win32Binding& b) {
   b.closeKept = false;
 }
 
-void win32RestoreBuffer(Win32Binding& b) {
-  if (!b.startInfoKept || b.out == INVALID_HANDLE_VALUE) return;
-  const CONSOLE_SCREEN_BUFFER_INFO& s = b.startInfo;
-  SetConsoleScreenBufferSize(b.out, s.dwSize);
-  const SMALL_RECT window = win32SmallRectOf(
-      win32HomeWindow(win32RectOf(s.srWindow), ConsoleSize{s.dwSize.X, s.dwSize.Y}));
-  SetConsoleWindowInfo(b.out, TRUE, &window);
-  b.startInfoKept = false;
+// The lowest screen row that holds text, -1 for none.
+int win32LastTextRow(const Win32Binding& b) {
+  for (int r = b.rows - 1; r >= 0; --r) {
+    const auto row = b.mirror.begin() + static_cast<std::ptrdiff_t>(r * b.cols);
+    const bool text = std::any_of(row, row + b.cols, [](const CHAR_INFO& ci) {
+      return ci.Char.UnicodeChar != L' ' && ci.Char.UnicodeChar != 0;
+    });
+    if (text) return r;
+  }
+  return -1;
+}
+
+// Leaves the console's cursor, shown, at the start of the row below everything the run
+// left on the screen, scrolling by a line when that row lies below the window: the
+// shell's next prompt then comes below the program's last row, never in its middle.
+void win32LeaveCursor(Win32Binding& b) {
+  if (b.out == INVALID_HANDLE_VALUE || b.rows <= 0) return;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(b.out, &info)) return;
+  int cursorRow = info.dwCursorPosition.Y - b.top;
+  int cursorCol = info.dwCursorPosition.X - b.left;
+  win32ClampCursor(cursorRow, cursorCol, ConsoleSize{b.cols, b.rows});
+  const int row = win32EndRow(win32LastTextRow(b), cursorRow, cursorCol, b.rows);
+  const SHORT bufferRow = static_cast<SHORT>(b.top + std::min(row, b.rows - 1));
+  SetConsoleCursorPosition(b.out, COORD{0, bufferRow});
+  if (row >= b.rows) win32WriteText(b.out, L"\r\n", 2);
+  if (b.cursorHidden == 1) {
+    const CONSOLE_CURSOR_INFO shown{kCursorSize, TRUE};
+    SetConsoleCursorInfo(b.out, &shown);
+  }
 }
 
 // }======
@@ -351,14 +497,18 @@ bool bindStart(ScreenImage& image, std::string& failText) {
   if (b.out == INVALID_HANDLE_VALUE) return win32Fail(failText, "Can't allocate console (output)");
   b.in = win32OpenDevice(L"CONIN$");
   if (b.in == INVALID_HANDLE_VALUE) return win32Fail(failText, "Can't allocate console (input)");
-  win32PlaceWindow(b);
+  b.keysIn = win32NonConsole(STD_INPUT_HANDLE);
+  b.plainOut = win32NonConsole(STD_OUTPUT_HANDLE);
+  win32PlaceScreen(b);
   win32TakeConsole(b, image);
   if (image.rows <= 0 || image.cols <= 0) {
     return win32Fail(failText, "Can't allocate console (output)");
   }
-  b.inModeKept = GetConsoleMode(b.in, &b.inMode) != 0;
-  // Mouse input only: no processed input, so Ctrl+C is the key 3 and never a signal.
-  SetConsoleMode(b.in, ENABLE_MOUSE_INPUT);
+  if (b.keysIn == INVALID_HANDLE_VALUE) {
+    b.inModeKept = GetConsoleMode(b.in, &b.inMode) != 0;
+    // Mouse input only: no processed input, so Ctrl+C is the key 3 and never a signal.
+    SetConsoleMode(b.in, ENABLE_MOUSE_INPUT);
+  }
   win32KeepCloseItem(b);
   b.started = true;
   return true;
@@ -379,8 +529,8 @@ void bindRefresh(const RefreshView& view) {
       }
     }
     if (top <= bottom && left <= right) {
-      SMALL_RECT region{static_cast<SHORT>(left), static_cast<SHORT>(top),
-                        static_cast<SHORT>(right), static_cast<SHORT>(bottom)};
+      SMALL_RECT region{static_cast<SHORT>(b.left + left), static_cast<SHORT>(b.top + top),
+                        static_cast<SHORT>(b.left + right), static_cast<SHORT>(b.top + bottom)};
       const COORD size{static_cast<SHORT>(b.cols), static_cast<SHORT>(b.rows)};
       WriteConsoleOutputW(b.out, b.mirror.data(), size,
                           COORD{static_cast<SHORT>(left), static_cast<SHORT>(top)}, &region);
@@ -396,8 +546,8 @@ void bindRefresh(const RefreshView& view) {
                       view.cursorCol < b.cols;
   if (!view.cursorHidden && inside &&
       (view.cursorRow != b.cursorRow || view.cursorCol != b.cursorCol)) {
-    SetConsoleCursorPosition(
-        b.out, COORD{static_cast<SHORT>(view.cursorCol), static_cast<SHORT>(view.cursorRow)});
+    SetConsoleCursorPosition(b.out, COORD{static_cast<SHORT>(b.left + view.cursorCol),
+                                          static_cast<SHORT>(b.top + view.cursorRow)});
     b.cursorRow = view.cursorRow;
     b.cursorCol = view.cursorCol;
   }
@@ -407,6 +557,7 @@ int bindKeyRead(int mask) {
   Win32Binding& b = win32Binding();
   if (!b.started) return 0;
   if (breakFlag().exchange(false)) return kKeyBreak;
+  if (b.keysIn != INVALID_HANDLE_VALUE) return win32PipedKey(b, mask);
   if (b.repeatLeft > 0) {
     --b.repeatLeft;
     return b.repeatCode;
@@ -426,8 +577,8 @@ int bindKeyRead(int mask) {
     const MOUSE_EVENT_RECORD& m = record.Event.MouseEvent;
     const int code = win32MouseCode(b, m);
     if (!b.mouseEnabled || (mask & ~kEventKeyboard) == 0 || code == 0) return 0;
-    b.mouseRow = m.dwMousePosition.Y;
-    b.mouseCol = m.dwMousePosition.X;
+    b.mouseRow = m.dwMousePosition.Y - b.top;
+    b.mouseCol = m.dwMousePosition.X - b.left;
     return code;
   }
   return 0;  // window size, menu and focus events
@@ -436,8 +587,11 @@ int bindKeyRead(int mask) {
 // The console reports the mouse whenever the mask asks for it (mouse input stays on).
 void bindMouseReporting(bool /*on*/) {}
 
-// The console is drawn on, whatever standard input and output are.
-void bindPlainText(std::string_view /*text*/, bool /*ownLine*/) {}
+void bindPlainText(std::string_view text, bool ownLine) {
+  Win32Binding& b = win32Binding();
+  if (!b.started || b.plainOut == INVALID_HANDLE_VALUE) return;
+  win32WriteAll(b.plainOut, b.plain.take(text, ownLine));
+}
 
 bool bindReadBack(std::string_view /*written*/, ScreenImage& image) {
   Win32Binding& b = win32Binding();
@@ -466,9 +620,11 @@ void bindMousePos(int& row, int& col) {
 void bindEnd() {
   Win32Binding& b = win32Binding();
   win32RestoreCloseItem(b);
+  if (b.started) win32LeaveCursor(b);
   b.mirror.clear();
   b.mirror.shrink_to_fit();
-  win32RestoreBuffer(b);
+  // Whatever reads standard output gets its last line whole.
+  if (b.started && b.plainOut != INVALID_HANDLE_VALUE) win32WriteAll(b.plainOut, b.plain.finish());
   // A shell that reads its next command line in the mode this program set would show no
   // echo and take no line edits.
   if (b.inModeKept && b.in != INVALID_HANDLE_VALUE) SetConsoleMode(b.in, b.inMode);
@@ -480,6 +636,33 @@ void bindEnd() {
   if (b.handlerSet && !breakCloseDownAwaited()) SetConsoleCtrlHandler(win32OnControl, FALSE);
   b.handlerSet = false;
   b.started = false;
+}
+
+void bindHoldWindow() {
+  const HANDLE stdIn = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  // Keys from a pipe or file: nobody sits at this window to press one.
+  if (stdIn == INVALID_HANDLE_VALUE || stdIn == nullptr || !GetConsoleMode(stdIn, &mode)) return;
+  if (!procOwnsConsole()) return;
+  HANDLE out = win32OpenDevice(L"CONOUT$");
+  HANDLE in = win32OpenDevice(L"CONIN$");
+  if (out != INVALID_HANDLE_VALUE && in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &mode)) {
+    constexpr std::wstring_view kHold = L"Press any key to close this window.";
+    win32WriteText(out, kHold.data(), static_cast<DWORD>(kHold.size()));
+    // Keys typed during the run must not close the window unread; Ctrl+C is a key here.
+    SetConsoleMode(in, 0);
+    FlushConsoleInputBuffer(in);
+    INPUT_RECORD record{};
+    DWORD n = 0;
+    while (ReadConsoleInputW(in, &record, 1, &n)) {
+      if (n == 1 && record.EventType == KEY_EVENT && win32KeyCode(record.Event.KeyEvent) != 0) {
+        break;
+      }
+    }
+    SetConsoleMode(in, mode);
+  }
+  win32CloseHandle(out);
+  win32CloseHandle(in);
 }
 
 }  // namespace tav

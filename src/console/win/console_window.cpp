@@ -5,15 +5,28 @@
 
 namespace tav {
 
-ConsoleRect win32HomeWindow(const ConsoleRect& window, ConsoleSize buffer) {
-  const ConsoleSize size = win32WindowSize(window);
-  const int cols = std::max(1, std::min(size.cols, buffer.cols));
-  const int rows = std::max(1, std::min(size.rows, buffer.rows));
-  return ConsoleRect{0, 0, cols - 1, rows - 1};
-}
-
 ConsoleSize win32WindowSize(const ConsoleRect& window) {
   return ConsoleSize{window.right - window.left + 1, window.bottom - window.top + 1};
+}
+
+int win32StartBreaks(int screenRows, int cursorCol) {
+  return std::max(screenRows - 1, 0) + (cursorCol > 0 ? 1 : 0);
+}
+
+ConsoleRect win32ScreenWindow(const ConsoleRect& window, ConsoleSize buffer, int cursorRow) {
+  const ConsoleSize size = win32WindowSize(window);
+  const int cols = std::clamp(size.cols, 1, std::max(buffer.cols, 1));
+  const int rows = std::clamp(size.rows, 1, std::max(buffer.rows, 1));
+  const int left = std::clamp(window.left, 0, std::max(buffer.cols - cols, 0));
+  const int bottom = std::clamp(cursorRow, rows - 1, std::max(buffer.rows - 1, rows - 1));
+  return ConsoleRect{left, bottom - rows + 1, left + cols - 1, bottom};
+}
+
+int win32EndRow(int lastTextRow, int cursorRow, int cursorCol, int screenRows) {
+  const int row = (cursorCol == 0 && cursorRow > lastTextRow)
+                      ? cursorRow
+                      : std::max(lastTextRow, cursorRow) + 1;
+  return std::clamp(row, 0, std::max(screenRows, 0));
 }
 
 void win32ClampCursor(int& row, int& col, ConsoleSize screen) {
