@@ -59,6 +59,8 @@ class Utf8Check {
   void feed(std::string_view bytes);
   // True when every byte fed belongs to a complete valid sequence.
   bool finish();
+  // True once a byte fed so far was found invalid: no later byte can change the answer.
+  bool sawInvalid() const { return invalid_; }
 
  private:
   std::string held_;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/file_io.h"
+#include "base/text.h"
 
 namespace tav {
 namespace {
@@ -54,82 +55,77 @@ bool findEncoding(InputFile& in, std::string& first, ExportFileSummary& s) {
   Utf8Check check;
   check.feed(first);
   std::string buf;
-  while (in.next(buf)) check.feed(buf);
+  // The first invalid byte decides: the rest need not be read.
+  while (!check.sawInvalid() && in.next(buf)) check.feed(buf);
   if (failed(s)) return false;
   s.encoding = textEncodingFromCheck(check.finish());
-  if (!in.rewind() || (in.next(first), failed(s))) {
+  if (!in.rewind()) {
     failed(s);
     return false;
+  }
+  in.next(first);
+  return !failed(s);
+}
+
+}  // namespace
+
+// ==== The stream of one export ====
+
+ExportStream::ExportStream(ExportFileSummary& s, const RecordCallback& onRecord)
+    : s_(s), decoder_(s.encoding), onRecord_(onRecord) {}
+
+ExportStream::~ExportStream() = default;
+
+bool ExportStream::feed(std::string_view chunk) {
+  decoder_.feed(chunk);
+  if (!drain()) return false;
+  if (!reader_ && decoder_.pending().size() >= kSniffBytes) {
+    // A first line this long holds no tags; judge it by its start.
+    return sniff(decoder_.pending());
   }
   return true;
 }
 
-// Decodes the file's chunks, sniffs its first line and hands every line to the reader.
-class FileLines {
- public:
-  FileLines(ExportFileSummary& s, const RecordCallback& onRecord)
-      : s_(s), decoder_(s.encoding), onRecord_(onRecord) {}
-
-  // Takes the next chunk; false once the file proved to be no export.
-  bool feed(std::string_view chunk) {
-    decoder_.feed(chunk);
-    if (!drain()) return false;
-    if (!reader_ && decoder_.pending().size() >= kSniffBytes) {
-      // A first line this long holds no tags; judge it by its start.
-      return sniff(decoder_.pending());
-    }
-    return true;
+void ExportStream::finish() {
+  decoder_.finish();
+  if (!drain()) return;
+  if (!reader_) {
+    notExport(s_, "empty");
+    return;
   }
+  reader_->finish(decoder_.lineNumber());
+  s_.format = reader_->format();
+  s_.records = reader_->records();
+  s_.tags = reader_->tags();
+  s_.warnings = reader_->warnings();
+  s_.warningCount = reader_->warningCount();
+}
 
-  void finish() {
-    decoder_.finish();
-    if (!drain()) return;
-    if (!reader_) {
-      notExport(s_, "empty");
-      return;
-    }
-    reader_->finish(decoder_.lineNumber());
-    s_.format = reader_->format();
-    s_.records = reader_->records();
-    s_.tags = reader_->tags();
-    s_.warnings = reader_->warnings();
-    s_.warningCount = reader_->warningCount();
+bool ExportStream::drain() {
+  std::string_view line;
+  while (decoder_.nextLine(line)) {
+    if (!reader_ && !sniff(line)) return false;
+    reader_->line(line, decoder_.lineNumber());
   }
+  return true;
+}
 
- private:
-  bool drain() {
-    std::string_view line;
-    while (decoder_.nextLine(line)) {
-      if (!reader_ && !sniff(line)) return false;
-      reader_->line(line, decoder_.lineNumber());
-    }
-    return true;
+bool ExportStream::sniff(std::string_view firstLine) {
+  const SniffResult r = sniffExport(firstLine);
+  if (r.format == ExportFormat::kNone) {
+    notExport(s_, r.looks);
+    return false;
   }
+  reader_ = std::make_unique<ExportReader>(r.format, [this](const Record& rec) { count(rec); });
+  return true;
+}
 
-  bool sniff(std::string_view firstLine) {
-    const SniffResult r = sniffExport(firstLine);
-    if (r.format == ExportFormat::kNone) {
-      notExport(s_, r.looks);
-      return false;
-    }
-    reader_ = std::make_unique<ExportReader>(r.format, [this](const Record& rec) { count(rec); });
-    return true;
-  }
-
-  void count(const Record& r) {
-    RecordField f{};
-    if (!r.find("UT", f) || textTrimBoth(f.text).empty()) ++s_.recordsWithoutUt;
-    if (r.find("CR", f)) ++s_.recordsWithCr;
-    if (onRecord_) onRecord_(r);
-  }
-
-  ExportFileSummary& s_;
-  LineDecoder decoder_;
-  const RecordCallback& onRecord_;
-  std::unique_ptr<ExportReader> reader_;
-};
-
-}  // namespace
+void ExportStream::count(const Record& r) {
+  RecordField f{};
+  if (!r.find("UT", f) || textTrimBoth(f.text).empty()) ++s_.recordsWithoutUt;
+  if (r.find("CR", f)) ++s_.recordsWithCr;
+  if (onRecord_) onRecord_(r);
+}
 
 std::string_view exportFormatName(ExportFormat f) {
   switch (f) {
@@ -156,7 +152,7 @@ ExportFileSummary readExportFile(std::string_view name, const RecordCallback& on
     return s;
   }
   if (!findEncoding(in, chunk, s)) return s;
-  FileLines lines(s, onRecord);
+  ExportStream lines(s, onRecord);
   do {
     if (!lines.feed(chunk)) return s;
   } while (in.next(chunk));

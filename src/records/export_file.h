@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,34 @@ struct ExportFileSummary {
   std::vector<std::string> tags;  // see ExportReader::tags
   std::vector<ReadWarning> warnings;
   std::uint64_t warningCount = 0;
+};
+
+// Reads one export from its bytes, fed in chunks of any size: decodes them in the
+// summary's encoding (which the caller has set), looks at the first line to choose the
+// format, and hands each record to onRecord. readExportFile drives it from a file; tests
+// and fuzzing drive it from memory. The summary and the callback must outlive it.
+class ExportStream {
+ public:
+  ExportStream(ExportFileSummary& s, const RecordCallback& onRecord);
+  ~ExportStream();
+  ExportStream(const ExportStream&) = delete;
+  ExportStream& operator=(const ExportStream&) = delete;
+
+  // Takes the next chunk; false once the first line proved the bytes no export (the
+  // summary then says kNotExport and what they look like).
+  bool feed(std::string_view chunk);
+  // The bytes ended: completes the summary (kNotExport "empty" when there was no line).
+  void finish();
+
+ private:
+  bool drain();
+  bool sniff(std::string_view firstLine);
+  void count(const Record& r);
+
+  ExportFileSummary& s_;
+  LineDecoder decoder_;
+  const RecordCallback& onRecord_;
+  std::unique_ptr<ExportReader> reader_;
 };
 
 // The report's name of a format: "tab-delimited" or "plain text".
