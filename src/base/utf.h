@@ -23,6 +23,9 @@ void utfPutUtf8(std::uint32_t cp, std::string& out);
 // start of a sequence (more bytes are needed to tell). s must not be empty.
 int utf8SequenceLength(std::string_view s);
 
+// The code point of a valid UTF-8 sequence (one that utf8SequenceLength measured).
+std::uint32_t utf8CodePoint(std::string_view sequence);
+
 // Decodes UTF-16LE code units into UTF-8. A surrogate pair becomes one 4-byte sequence,
 // an unpaired surrogate U+FFFD; half a code unit or a high surrogate is held across
 // calls. finish() puts a held high surrogate as U+FFFD and drops a held odd byte.

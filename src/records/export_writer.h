@@ -60,9 +60,9 @@ class TabWriter {
   std::ptrdiff_t columnOf(std::string_view tag) const;
 
   std::vector<std::string> tags_;
-  // The column of each tag: two-byte tags (all the service's) by a direct table, any
-  // other by name.
-  std::vector<std::ptrdiff_t> twoByteColumn_;
+  // The column of each tag: the service's (two capitals or digits) by a direct table,
+  // any other by name.
+  std::vector<std::ptrdiff_t> slotColumn_;
   std::unordered_map<std::string, std::size_t> column_;
   std::vector<std::ptrdiff_t> fieldAt_;  // per column, the record's field, or -1
 };
