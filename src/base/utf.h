@@ -11,6 +11,9 @@
 
 namespace tav {
 
+// The byte-order mark in UTF-8: U+FEFF.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 // The character that stands for what cannot be decoded (EF BF BD in UTF-8).
 constexpr std::uint32_t kUtfReplacement = 0xFFFD;
 

@@ -3,14 +3,10 @@
 
 #include <algorithm>
 
+#include "base/utf.h"
+
 namespace tav {
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-bool hasValue(std::string_view text) {
-  return text.find_first_not_of(" \t\n") != std::string_view::npos;
-}
 
 // The service's tags are two capital letters or digits: 36 * 36 slots of a direct table.
 constexpr std::size_t kTagSlots = 36 * 36;
@@ -39,9 +35,13 @@ void PlainWriter::begin(std::string& out) const {
 }
 
 void PlainWriter::record(const Record& r, std::string& out) {
+  RecordField type{};
+  // A record starts at its PT line: without one, a reader would take its fields for the
+  // record before it. So a record with no document type still gets its PT line.
+  if (!r.find("PT", type) || !type.hasValue()) out.append("PT\n");
   for (std::size_t i = 0; i < r.size(); ++i) {
     const RecordField f = r.field(i);
-    if (!hasValue(f.text)) continue;
+    if (!f.hasValue()) continue;
     bool first = true;
     recordForEachLine(f, scratch_, [&](std::string_view line) {
       if (first) {
@@ -132,7 +132,7 @@ void TabWriter::record(const Record& r, std::string& out) {
   for (std::size_t i = 0; i < r.size(); ++i) {
     const RecordField f = r.field(i);
     const std::ptrdiff_t column = columnOf(f.tag);
-    if (column < 0 || fieldAt_[column] >= 0 || !hasValue(f.text)) continue;
+    if (column < 0 || fieldAt_[column] >= 0 || !f.hasValue()) continue;
     fieldAt_[column] = static_cast<std::ptrdiff_t>(i);
   }
   for (std::size_t c = 0; c < tags_.size(); ++c) {

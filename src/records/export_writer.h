@@ -16,7 +16,8 @@ namespace tav {
 // Plain text: EF BB BF, "FN Clarivate Analytics Web of Science", "VR 1.0"; per record
 // each field with a value, in the record's order, as its tag, a blank and its first line,
 // every further line behind three blanks (see recordForEachLine), then "ER" and an empty
-// line; at the end "EF". LF line ends, no 0x1A.
+// line; at the end "EF". LF line ends, no 0x1A. A record whose PT has no value starts
+// with a bare "PT" line, so that it still reads back as a record of its own.
 class PlainWriter {
  public:
   void begin(std::string& out) const;
