@@ -5,40 +5,17 @@
 #include <array>
 
 #include "base/text.h"
+#include "base/utf.h"
 
 namespace tav {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The line-end rule's start: the byte-order mark is optional, so a match may skip it.
 constexpr std::string_view kMacPrefix = "\xEF\xBB\xBFPT\t";
 constexpr std::size_t kPrefixAfterBom = 3;
 
 // How many raw bytes decide the encoding: FF FE, then two units below 256.
 constexpr std::size_t kEncodingHead = 6;
-
-constexpr std::uint32_t kReplacement = 0xFFFD;
-
-bool isHighSurrogate(std::uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-void putUtf8(std::uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // True when the first bytes seen so far cannot start a UTF-16LE export (FF FE, then two
 // units below 256). Until then the encoding is undecided; a file that ends before its
@@ -99,13 +76,9 @@ void ExportDecoder::feed(std::string_view bytes, std::string& out) {
 void ExportDecoder::finish(std::string& out) {
   if (finished_) return;
   if (encoding_ == Encoding::kUndecided) decideEncoding(out);
-  if (highHalf_ != 0) {
-    units_.clear();
-    putUtf8(kReplacement, units_);
-    putLineEnds(units_, out);
-    highHalf_ = 0;
-  }
-  oddByte_ = -1;  // half a code unit at the end is no character
+  units_.clear();
+  utf16_.finish(units_);
+  putLineEnds(units_, out);
   if (heldCr_) {
     // The last byte of the export is a CR, so nothing follows it: on the first line that
     // makes the export one with Mac line ends.
@@ -130,37 +103,8 @@ void ExportDecoder::decideEncoding(std::string& out) {
 
 void ExportDecoder::decodeUtf16(std::string_view bytes, std::string& out) {
   units_.clear();
-  std::size_t i = 0;
-  if (oddByte_ >= 0 && !bytes.empty()) {
-    putUnit(static_cast<std::uint32_t>(oddByte_) | static_cast<unsigned char>(bytes[0]) << 8,
-            units_);
-    oddByte_ = -1;
-    i = 1;
-  }
-  for (; i + 1 < bytes.size(); i += 2) {
-    putUnit(static_cast<unsigned char>(bytes[i]) |
-                static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8,
-            units_);
-  }
-  if (i < bytes.size()) oddByte_ = static_cast<unsigned char>(bytes[i]);
+  utf16_.feed(bytes, units_);
   putLineEnds(units_, out);
-}
-
-void ExportDecoder::putUnit(std::uint32_t unit, std::string& out) {
-  if (highHalf_ != 0) {
-    const std::uint32_t high = highHalf_;
-    highHalf_ = 0;
-    if (isLowSurrogate(unit)) {
-      putUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
-      return;
-    }
-    putUtf8(kReplacement, out);  // and the unit after it stands on its own
-  }
-  if (isHighSurrogate(unit)) {
-    highHalf_ = unit;
-  } else {
-    putUtf8(isLowSurrogate(unit) ? kReplacement : unit, out);
-  }
 }
 
 bool ExportDecoder::matchPrefix(unsigned char c) {

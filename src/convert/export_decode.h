@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf.h"
+
 namespace tav {
 
 // Turns the bytes of an export, fed in chunks of any size, into the bytes the rewrite
@@ -47,15 +49,13 @@ class ExportDecoder {
 
   void decideEncoding(std::string& out);
   void decodeUtf16(std::string_view bytes, std::string& out);
-  void putUnit(std::uint32_t unit, std::string& out);
   void putLineEnds(std::string_view decoded, std::string& out);
   bool matchPrefix(unsigned char c);
 
   Encoding encoding_ = Encoding::kUndecided;
-  std::string head_;            // raw bytes held until the encoding is decided (at most 6)
-  int oddByte_ = -1;            // the first byte of a code unit whose second has not come
-  std::uint32_t highHalf_ = 0;  // a high surrogate waiting for its low half, or 0
-  std::string units_;           // scratch for one chunk's decoded UTF-16
+  std::string head_;  // raw bytes held until the encoding is decided (at most 6)
+  Utf16LeDecoder utf16_;
+  std::string units_;  // scratch for one chunk's decoded UTF-16
 
   LineEnds lineEnds_ = LineEnds::kPrefix;
   std::size_t prefixAt_ = 0;  // bytes of EF BB BF 'P' 'T' TAB matched so far

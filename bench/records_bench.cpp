@@ -1,0 +1,227 @@
+// Benchmark of the complete records: merges generated exports of full records (cited
+// references included), half tab-delimited and half plain text, drops the duplicates and
+// writes plain text (then tab-delimited), printing MB/s of input and peak memory. Each
+// run is a child process of its own, so that its peak memory is its own.
+//
+//   records_bench [files (100)] [records per file (1000)]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/file_io.h"
+#include "bench_data.h"
+#include "records/export_file.h"
+#include "records/export_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// One generated record: per tag of the layout below, its tab-delimited value.
+const std::vector<std::string> kTags = {"PT", "AU", "AF", "TI", "SO", "LA", "DT", "DE", "ID",
+                                        "AB", "C1", "RP", "EM", "CR", "NR", "TC", "PU", "SN",
+                                        "PY", "VL", "BP", "EP", "DI", "WC", "SC", "UT"};
+
+std::string references(std::mt19937& rng) {
+  std::string s;
+  const int count = 5 + static_cast<int>(rng() % 25);
+  for (int i = 0; i < count; ++i) {
+    if (i) s += "; ";
+    s += bench::kSurnames[rng() % std::size(bench::kSurnames)];
+    s += " " + std::string(1, static_cast<char>('A' + rng() % 26)) + ", " +
+         std::to_string(1970 + rng() % 55) + ", " + bench::source(rng) + ", V" +
+         std::to_string(rng() % 90) + ", P" + std::to_string(rng() % 900) +
+         ", DOI 10.1002/(SICI)1097-4571(199" + std::to_string(rng() % 10) + ")3.0.CO;2-K";
+  }
+  return s;
+}
+
+std::vector<std::string> makeRecord(std::mt19937& rng) {
+  std::vector<std::string> v(kTags.size());
+  v[0] = "J";
+  v[1] = bench::authors(rng);
+  v[2] = v[1];
+  v[3] = bench::title(rng);
+  v[4] = bench::source(rng);
+  v[5] = "English";
+  v[6] = "Article";
+  v[7] = bench::words(rng, 6);
+  v[8] = bench::words(rng, 8);
+  v[9] = bench::words(rng, 80);
+  v[10] = "[Garcia, A; Chen, B] Univ " + bench::words(rng, 2) + ", Spain; [Rossi, C] Univ " +
+          bench::words(rng, 1) + ", Italy";
+  v[11] = "Garcia, A (corresponding author), Univ X, Spain.";
+  v[12] = "a@example.org";
+  v[13] = references(rng);
+  v[14] = "30";
+  v[15] = std::to_string(rng() % 200);
+  v[16] = "ELSEVIER";
+  v[17] = "0000-0000";
+  v[18] = std::to_string(2000 + rng() % 25);
+  v[19] = std::to_string(rng() % 80);
+  v[20] = std::to_string(rng() % 900);
+  v[21] = std::to_string(rng() % 900 + 900);
+  v[22] = "10.1016/j.x." + std::to_string(rng());
+  v[23] = "Environmental Sciences";
+  v[24] = "Environmental Sciences & Ecology";
+  return v;
+}
+
+// The record as one tab-delimited line and as plain text, its UT left for the caller.
+struct Pooled {
+  std::string tab, plain;
+};
+
+Pooled pool(const std::vector<std::string>& v) {
+  Pooled p;
+  tav::Record r;
+  for (std::size_t i = 0; i + 1 < kTags.size(); ++i) {
+    p.tab += v[i] + "\t";
+    r.addTabValue(kTags[i], v[i]);
+  }
+  tav::PlainWriter w;
+  w.record(r, p.plain);
+  p.plain.resize(p.plain.size() - 4);  // "ER\n\n" comes after the UT
+  return p;
+}
+
+// Writes the exports; file f holds records f*n .. f*n+n-1, except that every tenth record
+// repeats one of the file before (a duplicate to drop).
+void makeExports(const fs::path& dir, int files, int perFile) {
+  std::mt19937 rng(42);
+  std::vector<Pooled> records;
+  for (int i = 0; i < std::min(perFile, 500); ++i) records.push_back(pool(makeRecord(rng)));
+  std::string tagLine = "\xEF\xBB\xBF";
+  for (std::size_t i = 0; i < kTags.size(); ++i) tagLine += (i ? "\t" : "") + kTags[i];
+  for (int f = 0; f < files; ++f) {
+    const bool tab = f % 2 == 0;
+    std::string out = tab ? tagLine + "\r\n"
+                          : "\xEF\xBB\xBF"
+                            "FN Clarivate Analytics Web of Science\nVR 1.0\n";
+    for (int i = 0; i < perFile; ++i) {
+      const int id = (i % 10 == 9 && f > 0) ? (f - 1) * perFile + i : f * perFile + i;
+      const Pooled& p = records[static_cast<std::size_t>(id) % records.size()];
+      const std::string ut = "WOS:" + std::to_string(100000000000 + id);
+      out += tab ? p.tab + ut + "\r\n" : p.plain + "UT " + ut + "\nER\n\n";
+    }
+    if (!tab) out += "EF\n";
+    std::ofstream(dir / ("savedrecs(" + std::to_string(f) + ").txt"), std::ios::binary)
+        .write(out.data(), static_cast<std::streamsize>(out.size()));
+  }
+}
+
+// Hands the output to the file layer a megabyte at a time, as a caller of the writers does.
+void flush(tav::FileHandle h, std::string& out, bool always) {
+  if (!always && out.size() < (1u << 20)) return;
+  tav::fsWrite(h, out.data(), static_cast<std::uint32_t>(out.size()));
+  out.clear();
+}
+
+template <typename Writer>
+void merge(const std::vector<std::string>& inputs, Writer& w, tav::FileHandle h,
+           std::uint64_t& read, std::uint64_t& written) {
+  tav::DuplicateFilter filter;
+  std::string out;
+  w.begin(out);
+  for (const std::string& name : inputs) {
+    tav::readExportFile(name, [&](const tav::Record& r) {
+      ++read;
+      if (filter.isDuplicate(r)) return;
+      ++written;
+      w.record(r, out);
+      flush(h, out, false);
+    });
+  }
+  w.end(out);
+  flush(h, out, true);
+}
+
+double cpuSeconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint64_t bytes,
+         bool tab) {
+  const auto t0 = Clock::now();
+  const tav::FileHandle h = tav::fsCreate((dir / "out.txt").string(), tav::ATTR_NORMAL);
+  std::uint64_t read = 0, written = 0;
+  if (tab) {
+    // The tag line needs every input's tags first: a pass of its own.
+    tav::TagCollector tags;
+    for (const std::string& name : inputs) tags.add(tav::readExportFile(name, nullptr).tags);
+    tav::TabWriter w(tags.ordered());
+    merge(inputs, w, h, read, written);
+  } else {
+    tav::PlainWriter w;
+    merge(inputs, w, h, read, written);
+  }
+  tav::fsClose(h);
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double mb = static_cast<double>(bytes) / 1e6;
+  const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const double aim = 32.0 + 100.0 * static_cast<double>(read) / (1024.0 * 1024.0);
+  std::printf(
+      "%-5s %3zu files %8.1f MB %7llu records read %7llu written | %6.2f s %7.1f MB/s | "
+      "user %6.2f s sys %5.2f s %7.1f MB/s of CPU | peak %6.1f MiB (aim %5.1f MiB) | "
+      "output %7.1f MB\n",
+      tab ? "tab" : "plain", inputs.size(), mb, static_cast<unsigned long long>(read),
+      static_cast<unsigned long long>(written), s, mb / s, cpuSeconds(usage.ru_utime),
+      cpuSeconds(usage.ru_stime), mb / (cpuSeconds(usage.ru_utime) + cpuSeconds(usage.ru_stime)),
+      peak, aim, static_cast<double>(fs::file_size(dir / "out.txt")) / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int files = argc > 1 ? std::atoi(argv[1]) : 100;
+  const int perFile = argc > 2 ? std::atoi(argv[2]) : 1000;
+  if (files < 1 || perFile < 1) {
+    std::fprintf(stderr, "usage: records_bench [files] [records per file]\n");
+    return 2;
+  }
+  const fs::path dir =
+      fs::temp_directory_path() / ("tavrin-records-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const auto t0 = Clock::now();
+  // Generated in a child, so that the runs, forked from this process, inherit none of its
+  // memory in their peak.
+  if (const pid_t child = fork(); child == 0) {
+    makeExports(dir, files, perFile);
+    _exit(0);
+  } else {
+    waitpid(child, nullptr, 0);
+  }
+  std::vector<std::string> inputs;
+  std::uint64_t bytes = 0;
+  for (int f = 0; f < files; ++f) {
+    inputs.push_back((dir / ("savedrecs(" + std::to_string(f) + ").txt")).string());
+    bytes += fs::file_size(inputs.back());
+  }
+  std::printf("generated %d exports of %d records, %.1f MB, in %.2f s\n", files, perFile,
+              static_cast<double>(bytes) / 1e6,
+              std::chrono::duration<double>(Clock::now() - t0).count());
+  for (const bool tab : {false, true}) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      run(dir, inputs, bytes, tab);
+      std::fflush(stdout);
+      _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+  }
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,198 @@
+// Unicode text pieces: UTF-8 encoding, UTF-16LE decoding, UTF-8 checking and repair.
+#include "base/utf.h"
+
+namespace tav {
+namespace {
+
+bool isHighSurrogate(std::uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The outcome of looking at the sequence that starts s: its length when valid (n > 0);
+// unfinished (n < 0); or invalid (n == 0), with `bad` the bytes of its longest valid
+// start, at least 1, which count as one character to replace.
+struct Sequence {
+  int n;
+  std::size_t bad;
+};
+
+Sequence scanSequence(std::string_view s) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = at(0);
+  if (c < 0x80) return {1, 0};
+  int n = 0;
+  // The second byte's range rules out overlong forms, surrogates and code points past
+  // U+10FFFF in one check.
+  unsigned char low = 0x80, high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return {0, 1};
+  }
+  for (std::size_t i = 1; i < static_cast<std::size_t>(n); ++i) {
+    if (i >= s.size()) return {-1, 0};
+    const unsigned char b = at(i);
+    if (i == 1 ? (b < low || b > high) : !isContinuation(b)) return {0, i};
+  }
+  return {n, 0};
+}
+
+// Walks UTF-8 bytes whose start may continue a sequence the last chunk cut (`held`, a
+// valid unfinished start): valid(run) gets each run of valid sequences, invalid() is
+// called once per character to replace. Leaves in `held` an unfinished sequence at the
+// end. Replacements do not depend on where the chunks are cut.
+template <typename Valid, typename Invalid>
+void walkUtf8(std::string& held, std::string_view bytes, Valid&& valid, Invalid&& invalid) {
+  while (!held.empty() && !bytes.empty()) {
+    held += bytes.front();
+    const Sequence q = scanSequence(held);
+    if (q.n < 0) {
+      bytes.remove_prefix(1);
+      continue;
+    }
+    if (q.n > 0) {
+      valid(std::string_view(held));
+      bytes.remove_prefix(1);
+    } else {
+      // The new byte broke the held start: that start is one character to replace,
+      // and the byte is looked at again on its own.
+      invalid();
+    }
+    held.clear();
+  }
+  std::size_t at = 0, runStart = 0;
+  while (at < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+      ++at;  // the common case, kept out of the full check
+      continue;
+    }
+    const Sequence q = scanSequence(bytes.substr(at));
+    if (q.n > 0) {
+      at += static_cast<std::size_t>(q.n);
+      continue;
+    }
+    if (at > runStart) valid(bytes.substr(runStart, at - runStart));
+    if (q.n < 0) {
+      held.assign(bytes.substr(at));
+      return;
+    }
+    invalid();
+    at += q.bad;
+    runStart = at;
+  }
+  if (at > runStart) valid(bytes.substr(runStart, at - runStart));
+}
+
+}  // namespace
+
+void utfPutUtf8(std::uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int utf8SequenceLength(std::string_view s) { return scanSequence(s).n; }
+
+std::uint32_t utf8CodePoint(std::string_view sequence) {
+  const auto lead = static_cast<unsigned char>(sequence[0]);
+  if (sequence.size() == 1) return lead;
+  // The lead byte keeps 7 - length bits of the value; each further byte gives 6.
+  std::uint32_t cp = lead & (0x7Fu >> sequence.size());
+  for (std::size_t i = 1; i < sequence.size(); ++i) {
+    cp = cp << 6 | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
+  }
+  return cp;
+}
+
+// ==== UTF-16LE ====
+
+void Utf16LeDecoder::feed(std::string_view bytes, std::string& out) {
+  std::size_t i = 0;
+  if (oddByte_ >= 0 && !bytes.empty()) {
+    putUnit(static_cast<std::uint32_t>(oddByte_) | static_cast<unsigned char>(bytes[0]) << 8, out);
+    oddByte_ = -1;
+    i = 1;
+  }
+  for (; i + 1 < bytes.size(); i += 2) {
+    const auto lowByte = static_cast<unsigned char>(bytes[i]);
+    const auto highByte = static_cast<unsigned char>(bytes[i + 1]);
+    if (highByte == 0 && lowByte < 0x80 && highHalf_ == 0) {
+      out += static_cast<char>(lowByte);  // the common case of exports: ASCII
+      continue;
+    }
+    putUnit(lowByte | static_cast<std::uint32_t>(highByte) << 8, out);
+  }
+  if (i < bytes.size()) oddByte_ = static_cast<unsigned char>(bytes[i]);
+}
+
+void Utf16LeDecoder::finish(std::string& out) {
+  if (highHalf_ != 0) utfPutUtf8(kUtfReplacement, out);
+  highHalf_ = 0;
+  oddByte_ = -1;  // half a code unit at the end is no character
+}
+
+void Utf16LeDecoder::putUnit(std::uint32_t unit, std::string& out) {
+  if (highHalf_ != 0) {
+    const std::uint32_t high = highHalf_;
+    highHalf_ = 0;
+    if (isLowSurrogate(unit)) {
+      utfPutUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
+      return;
+    }
+    utfPutUtf8(kUtfReplacement, out);  // and the unit after it stands on its own
+  }
+  if (isHighSurrogate(unit)) {
+    highHalf_ = unit;
+  } else {
+    utfPutUtf8(isLowSurrogate(unit) ? kUtfReplacement : unit, out);
+  }
+}
+
+// ==== UTF-8 ====
+
+void Utf8Repair::feed(std::string_view bytes, std::string& out) {
+  walkUtf8(
+      held_, bytes, [&](std::string_view run) { out.append(run); },
+      [&] {
+        invalid_ = true;
+        utfPutUtf8(kUtfReplacement, out);
+      });
+}
+
+void Utf8Repair::finish(std::string& out) {
+  if (held_.empty()) return;
+  invalid_ = true;
+  utfPutUtf8(kUtfReplacement, out);
+  held_.clear();
+}
+
+void Utf8Check::feed(std::string_view bytes) {
+  if (invalid_) return;
+  walkUtf8(
+      held_, bytes, [](std::string_view) {}, [&] { invalid_ = true; });
+}
+
+bool Utf8Check::finish() { return !invalid_ && held_.empty(); }
+
+}  // namespace tav

@@ -1,0 +1,254 @@
+// Tests of reading exports from files: each rule of both layouts, and the refusals.
+#include "records/export_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/file_io.h"
+#include "base/test_temp_dir.h"
+#include "records/export_file.h"
+
+namespace tav {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A record as "TAG=value" (tab) or "TAG:line/line" (plain) fields joined by " | ".
+std::string show(const Record& r) {
+  std::string s;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const RecordField f = r.field(i);
+    if (i > 0) s += " | ";
+    s.append(f.tag);
+    s += f.source == FieldSource::kTabValue ? '=' : ':';
+    for (const char c : f.text) s += c == '\n' ? '/' : c;
+  }
+  return s;
+}
+
+struct Read {
+  ExportFileSummary summary;
+  Strings records;
+  Strings warnings;
+};
+
+Read readBytes(std::string_view bytes) {
+  TestTempDir dir;
+  dir.write("export.txt", bytes);
+  Read r;
+  r.summary = readExportFile(dir.file("export.txt"),
+                             [&](const Record& rec) { r.records.push_back(show(rec)); });
+  for (const ReadWarning& w : r.summary.warnings) {
+    r.warnings.push_back(std::to_string(w.line) + ": " + w.message);
+  }
+  return r;
+}
+
+struct ReaderCase {
+  const char* what;
+  std::string in;
+  Strings records;
+  Strings warnings;
+  Strings tags;
+};
+
+void expectReads(const std::vector<ReaderCase>& cases, ExportFormat format) {
+  for (const auto& c : cases) {
+    const Read r = readBytes(c.in);
+    EXPECT_EQ(r.summary.status, ExportFileStatus::kRead) << c.what;
+    EXPECT_EQ(r.summary.format, format) << c.what;
+    EXPECT_EQ(r.records, c.records) << c.what;
+    EXPECT_EQ(r.summary.records, c.records.size()) << c.what;
+    EXPECT_EQ(r.warnings, c.warnings) << c.what;
+    EXPECT_EQ(r.summary.tags, c.tags) << c.what;
+  }
+}
+
+TEST(ExportReader, ReadsEachRuleOfTheTabDelimitedLayout) {
+  const std::vector<ReaderCase> cases = {
+      {"tags trimmed, a final TAB, CR LF",
+       "PT \t AU\tTI\t\r\nJ\tSmith, A\tA title\t\r\n",
+       {"PT=J | AU=Smith, A | TI=A title"},
+       {},
+       {"PT", "AU", "TI"}},
+      {"missing values are empty",
+       "PT\tAU\tTI\nJ\tSmith\n",
+       {"PT=J | AU=Smith"},
+       {},
+       {"PT", "AU", "TI"}},
+      {"a value past the last tag",
+       "PT\tAU\nJ\tA\textra\nB\tC\n",
+       {"PT=J | AU=A", "PT=B | AU=C"},
+       {"2: values past the last tag dropped"},
+       {"PT", "AU"}},
+      {"blank values past a final TAB", "PT\tAU\t\nJ\tA\t \t\n", {"PT=J | AU=A"}, {}, {"PT", "AU"}},
+      {"a tag standing twice keeps its first non-empty value",
+       "PT\tAU\tAU\tTI\nJ\t\tLee\tT\nB\tKim\tPark\tU\n",
+       {"PT=J | AU=Lee | TI=T", "PT=B | AU=Kim | TI=U"},
+       {},
+       {"PT", "AU", "TI"}},
+      {"blank values and blank lines",
+       "PT\tAU\tTI\n\t \t\nJ\t   \t x \n\n",
+       {"PT=J | TI= x "},
+       {},
+       {"PT", "AU", "TI"}},
+      {"quotes are ordinary",
+       "PT\tTI\nJ\t\"Quoted\" title\n",
+       {"PT=J | TI=\"Quoted\" title"},
+       {},
+       {"PT", "TI"}},
+      {"byte-order mark", "\xEF\xBB\xBFPT\tAU\nJ\tA", {"PT=J | AU=A"}, {}, {"PT", "AU"}},
+      {"Mac line ends", "PT\tAU\rJ\tA\rB\tC\r", {"PT=J | AU=A", "PT=B | AU=C"}, {}, {"PT", "AU"}},
+      {"a lone CR inside a value",
+       "PT\tTI\r\nJ\tTwo\rparts\r\n",
+       {"PT=J | TI=Two parts"},
+       {},
+       {"PT", "TI"}},
+      {"tag line alone", "PT\tAU\n", {}, {}, {"PT", "AU"}},
+  };
+  expectReads(cases, ExportFormat::kTabDelimited);
+}
+
+TEST(ExportReader, ReadsEachRuleOfThePlainTextLayout) {
+  const std::string head = "FN Clarivate Analytics Web of Science\nVR 1.0\n";
+  const std::vector<ReaderCase> cases = {
+      {"fields and continuation lines",
+       head + "PT J\nAU Smith, A\n   Lee, B\nTI A long\n   title\nER\n\nEF\n",
+       {"PT:J | AU:Smith, A/Lee, B | TI:A long/title"},
+       {},
+       {"PT", "AU", "TI"}},
+      {"no ER and no EF",
+       head + "PT J\nTI T\n",
+       {"PT:J | TI:T"},
+       {"3: the record that starts here has no ER: it ends at the end of the file",
+        "4: the file ends without EF"},
+       {"PT", "TI"}},
+      {"EF ends an open record",
+       head + "PT J\nEF\n",
+       {"PT:J"},
+       {"3: the record that starts here has no ER: EF ends it"},
+       {"PT"}},
+      {"PT inside a record",
+       head + "PT J\nTI A\nPT B\nTI C\nER\nEF\n",
+       {"PT:J | TI:A", "PT:B | TI:C"},
+       {"5: PT inside the record from line 3: a new record starts here"},
+       {"PT", "TI"}},
+      {"a line that is no field",
+       head + "PT J\nthis is no field\nX\nER\nEF\n",
+       {"PT:J"},
+       {"4: not a field line: skipped", "5: not a field line: skipped"},
+       {"PT"}},
+      {"a continuation line with no field",
+       head + "   loose\nPT J\nER\nEF\n",
+       {"PT:J"},
+       {"3: a continuation line with no field before it: skipped"},
+       {"PT"}},
+      {"a field outside a record",
+       head + "TI T\nPT J\nER\nEF\n",
+       {"PT:J"},
+       {"3: a field outside a record: skipped"},
+       {"PT"}},
+      {"a final 0x1A on a line of its own", head + "PT J\nER\nEF\n\x1A", {"PT:J"}, {}, {"PT"}},
+      {"a final 0x1A after the last line", head + "PT J\nER\nEF\x1A", {"PT:J"}, {}, {"PT"}},
+      {"a 0x1A before the end stays",
+       head + "PT J\nTI A\x1A\nER\nEF\n",
+       {"PT:J | TI:A\x1A"},
+       {},
+       {"PT", "TI"}},
+      {"files pasted together",
+       head + "PT J\nER\nEF\n" + head + "PT B\nER\nEF\n",
+       {"PT:J", "PT:B"},
+       {},
+       {"PT"}},
+      {"CR LF, a mark, an empty value",
+       "\xEF\xBB\xBF"
+       "FN x\r\nPT J\r\nAB\r\nER\r\nEF\r\n",
+       {"PT:J | AB:"},
+       {},
+       {"PT", "AB"}},
+      {"blanks kept inside lines",
+       head + "PT J\nTI  two  blanks \n   next\nER\nEF\n",
+       {"PT:J | TI: two  blanks /next"},
+       {},
+       {"PT", "TI"}},
+  };
+  expectReads(cases, ExportFormat::kPlainText);
+}
+
+TEST(ExportReader, KeepsTwentyWarningsAndCountsTheRest) {
+  std::string in = "FN x\nPT J\n";
+  for (int i = 0; i < 50; ++i) in += "junk\n";
+  const Read r = readBytes(in + "ER\nEF\n");
+  EXPECT_EQ(r.warnings.size(), kWarningsKept);
+  EXPECT_EQ(r.summary.warningCount, 50u);
+  EXPECT_EQ(r.records, Strings{"PT:J"});
+}
+
+TEST(ExportReader, CountsRecordsWithoutUtAndWithCitedReferences) {
+  const Read r = readBytes("PT\tUT\tCR\nJ\tWOS:1\tRef A\nJ\t  \tRef B\nJ\tWOS:3\t\nJ\t\t\n");
+  EXPECT_EQ(r.summary.records, 4u);
+  EXPECT_EQ(r.summary.recordsWithoutUt, 2u);
+  EXPECT_EQ(r.summary.recordsWithCr, 2u);
+}
+
+TEST(ExportReader, RefusesWhatIsNoExport) {
+  const struct {
+    const char* what;
+    std::string in;
+    std::string_view looks;
+  } cases[] = {
+      {"empty file", "", "empty"},
+      {"a mark alone", "\xEF\xBB\xBF", "empty"},
+      {"UTF-16 mark alone", "\xFF\xFE", "empty"},
+      {"PDF", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", "a PDF document"},
+      {"CSV", "Authors,Title,Year\nSmith,A,2020\n", "comma-separated values"},
+      {"binary",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0\n",
+                   11),
+       "binary data"},
+      {"a first line longer than a tag line can be", std::string(200000, 'x'),
+       "text that begins with neither FN nor a PT tag line"},
+  };
+  for (const auto& c : cases) {
+    int calls = 0;
+    TestTempDir dir;
+    dir.write("in.txt", c.in);
+    const ExportFileSummary s = readExportFile(dir.file("in.txt"), [&](const Record&) { ++calls; });
+    EXPECT_EQ(s.status, ExportFileStatus::kNotExport) << c.what;
+    EXPECT_EQ(s.looks, c.looks) << c.what;
+    EXPECT_EQ(calls, 0) << c.what;
+  }
+}
+
+TEST(ExportReader, ReportsAFileThatCannotBeRead) {
+  TestTempDir dir;
+  const ExportFileSummary s = readExportFile(dir.file("missing.txt"), nullptr);
+  EXPECT_EQ(s.status, ExportFileStatus::kFileError);
+  EXPECT_EQ(s.fsCode, kFsNotFound);
+  const ExportFileSummary folder = readExportFile(dir.path().string(), nullptr);
+  EXPECT_EQ(folder.status, ExportFileStatus::kFileError);
+  EXPECT_NE(folder.fsCode, 0);
+}
+
+TEST(ExportReader, DecodesWindows1252WhenTheFileIsNoValidUtf8) {
+  // The accents are Windows-1252 bytes; the 0x99 only makes sure the whole file, not its
+  // start, decides: it stands past the first chunk the reader takes.
+  std::string in = "PT\tAU\tTI\r\nJ\tM\xFCller, J\t\xC9tude des caf\xE9s\r\n";
+  for (int i = 0; i < 3000; ++i) in += "J\tX\tPlain title\r\n";
+  in += "J\tY\tTrade\x99 mark\r\n";
+  Read r = readBytes(in);
+  EXPECT_EQ(r.summary.encoding, TextEncoding::kWindows1252);
+  ASSERT_EQ(r.records.size(), 3002u);
+  EXPECT_EQ(r.records.front(), "PT=J | AU=M\xC3\xBCller, J | TI=\xC3\x89tude des caf\xC3\xA9s");
+  EXPECT_EQ(r.records.back(), "PT=J | AU=Y | TI=Trade\xE2\x84\xA2 mark");
+  // The same file as valid UTF-8 keeps its bytes.
+  r = readBytes("PT\tAU\nJ\tM\xC3\xBCller\n");
+  EXPECT_EQ(r.summary.encoding, TextEncoding::kUtf8);
+  EXPECT_EQ(r.records, Strings{"PT=J | AU=M\xC3\xBCller"});
+}
+
+}  // namespace
+}  // namespace tav

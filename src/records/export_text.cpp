@@ -1,0 +1,221 @@
+// The text of an export: encodings, the line-end rule and the look at its first line.
+#include "records/export_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "base/text.h"
+
+namespace tav {
+namespace {
+
+// Windows-1252's bytes 80 to 9F; 0 marks the five it leaves unassigned. Every other byte
+// is the code point of its value.
+constexpr std::array<std::uint16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Every CR (or LF) in a line that is not its line end becomes a blank.
+void blankOut(char* begin, std::size_t size, char c) {
+  for (char* p = begin; (p = static_cast<char*>(std::memchr(p, c, size - (p - begin))));) {
+    *p++ = ' ';
+  }
+}
+
+}  // namespace
+
+std::string_view textEncodingName(TextEncoding e) {
+  switch (e) {
+    case TextEncoding::kUtf8:
+    case TextEncoding::kUtf8Marked:
+      return "UTF-8";
+    case TextEncoding::kUtf16Le:
+      return "UTF-16";
+    case TextEncoding::kWindows1252:
+      return "Windows-1252";
+  }
+  return "";
+}
+
+bool textEncodingFromStart(std::string_view start, TextEncoding& out) {
+  if (start.starts_with("\xFF\xFE")) {
+    out = TextEncoding::kUtf16Le;
+  } else if (start.starts_with(kUtf8Bom)) {
+    out = TextEncoding::kUtf8Marked;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void textAppendWindows1252(std::string_view bytes, std::string& out) {
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else if (c < 0xA0) {
+      const std::uint16_t cp = kWindows1252High[c - 0x80];
+      utfPutUtf8(cp == 0 ? kUtfReplacement : cp, out);
+    } else {
+      utfPutUtf8(c, out);
+    }
+  }
+}
+
+// ==== Lines ====
+
+void LineDecoder::feed(std::string_view bytes) {
+  if (finished_) return;
+  if (at_ > 0) {
+    // Lines already handed out are dropped once per chunk, not once per line.
+    text_.erase(0, at_);
+    scanned_ -= std::min(scanned_, at_);
+    at_ = 0;
+  }
+  decode(bytes);
+}
+
+void LineDecoder::finish() {
+  if (finished_) return;
+  if (encoding_ == TextEncoding::kUtf16Le) utf16_.finish(text_);
+  if (encoding_ == TextEncoding::kUtf8Marked) utf8_.finish(text_);
+  finished_ = true;
+}
+
+void LineDecoder::decode(std::string_view bytes) {
+  switch (encoding_) {
+    case TextEncoding::kUtf8:
+      text_.append(bytes);
+      return;
+    case TextEncoding::kUtf8Marked:
+      utf8_.feed(bytes, text_);
+      return;
+    case TextEncoding::kUtf16Le:
+      utf16_.feed(bytes, text_);
+      return;
+    case TextEncoding::kWindows1252:
+      textAppendWindows1252(bytes, text_);
+      return;
+  }
+}
+
+void LineDecoder::decideLineEnds() {
+  const std::size_t end = text_.find_first_of("\r\n", at_);
+  if (end == std::string::npos) {
+    if (finished_) lineEnds_ = LineEnds::kLf;  // one line without an end: no CR to judge
+    return;
+  }
+  if (text_[end] == '\n') {
+    lineEnds_ = LineEnds::kLf;
+  } else if (end + 1 < text_.size()) {
+    lineEnds_ = text_[end + 1] == '\n' ? LineEnds::kLf : LineEnds::kMac;
+  } else if (finished_) {
+    lineEnds_ = LineEnds::kMac;
+  }
+}
+
+bool LineDecoder::nextLine(std::string_view& line) {
+  if (!bomChecked_) {
+    if (text_.size() < kUtf8Bom.size() && !finished_) return false;
+    if (std::string_view(text_).starts_with(kUtf8Bom)) at_ = scanned_ = kUtf8Bom.size();
+    bomChecked_ = true;
+  }
+  if (lineEnds_ == LineEnds::kUndecided) decideLineEnds();
+  if (lineEnds_ == LineEnds::kUndecided) return false;
+  const bool mac = lineEnds_ == LineEnds::kMac;
+  if (mac && dropLf_) {
+    if (at_ == text_.size() && !finished_) return false;  // the byte after the CR is to come
+    if (at_ < text_.size() && text_[at_] == '\n') ++at_;
+    dropLf_ = false;
+  }
+  const char lineEnd = mac ? '\r' : '\n';
+  const std::size_t end = text_.find(lineEnd, std::max(at_, scanned_));
+  std::size_t size = 0;
+  if (end != std::string::npos) {
+    size = end - at_;
+  } else if (finished_ && at_ < text_.size()) {
+    size = text_.size() - at_;
+  } else {
+    scanned_ = text_.size();
+    return false;
+  }
+  char* const begin = text_.data() + at_;
+  const std::size_t next = end == std::string::npos ? text_.size() : end + 1;
+  if (!mac && end != std::string::npos && size > 0 && begin[size - 1] == '\r') --size;
+  blankOut(begin, size, mac ? '\n' : '\r');
+  line = std::string_view(begin, size);
+  at_ = scanned_ = next;
+  dropLf_ = mac && end != std::string::npos;
+  ++lineNumber_;
+  return true;
+}
+
+// ==== Sniffing ====
+
+namespace {
+
+bool isTagByte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// The tab-delimited rule of sniffExport.
+bool looksTabDelimited(std::string_view line) {
+  std::size_t column = 0, named = 0;
+  for (std::size_t at = 0; at <= line.size(); ++column) {
+    const std::size_t tab = std::min(line.find('\t', at), line.size());
+    const std::string_view tag = textTrimBoth(line.substr(at, tab - at));
+    at = tab + 1;
+    if (column == 0 && tag != "PT") return false;
+    if (tag.empty()) continue;
+    if (tag.size() > 4) return false;
+    for (const char c : tag) {
+      if (!isTagByte(c)) return false;
+    }
+    ++named;
+  }
+  return named >= 2;
+}
+
+bool looksBinary(std::string_view line) {
+  for (const char ch : line) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\t' && c != 0x1A) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SniffResult sniffExport(std::string_view line) {
+  line = line.substr(0, kSniffBytes);
+  if (line.starts_with("FN") && (line.size() == 2 || line[2] == ' ')) {
+    return {ExportFormat::kPlainText, {}};
+  }
+  if (looksTabDelimited(line)) return {ExportFormat::kTabDelimited, {}};
+  const std::string_view lead = textTrimBoth(line);
+  std::string_view looks;
+  if (line.starts_with("%PDF")) {
+    looks = "a PDF document";
+  } else if (line.starts_with("PK\x03\x04")) {
+    looks = "a ZIP archive or an office document";
+  } else if (line.starts_with("{\\rtf")) {
+    looks = "a rich-text document";
+  } else if (looksBinary(line)) {
+    looks = "binary data";
+  } else if (lead.starts_with('<')) {
+    looks = "HTML or XML";
+  } else if (lead.empty()) {
+    looks = "its first line is blank";
+  } else if (line.find('\t') != std::string_view::npos) {
+    looks = "tab-separated text without the PT tag line";
+  } else if (line.find(',') != std::string_view::npos || line.find(';') != std::string_view::npos) {
+    looks = "comma-separated values";
+  } else {
+    looks = "text that begins with neither FN nor a PT tag line";
+  }
+  return {ExportFormat::kNone, looks};
+}
+
+}  // namespace tav

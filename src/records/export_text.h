@@ -1,0 +1,101 @@
+// The text of an export: its encoding found from its bytes, decoded to UTF-8 and cut into
+// lines by the line-end rule, and a look at its start that tells which format it holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/utf.h"
+
+namespace tav {
+
+enum class TextEncoding : std::uint8_t { kUtf8, kUtf8Marked, kUtf16Le, kWindows1252 };
+
+// The name the report prints: "UTF-8", "UTF-8" (with a byte-order mark: the same name),
+// "UTF-16", "Windows-1252".
+std::string_view textEncodingName(TextEncoding e);
+
+// The encoding that the first bytes of a file choose by themselves: FF FE is UTF-16LE,
+// EF BB BF is UTF-8; any other start leaves the choice to the whole file's bytes, and
+// this returns false.
+bool textEncodingFromStart(std::string_view start, TextEncoding& out);
+// The encoding of a file whose start chose none: UTF-8 when all of it is valid UTF-8
+// (see Utf8Check), else Windows-1252.
+inline TextEncoding textEncodingFromCheck(bool validUtf8) {
+  return validUtf8 ? TextEncoding::kUtf8 : TextEncoding::kWindows1252;
+}
+
+// Appends the UTF-8 of Windows-1252 bytes to out; the five bytes the code page leaves
+// unassigned (81 8D 8F 90 9D) become U+FFFD.
+void textAppendWindows1252(std::string_view bytes, std::string& out);
+
+// Turns a file's bytes, fed in chunks of any size, into UTF-8 lines:
+//   - the encoding is given (see above); a UTF-16LE or UTF-8 byte-order mark is dropped;
+//     UTF-8 with a mark has each invalid byte replaced by U+FFFD;
+//   - when the first line ends with a CR that no LF follows (Mac line ends), every CR
+//     ends a line, an LF right after one is dropped, and any other LF becomes a blank;
+//   - otherwise LF ends a line, one CR before it is dropped, and any other CR becomes a
+//     blank, so that no line is ever broken by one.
+// A last line without a line end is a line too; so no line follows a final line end.
+class LineDecoder {
+ public:
+  explicit LineDecoder(TextEncoding encoding) : encoding_(encoding) {}
+  void feed(std::string_view bytes);
+  // No more bytes come: the last line, if it had no line end, becomes complete.
+  void finish();
+  // Sets line to the next complete line and returns true; false when none is complete
+  // (feed more, or the text has ended). The view stays valid until the next feed,
+  // finish or nextLine.
+  bool nextLine(std::string_view& line);
+  // True once the text has ended and nextLine has given all of it: the line it gave
+  // last was the last line.
+  bool atEnd() const { return finished_ && at_ >= text_.size(); }
+  // The 1-based number of the line nextLine gave last.
+  std::uint64_t lineNumber() const { return lineNumber_; }
+  bool macLineEnds() const { return lineEnds_ == LineEnds::kMac; }
+  // The decoded text not yet handed out: the start of a line that has not ended (so a
+  // caller can look at a first line that never ends without holding a whole file).
+  std::string_view pending() const { return std::string_view(text_).substr(at_); }
+
+ private:
+  enum class LineEnds : std::uint8_t { kUndecided, kLf, kMac };
+  void decode(std::string_view bytes);
+  void decideLineEnds();
+
+  TextEncoding encoding_;
+  Utf16LeDecoder utf16_;
+  Utf8Repair utf8_;
+  std::string text_;         // decoded text not yet handed out as lines
+  std::size_t at_ = 0;       // where in text_ the next line starts
+  std::size_t scanned_ = 0;  // how far past at_ no line end was found
+  bool bomChecked_ = false;
+  bool finished_ = false;
+  bool dropLf_ = false;  // Mac line ends: the last line ended in a CR, an LF may follow
+  LineEnds lineEnds_ = LineEnds::kUndecided;
+  std::uint64_t lineNumber_ = 0;
+};
+
+// What the start of a file holds.
+enum class ExportFormat : std::uint8_t { kNone, kTabDelimited, kPlainText };
+
+// How far into the decoded text sniffExport needs to see: its first line, up to this
+// many bytes.
+constexpr std::size_t kSniffBytes = 65536;
+
+struct SniffResult {
+  ExportFormat format = ExportFormat::kNone;
+  // For kNone, what the file looks like, for "<file>: not an export (<looks>)":
+  // "empty", "a PDF document", "comma-separated values", "binary data", ...
+  std::string_view looks;
+};
+
+// Tells the format from the first line of the decoded text (the byte-order mark taken
+// off). Plain text: the line begins with "FN" and then a blank or nothing. Tab-delimited:
+// the line's first TAB-separated tag, trimmed, is "PT", there is a second tag, and every
+// tag is at most 4 letters and digits (a trailing empty one from a final TAB allowed).
+// Anything else is kNone, with a short description of what it looks like.
+SniffResult sniffExport(std::string_view firstLine);
+
+}  // namespace tav

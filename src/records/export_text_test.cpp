@@ -1,0 +1,147 @@
+// Tests of an export's text: encodings, line ends in every chunking, the format's look.
+#include "records/export_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tav {
+namespace {
+
+using Lines = std::vector<std::string>;
+const std::string kFffd = "\xEF\xBF\xBD";
+
+Lines decodeLines(std::string_view in, TextEncoding e, std::size_t chunk) {
+  LineDecoder d(e);
+  Lines out;
+  std::string_view line;
+  for (std::size_t at = 0; at < in.size(); at += chunk) {
+    d.feed(in.substr(at, chunk));
+    while (d.nextLine(line)) out.emplace_back(line);
+  }
+  d.finish();
+  while (d.nextLine(line)) out.emplace_back(line);
+  EXPECT_EQ(d.lineNumber(), out.size());
+  return out;
+}
+
+TEST(LineDecoder, SplitsLinesByTheFirstLineEndInAnyChunking) {
+  const auto u8 = TextEncoding::kUtf8;
+  const struct {
+    const char* what;
+    std::string in;
+    TextEncoding encoding;
+    Lines lines;
+  } cases[] = {
+      {"LF", "a\nb\n", u8, {"a", "b"}},
+      {"CR LF", "a\r\nb\r\n", u8, {"a", "b"}},
+      {"lone CR in an LF file is a blank", "x\na\rb\nc", u8, {"x", "a b", "c"}},
+      {"only one CR before LF goes", "x\r\na\r\r\nb", u8, {"x", "a ", "b"}},
+      {"a first line ending in CR CR is Mac", "a\r\r\nb", u8, {"a", "", "b"}},
+      {"lone CR after a CR LF first line", "a\r\nb\rc\r\n", u8, {"a", "b c"}},
+      {"last line without an end", "a\nb", u8, {"a", "b"}},
+      {"empty lines stay", "a\n\n\nb\n", u8, {"a", "", "", "b"}},
+      {"empty text", "", u8, {}},
+      {"one line end", "\n", u8, {""}},
+      {"Mac", "a\rb\rc", u8, {"a", "b", "c"}},
+      {"Mac: an LF is a blank", "a\rb\nc\r", u8, {"a", "b c"}},
+      {"Mac: CR LF is one end", "a\rb\r\nc\r", u8, {"a", "b", "c"}},
+      {"Mac: empty lines stay", "a\r\rb\r", u8, {"a", "", "b"}},
+      {"a lone CR ending the text", "a\r", u8, {"a"}},
+      {"mark dropped",
+       "\xEF\xBB\xBF"
+       "a\nb",
+       TextEncoding::kUtf8Marked,
+       {"a", "b"}},
+      {"mark alone", "\xEF\xBB\xBF", TextEncoding::kUtf8Marked, {}},
+      {"marked UTF-8 repaired",
+       "\xEF\xBB\xBF"
+       "a\xFF\n",
+       TextEncoding::kUtf8Marked,
+       {"a" + kFffd}},
+      {"UTF-16 with mark and CR LF",
+       std::string("\xFF\xFE"
+                   "a\0\r\0\n\0\xE9\0",
+                   10),
+       TextEncoding::kUtf16Le,
+       {"a", "\xC3\xA9"}},
+      {"UTF-16 Mac",
+       std::string("\xFF\xFE"
+                   "a\0\r\0b\0\r\0",
+                   10),
+       TextEncoding::kUtf16Le,
+       {"a", "b"}},
+      {"Windows-1252",
+       "Caf\xE9 \x80\x99\n\x81\x8D\x8F\x90\x9D",
+       TextEncoding::kWindows1252,
+       {"Caf\xC3\xA9 \xE2\x82\xAC\xE2\x84\xA2", kFffd + kFffd + kFffd + kFffd + kFffd}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk = 1; chunk <= std::max<std::size_t>(c.in.size(), 1); ++chunk) {
+      EXPECT_EQ(decodeLines(c.in, c.encoding, chunk), c.lines) << c.what << ", chunks of " << chunk;
+    }
+  }
+}
+
+TEST(LineDecoder, ChoosesTheEncodingFromTheStartOrTheWholeFile) {
+  const struct {
+    std::string start;
+    bool chosen;
+    TextEncoding encoding;
+    std::string_view name;
+  } cases[] = {
+      {"\xFF\xFEP", true, TextEncoding::kUtf16Le, "UTF-16"},
+      {"\xEF\xBB\xBFPT", true, TextEncoding::kUtf8Marked, "UTF-8"},
+      {"\xFE\xFFP", false, TextEncoding::kUtf8, "UTF-8"},
+      {"\xEF\xBB", false, TextEncoding::kUtf8, "UTF-8"},
+      {"PT\t", false, TextEncoding::kUtf8, "UTF-8"},
+  };
+  for (const auto& c : cases) {
+    TextEncoding e = TextEncoding::kUtf8;
+    EXPECT_EQ(textEncodingFromStart(c.start, e), c.chosen) << c.start;
+    EXPECT_EQ(e, c.encoding) << c.start;
+    EXPECT_EQ(textEncodingName(e), c.name) << c.start;
+  }
+  EXPECT_EQ(textEncodingFromCheck(true), TextEncoding::kUtf8);
+  EXPECT_EQ(textEncodingFromCheck(false), TextEncoding::kWindows1252);
+  EXPECT_EQ(textEncodingName(TextEncoding::kWindows1252), "Windows-1252");
+}
+
+TEST(SniffExport, TellsTheFormatOrWhatTheFileLooksLike) {
+  const auto none = ExportFormat::kNone;
+  const struct {
+    std::string line;
+    ExportFormat format;
+    std::string_view looks;
+  } cases[] = {
+      {"FN Clarivate Analytics Web of Science", ExportFormat::kPlainText, ""},
+      {"FN Thomson Reuters Web of Science\xE2\x84\xA2 FastSave", ExportFormat::kPlainText, ""},
+      {"FN", ExportFormat::kPlainText, ""},
+      {"PT\tAU\tTI\tSO", ExportFormat::kTabDelimited, ""},
+      {" PT \t AU \t", ExportFormat::kTabDelimited, ""},
+      {"PT\tAU\tAU\tC1\tZ9\t", ExportFormat::kTabDelimited, ""},
+      {"FNX", none, "text that begins with neither FN nor a PT tag line"},
+      {"PT", none, "text that begins with neither FN nor a PT tag line"},
+      {"PT\t", none, "tab-separated text without the PT tag line"},
+      {"PT\tAuthors\tTitle", none, "tab-separated text without the PT tag line"},
+      {"AU\tPT\tTI", none, "tab-separated text without the PT tag line"},
+      {"Authors,Title,Year", none, "comma-separated values"},
+      {"%PDF-1.7", none, "a PDF document"},
+      {std::string("PK\x03\x04\x14\0", 6), none, "a ZIP archive or an office document"},
+      {std::string("\x7F"
+                   "ELF\x02\x01\0",
+                   7),
+       none, "binary data"},
+      {"  <!DOCTYPE html>", none, "HTML or XML"},
+      {"", none, "its first line is blank"},
+  };
+  for (const auto& c : cases) {
+    const SniffResult r = sniffExport(c.line);
+    EXPECT_EQ(r.format, c.format) << c.line;
+    EXPECT_EQ(r.looks, c.looks) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,71 @@
+// Writing records in the two layouts of the service: plain text and tab-delimited. Each
+// writer appends to a string that its caller writes out (and empties) when it likes, so
+// the writers do no file I/O.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "records/record.h"
+
+namespace tav {
+
+// Plain text: EF BB BF, "FN Clarivate Analytics Web of Science", "VR 1.0"; per record
+// each field with a value, in the record's order, as its tag, a blank and its first line,
+// every further line behind three blanks (see recordForEachLine), then "ER" and an empty
+// line; at the end "EF". LF line ends, no 0x1A. A record whose PT has no value starts
+// with a bare "PT" line, so that it still reads back as a record of its own.
+class PlainWriter {
+ public:
+  void begin(std::string& out) const;
+  void record(const Record& r, std::string& out);
+  void end(std::string& out) const;
+
+ private:
+  std::string scratch_;
+};
+
+// The 71 tags of the service's current Core Collection layout, in its order ("PT" first,
+// "UT" last).
+const std::vector<std::string_view>& coreCollectionTags();
+
+// Gathers the tags of every input (see ExportReader::tags) and gives them in the order
+// of the tab-delimited output: the tags of the Core Collection layout in its order, then
+// any other tags in the order first met.
+class TagCollector {
+ public:
+  void add(const std::vector<std::string>& tags);
+  void add(std::string_view tag);
+  std::vector<std::string> ordered() const;
+
+ private:
+  std::vector<std::string> others_;
+  std::vector<bool> core_;  // per tag of coreCollectionTags(): met
+};
+
+// Tab-delimited: EF BB BF, the tag line, then one line per record, values separated by
+// TAB (see recordAppendTabValue), CR LF line ends. The tags must hold every tag the
+// records have; a field whose tag is missing is left out. A tag met twice in a record
+// keeps its first non-empty value.
+class TabWriter {
+ public:
+  explicit TabWriter(std::vector<std::string> tags);
+  void begin(std::string& out) const;
+  void record(const Record& r, std::string& out);
+  void end(std::string&) const {}
+
+ private:
+  std::ptrdiff_t columnOf(std::string_view tag) const;
+
+  std::vector<std::string> tags_;
+  // The column of each tag: the service's (two capitals or digits) by a direct table,
+  // any other by name.
+  std::vector<std::ptrdiff_t> slotColumn_;
+  std::unordered_map<std::string, std::size_t> column_;
+  std::vector<std::ptrdiff_t> fieldAt_;  // per column, the record's field, or -1
+};
+
+}  // namespace tav

@@ -1,0 +1,101 @@
+// Tests of the writers: the two layouts, and the order of the tab-delimited tag line.
+#include "records/export_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tav {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Two records: one from a tab-delimited export, one from plain text.
+void sampleRecords(Record& tab, Record& plain) {
+  tab.addTabValue("PT", "J");
+  tab.addTabValue("AU", "Smith, A; Lee, B");
+  tab.addTabValue("TI", "A title");
+  tab.addTabValue("C1", "[Smith, A] Univ X, USA; [Lee, B] Univ Y, Korea");
+  tab.addTabValue("AB", "   ");
+  tab.addTabValue("UT", "WOS:1");
+  plain.addPlainField("PT", "B");
+  plain.addPlainField("TI", "A long");
+  plain.continueField("title");
+  plain.addPlainField("C1", "Univ Z, France.");
+  plain.addPlainField("XX", "Other");
+}
+
+TEST(ExportWriter, WritesThePlainTextLayout) {
+  Record tab, plain;
+  sampleRecords(tab, plain);
+  PlainWriter w;
+  std::string out;
+  w.begin(out);
+  w.record(tab, out);
+  w.record(plain, out);
+  Record untyped;
+  untyped.addTabValue("PT", " ");
+  untyped.addTabValue("TI", "No type");
+  w.record(untyped, out);
+  w.end(out);
+  EXPECT_EQ(out,
+            "\xEF\xBB\xBF"
+            "FN Clarivate Analytics Web of Science\nVR 1.0\n"
+            "PT J\nAU Smith, A\n   Lee, B\nTI A title\n"
+            "C1 [Smith, A] Univ X, USA.\n   [Lee, B] Univ Y, Korea.\nUT WOS:1\nER\n\n"
+            "PT B\nTI A long\n   title\nC1 Univ Z, France.\nXX Other\nER\n\n"
+            "PT\nTI No type\nER\n\nEF\n");
+}
+
+TEST(ExportWriter, WritesTheTabDelimitedLayout) {
+  Record tab, plain;
+  sampleRecords(tab, plain);
+  TagCollector tags;
+  tags.add(Strings{"PT", "AU", "TI", "C1", "AB", "UT"});
+  tags.add(Strings{"PT", "TI", "C1", "XX"});
+  TabWriter w(tags.ordered());
+  std::string out;
+  w.begin(out);
+  w.record(tab, out);
+  w.record(plain, out);
+  w.end(out);
+  EXPECT_EQ(
+      out,
+      "\xEF\xBB\xBFPT\tAU\tTI\tAB\tC1\tUT\tXX\r\n"
+      "J\tSmith, A; Lee, B\tA title\t\t[Smith, A] Univ X, USA; [Lee, B] Univ Y, Korea\tWOS:1\t\r\n"
+      "B\t\tA long title\t\tUniv Z, France\t\tOther\r\n");
+}
+
+TEST(ExportWriter, OrdersTagsAsTheCoreCollectionLayoutThenFirstMet) {
+  const struct {
+    std::vector<Strings> inputs;
+    Strings ordered;
+  } cases[] = {
+      {{{"UT", "TI", "PT"}}, {"PT", "TI", "UT"}},
+      {{{"PT", "ZZ", "AU"}, {"YY", "AU", "ZZ", "EY"}}, {"PT", "AU", "ZZ", "YY", "EY"}},
+      {{{"DA", "HP", "DI", "C3"}, {"EM", "PT"}}, {"PT", "C3", "EM", "DI", "HP", "DA"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    TagCollector tags;
+    for (const Strings& in : c.inputs) tags.add(in);
+    EXPECT_EQ(tags.ordered(), c.ordered);
+  }
+  EXPECT_EQ(coreCollectionTags().size(), 71u);
+}
+
+TEST(ExportWriter, KeepsTheFirstValueOfATagMetTwice) {
+  Record r;
+  r.addTabValue("PT", "J");
+  r.addPlainField("AU", " ");
+  r.addPlainField("AU", "Kim, A");
+  r.addTabValue("AU", "Park, B");
+  TabWriter w({"PT", "AU"});
+  std::string out;
+  w.record(r, out);
+  EXPECT_EQ(out, "J\tKim, A\r\n");
+}
+
+}  // namespace
+}  // namespace tav

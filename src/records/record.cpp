@@ -1,0 +1,132 @@
+// The record: fields in one reusable buffer, the layouts of their items, duplicate keys.
+#include "records/record.h"
+
+#include "base/text.h"
+
+namespace tav {
+
+FieldKind recordFieldKind(std::string_view tag) {
+  if (tag == "C1") return FieldKind::kAddresses;
+  if (tag == "AU" || tag == "AF" || tag == "BA" || tag == "BF" || tag == "BE" || tag == "CR") {
+    return FieldKind::kItems;
+  }
+  return FieldKind::kText;
+}
+
+void Record::clear() {
+  bytes_.clear();
+  fields_.clear();
+}
+
+void Record::addTabValue(std::string_view tag, std::string_view value) {
+  const auto tagAt = static_cast<std::uint32_t>(bytes_.size());
+  bytes_.append(tag);
+  bytes_.append(value);
+  fields_.push_back({tagAt, static_cast<std::uint32_t>(tag.size()),
+                     static_cast<std::uint32_t>(tagAt + tag.size()),
+                     static_cast<std::uint32_t>(value.size()), FieldSource::kTabValue});
+}
+
+void Record::addPlainField(std::string_view tag, std::string_view firstLine) {
+  addTabValue(tag, firstLine);
+  fields_.back().source = FieldSource::kPlainLines;
+}
+
+void Record::continueField(std::string_view line) {
+  // The last field's text ends the buffer, so a line joins it where it stands.
+  bytes_ += '\n';
+  bytes_.append(line);
+  fields_.back().textSize += static_cast<std::uint32_t>(line.size() + 1);
+}
+
+RecordField Record::field(std::size_t i) const {
+  const Slot& s = fields_[i];
+  const std::string_view all(bytes_);
+  return {all.substr(s.tagAt, s.tagSize), all.substr(s.textAt, s.textSize), s.source};
+}
+
+bool Record::find(std::string_view tag, RecordField& out) const {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const RecordField f = field(i);
+    if (f.tag == tag && !f.text.empty()) {
+      out = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace records_detail {
+
+std::size_t addressEnd(std::string_view value, std::size_t at, bool bracketed) {
+  // Bracketed addresses ("[Lee, A; Kim, B] Univ X; [Park, C] Univ Y") hold "; " between
+  // the names in their brackets: only a "; " before the next '[' ends one.
+  for (std::size_t end = value.find("; ", at); end != std::string_view::npos;
+       end = value.find("; ", end + 1)) {
+    if (!bracketed || (end + 2 < value.size() && value[end + 2] == '[')) return end;
+  }
+  return value.size();
+}
+
+}  // namespace records_detail
+
+void recordAppendTabValue(const RecordField& f, std::string& out) {
+  const std::size_t start = out.size();
+  if (f.source == FieldSource::kTabValue) {
+    out.append(f.text);
+  } else {
+    const FieldKind kind = recordFieldKind(f.tag);
+    const std::string_view sep = kind == FieldKind::kText ? " " : "; ";
+    bool first = true;
+    records_detail::splitAt(f.text, "\n", false, [&](std::string_view line) {
+      if (kind == FieldKind::kAddresses && line.ends_with('.')) line.remove_suffix(1);
+      if (!first) out.append(sep);
+      out.append(line);
+      first = false;
+    });
+  }
+  for (std::size_t i = start; i < out.size(); ++i) {
+    if (out[i] == '\t') out[i] = ' ';
+  }
+}
+
+std::string recordKey(const Record& r) {
+  RecordField f{};
+  std::string key;
+  std::string_view value;
+  if (r.find("UT", f) && !(value = textTrimBoth(f.text)).empty()) {
+    key = "UT ";
+  } else if (r.find("DI", f) && !(value = textTrimBoth(f.text)).empty()) {
+    key = "DI ";
+  } else {
+    return key;
+  }
+  key.reserve(key.size() + value.size());
+  for (const char c : value) key += textLowerByte(c);
+  return key;
+}
+
+bool DuplicateFilter::isDuplicate(const Record& r) {
+  key_ = recordKey(r);
+  if (key_.empty()) return false;
+  return !seen_.insert(key_).second;
+}
+
+void TagFillCounter::add(const Record& r) {
+  ++records_;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const RecordField f = r.field(i);
+    if (!f.hasValue()) continue;
+    std::size_t t = 0;
+    while (t < counts_.size() && counts_[t].first != f.tag) ++t;
+    if (t == counts_.size()) {
+      counts_.emplace_back(std::string(f.tag), 0);
+      lastRecord_.push_back(0);
+    }
+    if (lastRecord_[t] == records_) continue;
+    lastRecord_[t] = records_;
+    ++counts_[t].second;
+  }
+}
+
+}  // namespace tav

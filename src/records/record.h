@@ -1,0 +1,165 @@
+// One bibliographic record as both export formats hold it: tags with their values, each
+// field remembering whether it came from a tab-delimited value or from plain-text lines,
+// so that each writer can give it the layout its format asks for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/text.h"
+
+namespace tav {
+
+// Where a field's text came from. A tab-delimited value is one string whose items (for
+// the item fields) are separated by "; "; plain-text lines are the field's lines, the
+// tag or the three leading blanks taken off, joined with LF.
+enum class FieldSource : std::uint8_t { kTabValue, kPlainLines };
+
+// How a tag's items are laid out in plain text. kItems: one item per line (authors,
+// editors, cited references); kAddresses: one address per line, each ending with a
+// point (C1); kText: every other field, one value, continuation lines joined by a blank.
+enum class FieldKind : std::uint8_t { kItems, kAddresses, kText };
+FieldKind recordFieldKind(std::string_view tag);
+
+struct RecordField {
+  std::string_view tag;
+  std::string_view text;  // a tab value, or plain lines joined with LF
+  FieldSource source;
+  // True when the field has a value: more than blanks, TABs and line ends.
+  bool hasValue() const { return text.find_first_not_of(" \t\n") != std::string_view::npos; }
+};
+
+// A record in one reusable buffer: clear() keeps the capacity, so reading record after
+// record allocates only while records grow. Views handed out stay valid until the next
+// change of the record.
+class Record {
+ public:
+  void clear();
+  // Adds a field from a tab-delimited value, as it stands.
+  void addTabValue(std::string_view tag, std::string_view value);
+  // Adds a plain-text field with its first line; continueField() adds further lines.
+  void addPlainField(std::string_view tag, std::string_view firstLine);
+  // Adds a line to the last field, which must come from plain text.
+  void continueField(std::string_view line);
+
+  std::size_t size() const { return fields_.size(); }
+  bool empty() const { return fields_.empty(); }
+  RecordField field(std::size_t i) const;
+  // Sets out to the first field with this tag and non-empty text; false when none.
+  bool find(std::string_view tag, RecordField& out) const;
+
+ private:
+  struct Slot {
+    std::uint32_t tagAt, tagSize, textAt, textSize;
+    FieldSource source;
+  };
+  std::string bytes_;  // tags and texts of every field, one after the other
+  std::vector<Slot> fields_;
+};
+
+// Calls put(item) for each item of a field in the plain-text layout: for kItems the
+// "; "-separated items of a tab value (trimmed, empty ones dropped) or the lines of
+// plain text; for kAddresses the addresses of a tab value (see recordSplitAddresses),
+// each trimmed and ending with one point, or the lines of plain text; for kText the tab
+// value as it stands, or the plain lines. Items are views into the field's text or into
+// scratch, valid until the next call.
+template <typename Put>
+void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put);
+
+// Appends the field's value in the tab-delimited layout to out: a tab value as it stands;
+// plain lines joined with "; " (kItems), with "; " each without its final point
+// (kAddresses), or with a blank (kText). A TAB inside becomes a blank, so no value can
+// split a line of the output.
+void recordAppendTabValue(const RecordField& f, std::string& out);
+
+// The duplicate key of a record: "UT " and its UT trimmed with ASCII letters lowered;
+// else "DI " and its DI likewise; empty when it has neither (such a record is never a
+// duplicate).
+std::string recordKey(const Record& r);
+
+// The keys of the records met so far. isDuplicate() adds a record's key and tells
+// whether an earlier record had it. Memory: one short string per distinct key.
+class DuplicateFilter {
+ public:
+  bool isDuplicate(const Record& r);
+  std::size_t keys() const { return seen_.size(); }
+
+ private:
+  std::unordered_set<std::string> seen_;
+  std::string key_;
+};
+
+// How many records fill each tag (a field with more than blanks), for a look at what an
+// export holds. A tag that stands twice in a record counts once for it.
+class TagFillCounter {
+ public:
+  void add(const Record& r);
+  // Each tag met, in the order first met, with its count of records.
+  const std::vector<std::pair<std::string, std::uint64_t>>& counts() const { return counts_; }
+
+ private:
+  std::vector<std::pair<std::string, std::uint64_t>> counts_;
+  std::vector<std::uint64_t> lastRecord_;  // per tag, the record that counted it last
+  std::uint64_t records_ = 0;
+};
+
+// ==== Inline bodies ====
+
+namespace records_detail {
+// Splits text at sep, calling put on each piece (the trimmed pieces, empty ones dropped,
+// when trim is set).
+template <typename Put>
+void splitAt(std::string_view text, std::string_view sep, bool trim, Put&& put);
+// The end of the address that starts at `at` in a C1 value (see recordForEachLine).
+std::size_t addressEnd(std::string_view value, std::size_t at, bool bracketed);
+}  // namespace records_detail
+
+template <typename Put>
+void records_detail::splitAt(std::string_view text, std::string_view sep, bool trim, Put&& put) {
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = text.find(sep, at);
+    std::string_view piece = text.substr(at, end == std::string_view::npos ? end : end - at);
+    if (trim) piece = textTrimBoth(piece);
+    if (!trim || !piece.empty()) put(piece);
+    if (end == std::string_view::npos) return;
+    at = end + sep.size();
+  }
+}
+
+template <typename Put>
+void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put) {
+  if (f.source == FieldSource::kPlainLines) {
+    records_detail::splitAt(f.text, "\n", false, put);
+    return;
+  }
+  switch (recordFieldKind(f.tag)) {
+    case FieldKind::kItems:
+      records_detail::splitAt(f.text, "; ", true, put);
+      return;
+    case FieldKind::kAddresses: {
+      const bool bracketed = textTrimBoth(f.text).starts_with('[');
+      for (std::size_t at = 0; at < f.text.size();) {
+        const std::size_t end = records_detail::addressEnd(f.text, at, bracketed);
+        std::string_view address = textTrimBoth(f.text.substr(at, end - at));
+        while (address.ends_with('.')) address.remove_suffix(1);
+        at = end == f.text.size() ? end : end + 2;
+        if (address.empty()) continue;
+        scratch.assign(address);
+        scratch += '.';
+        put(std::string_view(scratch));
+      }
+      return;
+    }
+    case FieldKind::kText:
+      put(f.text);
+      return;
+  }
+}
+
+}  // namespace tav

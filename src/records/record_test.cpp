@@ -1,0 +1,140 @@
+// Tests of the record: the items of each field kind in both layouts, and duplicate keys.
+#include "records/record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tav {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Strings linesOf(const RecordField& f) {
+  Strings out;
+  std::string scratch;
+  recordForEachLine(f, scratch, [&](std::string_view line) { out.emplace_back(line); });
+  return out;
+}
+
+TEST(Record, SplitsTabValuesIntoThePlainTextLines) {
+  const auto tab = FieldSource::kTabValue;
+  const struct {
+    const char* tag;
+    std::string value;
+    Strings lines;
+  } cases[] = {
+      {"AU", "Smith, A; Lee, B", {"Smith, A", "Lee, B"}},
+      {"AF", " Smith, Ann ;  Lee, Bo ; ; ", {"Smith, Ann", "Lee, Bo"}},
+      {"BA", "A;B; C;", {"A;B", "C;"}},
+      {"CR",
+       "Doe J, 1999, J X, V3, P1, DOI 10.1002/(SICI)1097(199901)3.0.CO;2-K; Roe R, 2001",
+       {"Doe J, 1999, J X, V3, P1, DOI 10.1002/(SICI)1097(199901)3.0.CO;2-K", "Roe R, 2001"}},
+      {"BE", "One", {"One"}},
+      {"C1",
+       "Univ A, Dept B, X 1 USA; Univ C, Y, Canada.",
+       {"Univ A, Dept B, X 1 USA.", "Univ C, Y, Canada."}},
+      {"C1",
+       "[Lee, A; Kim, B] Univ X, Seoul, South Korea; [Park, C] Univ Y..",
+       {"[Lee, A; Kim, B] Univ X, Seoul, South Korea.", "[Park, C] Univ Y."}},
+      {"C1",
+       " [Lee, A] Univ X; Univ Z; [Park, C] Univ Y",
+       {"[Lee, A] Univ X; Univ Z.", "[Park, C] Univ Y."}},
+      {"TI", "  A title; with a semicolon  ", {"  A title; with a semicolon  "}},
+      {"DE", "one; two", {"one; two"}},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    r.addTabValue(c.tag, c.value);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r.field(0).source, tab);
+    EXPECT_EQ(linesOf(r.field(0)), c.lines) << c.tag << " " << c.value;
+  }
+}
+
+TEST(Record, JoinsPlainLinesIntoTabValues) {
+  const struct {
+    const char* tag;
+    Strings lines;
+    std::string value;
+  } cases[] = {
+      {"AU", {"Smith, A", "Lee, B"}, "Smith, A; Lee, B"},
+      {"CR", {"Ref 1", "Ref 2", "Ref 3"}, "Ref 1; Ref 2; Ref 3"},
+      {"C1", {"Univ A, USA.", "[Lee, A] Univ B, Korea."}, "Univ A, USA; [Lee, A] Univ B, Korea"},
+      {"TI", {"A long title", "wrapped"}, "A long title wrapped"},
+      {"AB", {"Has\ta tab"}, "Has a tab"},
+      {"PY", {"2020"}, "2020"},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    r.addPlainField(c.tag, c.lines[0]);
+    for (std::size_t i = 1; i < c.lines.size(); ++i) r.continueField(c.lines[i]);
+    // Plain lines are written back as they were read.
+    EXPECT_EQ(linesOf(r.field(0)), c.lines) << c.tag;
+    std::string out = "x";
+    recordAppendTabValue(r.field(0), out);
+    EXPECT_EQ(out, "x" + c.value) << c.tag;
+  }
+}
+
+TEST(Record, KeysDuplicatesByUtElseByDi) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string key;
+  } cases[] = {
+      {"UT trimmed and lowered", {{"DI", "10.1/X"}, {"UT", " WOS:000ABC12 "}}, "UT wos:000abc12"},
+      {"DI when there is no UT", {{"TI", "T"}, {"DI", " 10.1002/ABC.1 "}}, "DI 10.1002/abc.1"},
+      {"DI when UT is blank", {{"UT", "   "}, {"DI", "10.1/Y"}}, "DI 10.1/y"},
+      {"the first non-empty UT", {{"UT", ""}, {"UT", "WOS:2"}}, "UT wos:2"},
+      {"neither", {{"TI", "T"}}, ""},
+      {"non-ASCII bytes kept", {{"UT", "WOS:\xC3\x89"}}, "UT wos:\xC3\x89"},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    for (const auto& [tag, value] : c.fields) r.addTabValue(tag, value);
+    EXPECT_EQ(recordKey(r), c.key) << c.what;
+  }
+}
+
+TEST(Record, FilterDropsLaterRecordsWithAKeySeenBefore) {
+  const struct {
+    const char* ut;
+    const char* di;
+    bool duplicate;
+  } sequence[] = {
+      {"WOS:1", "", false},       {"wos:1 ", "", true}, {"", "10.1/A", false}, {"", "10.1/a", true},
+      {"WOS:2", "10.1/A", false}, {"", "", false},      {"", "", false},       {"WOS:2", "", true},
+  };
+  DuplicateFilter filter;
+  Record r;
+  for (const auto& s : sequence) {
+    r.clear();
+    r.addPlainField("UT", s.ut);
+    r.addTabValue("DI", s.di);
+    EXPECT_EQ(filter.isDuplicate(r), s.duplicate) << s.ut << " " << s.di;
+  }
+  EXPECT_EQ(filter.keys(), 3u);
+}
+
+TEST(Record, CountsTheRecordsThatFillEachTag) {
+  const std::vector<std::vector<std::pair<std::string, std::string>>> records = {
+      {{"PT", "J"}, {"AU", "A"}, {"AU", "B"}, {"TI", " "}},
+      {{"PT", "B"}, {"TI", "T"}, {"CR", "R"}},
+      {{"PT", "J"}, {"AU", ""}},
+  };
+  TagFillCounter counter;
+  Record r;
+  for (const auto& fields : records) {
+    r.clear();
+    for (const auto& [tag, value] : fields) r.addTabValue(tag, value);
+    counter.add(r);
+  }
+  const std::vector<std::pair<std::string, std::uint64_t>> expected = {
+      {"PT", 3}, {"AU", 1}, {"TI", 1}, {"CR", 1}};
+  EXPECT_EQ(counter.counts(), expected);
+}
+
+}  // namespace
+}  // namespace tav
