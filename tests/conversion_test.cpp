@@ -111,8 +111,8 @@ class Conversion : public ::testing::Test {
   static std::vector<std::string> pauseAt(std::string_view file, std::uintmax_t size) {
     // Under the address sanitizer the hook comes before its run-time, which allows it.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    return {"LD_PRELOAD=" + std::string(kTestPauseHook),
-            "TEST_PAUSE_FILE=" + std::string(file), "TEST_PAUSE_SIZE=" + std::to_string(size),
+    return {"LD_PRELOAD=" + std::string(kTestPauseHook), "TEST_PAUSE_FILE=" + std::string(file),
+            "TEST_PAUSE_SIZE=" + std::to_string(size),
             std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
                 "verify_asan_link_order=0"};
   }
@@ -430,7 +430,8 @@ TEST_F(Conversion, ExportHeldByAnotherProgramWithoutSharingGivesAnEmptyTable) {
 
 TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
   writeExport(longExport());
-  ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1, pauseAt("tavrin.dbf", 611 + 1432));
+  ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1,
+                 pauseAt("tavrin.dbf", 611 + 1432));
   run.send(" ");
   // Cancelled while the import fills the working table: the key comes once the table
   // holds more than one record, and the program goes on to meet it.
@@ -649,8 +650,8 @@ TEST_P(SignalledRun, EndsWithTheSignalsExitCodeAndKeepsWholeFiles) {
   ASSERT_TRUE(run.waitFor(kPrompt));
   if (c.marker != nullptr) {
     run.send(" ");
-    ASSERT_TRUE(run.waitStopped()) << "the run never wrote past " << c.size << " bytes of "
-                                   << c.marker;
+    ASSERT_TRUE(run.waitStopped())
+        << "the run never wrote past " << c.size << " bytes of " << c.marker;
   }
   run.sendSignal(c.number);
   run.resume();
