@@ -64,8 +64,8 @@ step_windows() {
 # is meant to have wine must not pass without running these checks.
 step_wine() (
   source scripts/wine.sh
-  local dir rc=0
-  dir=$(mktemp -d)
+  # Not local: the EXIT trap runs once the function has returned, and still needs dir.
+  dir=$(mktemp -d) rc=0
   chmod 755 "$dir"  # wine may run as another user (see scripts/wine.sh)
   trap 'wine_stop; rm -rf "$dir"' EXIT
   wine_start "$dir/wine" || rc=$?
