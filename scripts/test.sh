@@ -14,7 +14,7 @@ STEPS=(
   "packages      install the compilers, libraries and tools that the steps use"
   "build         build the program, the unit tests and the benchmarks (build/)"
   "tests         run the unit and end-to-end tests"
-  "sanitizers    the table reader's malformed-file tests under ASan and UBSan (build-asan/)"
+  "sanitizers    the unit and end-to-end tests of tavrin_tests under ASan and UBSan (build-asan/)"
   "windows       cross-build the Windows program and its unit tests (build-win/)"
   "wine          the Windows unit tests, screens and conversions under wine"
   "setup         both set-up orders on fresh clones of the committed state"
@@ -41,11 +41,14 @@ step_tests() {
   ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" "${filter[@]}"
 }
 
+# The whole test program as one process, its end-to-end tests running the sanitized
+# program too. The terminal screens (ctest's TerminalScreens) stay with the tests step:
+# they check what a real terminal shows, which the sanitizers do not change.
 step_sanitizers() {
   steps_configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_TESTS=ON \
     -DTAVRIN_BENCHMARKS=OFF -DTAVRIN_SANITIZE=ON
   cmake --build build-asan -j "$jobs" --target tavrin_tests
-  build-asan/tavrin_tests --gtest_filter='DbfMalformed*' --gtest_brief=1
+  build-asan/tavrin_tests --gtest_brief=1
 }
 
 step_windows() {
@@ -59,14 +62,21 @@ step_windows() {
 }
 
 # Needs the Linux program (build) and the Windows build (windows). One wine prefix
-# serves the whole step: making it takes the better part of a minute.
+# serves the whole step: making it takes the better part of a minute. Where wine cannot
+# start the step is skipped with wine's reason, except in CI (CI=true): a runner that
+# is meant to have wine must not pass without running these checks.
 step_wine() (
   source scripts/wine.sh
-  local dir
-  dir=$(mktemp -d)
+  # Not local: the EXIT trap runs once the function has returned, and still needs dir.
+  dir=$(mktemp -d) rc=0
   chmod 755 "$dir"  # wine may run as another user (see scripts/wine.sh)
   trap 'wine_stop; rm -rf "$dir"' EXIT
-  wine_start "$dir/wine" || return 0
+  wine_start "$dir/wine" || rc=$?
+  if [[ $rc -ne 0 && ${CI:-} == true ]]; then
+    echo "wine step: wine cannot start (code $rc) and CI=true: failing instead of skipping" >&2
+    return 1
+  fi
+  [[ $rc -eq 0 ]] || return 0
   wine_run build-win/tavrin_tests.exe --gtest_brief=1
   mkdir "$dir/e2e"
   bash tests/e2e/wine_screens.sh build/tavrin build-win tests/data/realdata "$dir/e2e"

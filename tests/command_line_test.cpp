@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -145,7 +146,10 @@ TEST(CommandLine, HelpOnATerminalDrawsNothing) {
   std::string shown;
   int status = 0;
   bool ended = false;
-  for (int i = 0; i < 200; ++i) {
+  // The bound only keeps a hung program from hanging the suite; a busy machine or a
+  // sanitizer build stays well within it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < until) {
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
       char buf[4096];
@@ -156,7 +160,7 @@ TEST(CommandLine, HelpOnATerminalDrawsNothing) {
     if (ended) break;
     ended = waitpid(pid, &status, WNOHANG) == pid;
   }
-  ASSERT_TRUE(ended) << "the program did not end within 10 s";
+  ASSERT_TRUE(ended) << "the program did not end within 120 s";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 

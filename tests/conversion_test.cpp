@@ -2,12 +2,12 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -106,9 +106,29 @@ class Conversion : public ::testing::Test {
     return out;
   }
 
+  // The environment of a run that stops itself (see tests/e2e/pause_at_size.cpp) once a
+  // write of its takes the named file past `size` bytes.
+  static std::vector<std::string> pauseAt(std::string_view file, std::uintmax_t size) {
+    // Under the address sanitizer the hook comes before its run-time, which allows it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" + std::string(kTestPauseHook), "TEST_PAUSE_FILE=" + std::string(file),
+            "TEST_PAUSE_SIZE=" + std::to_string(size),
+            std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
+                "verify_asan_link_order=0"};
+  }
+
   TestTempDir work_;
   TestTempDir aside_;
 };
+
+// An export that keeps every stage busy for at least one key poll after any of its
+// writes, and not much longer: the rewrite polls every 64 pieces of 300 bytes (this
+// makes over 130), the import and the outputs every 256 and 64 records.
+std::string longExport() {
+  std::string text(kColumnTags);
+  for (int i = 0; i < 1000; ++i) text += record("Author, A", "Title " + std::to_string(i), "S");
+  return text;
+}
 
 TEST_F(Conversion, MissingExportLeavesTheFolderAlone) {
   const ProgramResult r = run("  ");
@@ -421,15 +441,16 @@ TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
 TEST_F(Conversion, RewrittenExportHeldByAnotherProgramIsReported) {
   writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
   work_.write("data2.txt", "held");
-  // flock(1) holds the file exclusively, as another run of this program would.
-  const std::string lock = "flock -x -n " + (work_.path() / "data2.txt").string() +
-                           " sleep 30 </dev/null >/dev/null 2>&1 & echo $! > " + aside_.file("holder.pid");
-  ASSERT_EQ(std::system(lock.c_str()), 0);
-  // Until the holder has its lock, a try of our own succeeds.
-  const std::string probe = "flock -x -n " + (work_.path() / "data2.txt").string() + " true";
-  for (int i = 0; i < 1000 && std::system(probe.c_str()) == 0; ++i) {
-    std::this_thread::sleep_for(10ms);
-  }
+  // flock(1) holds the file exclusively, as another run of this program would. It waits
+  // for the lock, makes a file once it holds it, and becomes the holder's sleep (no fork),
+  // so that its number is the one to end.
+  const std::string held = aside_.file("held");
+  const std::string holder = "flock -x -F " + work_.file("data2.txt") + " sh -c 'touch " + held +
+                             " && exec sleep 60' </dev/null >/dev/null 2>&1 & echo $! > " +
+                             aside_.file("holder.pid");
+  ASSERT_EQ(std::system(holder.c_str()), 0);
+  for (int i = 0; i < 6000 && !fs::exists(held); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(fs::exists(held)) << "the holder never took its lock";
   const ProgramResult r = run();
   std::system(("kill $(cat " + aside_.file("holder.pid") + ")").c_str());
   EXPECT_EQ(r.exitCode, 1) << r.errors;
@@ -439,22 +460,17 @@ TEST_F(Conversion, RewrittenExportHeldByAnotherProgramIsReported) {
 }
 
 TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
-  std::string big(kColumnTags);
-  const std::string line = record(std::string(400, 'a'), std::string(150, 't'), "Source");
-  while (big.size() < 60'000'000) big += line;
-  writeExport(big);
-  ProgramRun run(work_.path(), aside_.file("stderr"));
+  writeExport(longExport());
+  ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1, {},
+                 pauseAt("tavrin.dbf", 611 + 1432));
   run.send(" ");
-  // Cancelled while the import fills the working table.
-  const fs::path table = work_.path() / "tavrin.dbf";
-  for (int i = 0; i < 3000; ++i) {
-    std::error_code ec;
-    if (fs::file_size(table, ec) > 611 + 1432 && !ec) break;
-    std::this_thread::sleep_for(10ms);
-  }
+  // Cancelled while the import fills the working table: the key comes once the table
+  // holds more than one record, and the program goes on to meet it.
+  ASSERT_TRUE(run.waitStopped());
   run.send(
       "\x1b"
       "c");
+  run.resume();
   const ProgramResult r = run.finish();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.errors.rfind("\r\nCancelled at: ", 0), 0u) << r.errors;
@@ -538,10 +554,6 @@ class SmallDisk {
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
   bool mounted() const { return mounted_; }
-  bool full() const {
-    struct statvfs st {};
-    return ::statvfs(at_.c_str(), &st) == 0 && st.f_bavail == 0;
-  }
 
  private:
   fs::path at_;
@@ -573,16 +585,7 @@ TEST_F(Conversion, DiskFullDuringTheImportLeavesConsistentTables) {
     folder.write("data.txt", exportText);
     ProgramRun run(folder.path(), aside_.file("stderr"));
     run.send(" ");
-    // The alert is up once the disk is full and the table stops growing.
-    const fs::path table = folder.path() / "tavrin.dbf";
-    std::uintmax_t last = 0;
-    for (int still = 0, i = 0; still < 10 && i < 600; ++i) {
-      std::this_thread::sleep_for(100ms);
-      std::error_code ec;
-      const std::uintmax_t size = fs::file_size(table, ec);
-      still = disk.full() && !ec && size == last ? still + 1 : 0;
-      last = ec ? 0 : size;
-    }
+    ASSERT_TRUE(run.waitFor("Quit (q)")) << c.what << ": the full disk gives an alert";
     run.send(c.keys);
     const ProgramResult r = run.finish(std::chrono::seconds(30));
     if (c.exitCode == -2) {
@@ -668,38 +671,29 @@ struct SignalCase {
   const char* name;
   int number;
   const char* marker;  // the file whose growth shows the stage runs; none: the first prompt
+  std::uintmax_t size;  // the stage runs once the marker holds more bytes than this
   int firstLine;
   int lastLine;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
-class SignalledRun : public Conversion, public ::testing::WithParamInterface<SignalCase> {
- protected:
-  // Waits until the marker file is there with more than `size` bytes.
-  bool waitForFile(const char* name, std::uintmax_t size) const {
-    for (int i = 0; i < 6000; ++i) {
-      std::error_code ec;
-      if (fs::file_size(work_.path() / name, ec) > size && !ec) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-};
+class SignalledRun : public Conversion, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalledRun, EndsWithTheSignalsExitCodeAndKeepsWholeFiles) {
   const SignalCase& c = GetParam();
-  std::string big(kColumnTags);
-  const std::string line = record(std::string(400, 'a'), std::string(150, 't'), "Source");
-  while (big.size() < 20'000'000) big += line;
-  writeExport(big);
-  ProgramRun run(work_.path(), aside_.file("stderr"));
+  writeExport(longExport());
+  // The signal comes while the run is stopped in its stage, and meets it as it goes on.
+  ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1, {},
+                 c.marker != nullptr ? pauseAt(c.marker, c.size) : std::vector<std::string>{});
   ASSERT_TRUE(run.waitFor(kPrompt));
   if (c.marker != nullptr) {
     run.send(" ");
-    ASSERT_TRUE(waitForFile(c.marker, std::string_view(c.marker) == "tavrin.dbf" ? 611 + 1432 : 0));
+    ASSERT_TRUE(run.waitStopped())
+        << "the run never wrote past " << c.size << " bytes of " << c.marker;
   }
   run.sendSignal(c.number);
+  run.resume();
   const ProgramResult r = run.finish();
   EXPECT_EQ(r.exitCode, 128 + c.number);
   // Cancelled as by the cancel key: the trace names the statement the signal met.
@@ -721,16 +715,16 @@ TEST_P(SignalledRun, EndsWithTheSignalsExitCodeAndKeepsWholeFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, SignalledRun,
-    ::testing::Values(SignalCase{"TermAtThePrompt", SIGTERM, nullptr, 12, 12},
-                      SignalCase{"HangUpAtThePrompt", SIGHUP, nullptr, 12, 12},
-                      SignalCase{"InterruptAtThePrompt", SIGINT, nullptr, 12, 12},
-                      SignalCase{"InterruptInTheOutput", SIGINT, "so.txt", 141, 203},
-                      SignalCase{"TermInTheRewrite", SIGTERM, "data2.txt", 21, 55},
-                      SignalCase{"HangUpInTheRewrite", SIGHUP, "data2.txt", 21, 55},
-                      SignalCase{"TermInTheImport", SIGTERM, "tavrin.dbf", 136, 136},
-                      SignalCase{"HangUpInTheImport", SIGHUP, "tavrin.dbf", 136, 136},
-                      SignalCase{"TermInTheOutput", SIGTERM, "so.txt", 141, 203},
-                      SignalCase{"HangUpInTheOutput", SIGHUP, "so.txt", 141, 203}),
+    ::testing::Values(SignalCase{"TermAtThePrompt", SIGTERM, nullptr, 0, 12, 12},
+                      SignalCase{"HangUpAtThePrompt", SIGHUP, nullptr, 0, 12, 12},
+                      SignalCase{"InterruptAtThePrompt", SIGINT, nullptr, 0, 12, 12},
+                      SignalCase{"InterruptInTheOutput", SIGINT, "so.txt", 0, 141, 203},
+                      SignalCase{"TermInTheRewrite", SIGTERM, "data2.txt", 0, 21, 55},
+                      SignalCase{"HangUpInTheRewrite", SIGHUP, "data2.txt", 0, 21, 55},
+                      SignalCase{"TermInTheImport", SIGTERM, "tavrin.dbf", 611 + 1432, 136, 136},
+                      SignalCase{"HangUpInTheImport", SIGHUP, "tavrin.dbf", 611 + 1432, 136, 136},
+                      SignalCase{"TermInTheOutput", SIGTERM, "so.txt", 0, 141, 203},
+                      SignalCase{"HangUpInTheOutput", SIGHUP, "so.txt", 0, 141, 203}),
     [](const ::testing::TestParamInfo<SignalCase>& p) { return p.param.name; });
 
 // A script that never reads the error stream must still be able to end the run: the

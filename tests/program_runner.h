@@ -34,10 +34,12 @@ class ProgramRun {
   // The error stream goes to errFile (or, given one, to the descriptor errFd, which the
   // caller keeps), standard output to outFile (the pipe when empty); both files must lie
   // outside the folder. `words` follow the program's name; `wrapper`, when given, is a
-  // command line (found on the PATH) that runs the program, such as nohup.
+  // command line (found on the PATH) that runs the program, such as nohup; `env`
+  // ("NAME=value") is added to the program's environment.
   ProgramRun(const std::filesystem::path& folder, std::filesystem::path errFile,
              std::vector<std::string> words = {}, std::filesystem::path outFile = {},
-             int errFd = -1, std::vector<std::string> wrapper = {})
+             int errFd = -1, std::vector<std::string> wrapper = {},
+             std::vector<std::string> env = {})
       : errFile_(std::move(errFile)), outFile_(std::move(outFile)) {
     // A program that ends before it read its keys must not end the test with it.
     ::signal(SIGPIPE, SIG_IGN);
@@ -67,6 +69,7 @@ class ProgramRun {
         if (fd > 2) ::close(fd);
       }
       if (chdir(folder.c_str()) != 0) _exit(127);
+      for (std::string& e : env) ::putenv(e.data());
       execvp(argv[0], argv.data());
       _exit(127);
     }
@@ -97,6 +100,27 @@ class ProgramRun {
   void sendSignal(int number) {
     if (pid_ > 0) kill(pid_, number);
   }
+  // Waits until the program has stopped itself (as the pause hook does; at most
+  // `limit`); false when it ended or went on instead. Its output is drained meanwhile.
+  bool waitStopped(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0 && std::chrono::steady_clock::now() <= until) {
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+      if (done == pid_ && WIFSTOPPED(status)) return true;
+      if (done == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+        return false;
+      }
+      if (!readOutput(5)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  // Lets a stopped program go on; signals sent while it was stopped reach it now.
+  void resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+  }
   // Waits until the program's standard output (the pipe) holds `text` after what an
   // earlier call found (at most `limit`); false when it did not come.
   bool waitFor(std::string_view text, std::chrono::seconds limit = std::chrono::seconds(60)) {
@@ -114,6 +138,7 @@ class ProgramRun {
   ProgramResult finish(std::chrono::seconds limit = std::chrono::seconds(120)) {
     closeKeys();
     ProgramResult r;
+    r.exitCode = exitCode_;
     const auto until = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (pid_ > 0) {
@@ -165,6 +190,7 @@ class ProgramRun {
   }
 
   pid_t pid_ = -1;
+  int exitCode_ = -1;  // set once the run was seen to end before finish()
   int keys_ = -1;
   int out_ = -1;
   std::string output_;

@@ -5,5 +5,6 @@ namespace tav {
 
 const char* const kTestProgram = TAVRIN_BINARY;
 const char* const kTestSourceDir = TAVRIN_SOURCE_DIR;
+const char* const kTestPauseHook = TAVRIN_PAUSE_HOOK;
 
 }  // namespace tav

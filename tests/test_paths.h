@@ -8,5 +8,6 @@ namespace tav {
 // clone compiles every test from the cache.
 extern const char* const kTestProgram;    // the built program
 extern const char* const kTestSourceDir;  // the top of the sources
+extern const char* const kTestPauseHook;  // tests/e2e/pause_at_size.cpp, built to preload
 
 }  // namespace tav

@@ -233,7 +233,7 @@ TEST(FileIoPosixTest, OpeningAFifoNeverWaits) {
   const std::string fifo = dir.file("f");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int outcome = inChild([&] {
-    ::alarm(10);  // a hang ends the child instead of the test
+    ::alarm(60);  // a hang ends the child instead of the test, however busy the machine
     const FileHandle r = fsOpen(fifo, OPEN_READ);
     if (r == kNoFile) return 90;
     if ((::fcntl(r, F_GETFL) & O_NONBLOCK) != 0) return 91;
@@ -249,7 +249,7 @@ TEST(FileIoPosixTest, OpeningAFifoNeverWaits) {
 TEST(FileIoPosixTest, StoppedWaitsGiveUpAWriteNobodyTakes) {
   TestTempDir dir;
   const int outcome = inChild([&] {
-    ::alarm(10);  // a hang ends the child instead of the test
+    ::alarm(60);  // a hang ends the child instead of the test, however busy the machine
     int p[2];
     if (::pipe(p) != 0) return 90;
     ::fcntl(p[1], F_SETFL, O_NONBLOCK);

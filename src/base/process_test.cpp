@@ -3,16 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 
 namespace tav {
 namespace {
 
+// The whole seconds of the precise system clock. time() may read a coarser clock that
+// lags it by a tick, so that a second just begun would seem to lie in the future.
+std::time_t preciseSeconds() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::time_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
 TEST(ProcessTest, LocalTimeAgreesWithTheCLibrary) {
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = preciseSeconds();
   const LocalTime t = procLocalTime();
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = preciseSeconds();
   std::tm parts{};
   parts.tm_year = t.year - 1900;
   parts.tm_mon = t.month - 1;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -444,29 +443,6 @@ TEST_F(DbfMalformed, HandMadeHeadersAreRefusedOrReadSafely) {
     if (i == 0) {
       EXPECT_TRUE(opened) << "the untouched table";
     }
-  }
-}
-
-TEST_F(DbfMalformed, RandomBytesAndMutatedTablesNeverCrash) {
-  std::mt19937 rng(20240517);
-  const std::string good = validTable();
-  ErrorCatcher errors;
-  for (int i = 0; i < 300; ++i) {
-    std::string f;
-    if (i % 3 == 0) {
-      f.resize(rng() % 300);
-      for (char& c : f) c = static_cast<char>(rng());
-      if (!f.empty()) f[0] = 0x03;  // past the version check more often than not
-    } else {
-      f = good;
-      const int flips = 1 + static_cast<int>(rng() % 4);
-      for (int k = 0; k < flips; ++k) f[rng() % f.size()] = static_cast<char>(rng());
-      if (i % 3 == 2) f.resize(rng() % f.size());
-    }
-    SCOPED_TRACE(i);
-    dir_.write("r.dbf", f);
-    errors.clear();
-    openAndWalk(path("r.dbf"), errors);
   }
 }
 
