@@ -9,7 +9,6 @@
 // Positioned transfers use pread/pwrite, which leave the file position alone; callers
 // of fsReadAt/fsWriteAt must not rely on that (the Windows backend moves it).
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -279,13 +278,6 @@ FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
 }
 
 // ===== Transfers =====
-
-bool posixReadyToWrite(int fd) {
-  if (!fsWaitsStopped()) return true;
-  pollfd p{fd, POLLOUT, 0};
-  // An error or hang-up counts as ready: the write then fails with its own reason.
-  return ::poll(&p, 1, 1000) > 0;
-}
 
 namespace {
 

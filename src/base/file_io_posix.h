@@ -5,7 +5,9 @@ namespace tav {
 
 // True when a write to the descriptor may be made: always, until fsStopWaits; after it,
 // only when the descriptor takes bytes within a second (a regular file always does; a
-// pipe nobody reads and a stopped terminal do not). Defined in file_io_posix.cpp.
+// pipe nobody reads and a stopped terminal do not). Defined in write_wait_posix.cpp,
+// apart from the file backend, so that the console binding has it whichever backend
+// keeps the files.
 bool posixReadyToWrite(int fd);
 
 }  // namespace tav
