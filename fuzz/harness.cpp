@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/error.h"
-#include "base/file_io.h"
 #include "base/file_io_memory_testing.h"
+#include "base/test_layer_files.h"
 #include "console/err_stream_testing.h"
 #include "console/error_report.h"
 #include "console/keyboard_testing.h"
@@ -55,23 +55,10 @@ FuzzRun::~FuzzRun() {
 }
 
 void FuzzRun::write(std::string_view name, std::string_view bytes) const {
-  const FileHandle h = fsCreate(name, ATTR_NORMAL);
-  if (h == kNoFile) finding("cannot create an input file");
-  if (fsWrite(h, bytes.data(), static_cast<std::uint32_t>(bytes.size())) != bytes.size()) {
-    finding("cannot write an input file");
-  }
-  fsClose(h);
+  if (!layerWriteFile(name, bytes)) finding("cannot write an input file");
 }
 
-std::string FuzzRun::read(std::string_view name) const {
-  std::string out;
-  const FileHandle h = fsOpen(name, OPEN_READ);
-  if (h == kNoFile) return out;
-  char buf[65536];
-  while (const std::uint32_t n = fsRead(h, buf, sizeof buf)) out.append(buf, n);
-  fsClose(h);
-  return out;
-}
+std::string FuzzRun::read(std::string_view name) const { return layerReadFile(name).value_or(""); }
 
 void FuzzRun::operator()(const std::function<void()>& body) const {
   try {

@@ -255,6 +255,12 @@ void memResize(MemStore& s, MemFile& f, std::uint64_t size) {
   f.bytes.resize(size);
 }
 
+MemRequest memRequest(const FsOpenMode& m, bool readOnlyIfMade) {
+  return MemRequest{
+      m.access != OPEN_WRITE, m.access != OPEN_READ, m.create, m.mustBeNew, m.truncate, m.unshared,
+      readOnlyIfMade};
+}
+
 FileHandle memOpen(std::string_view name, const MemRequest& req) {
   if (fsTakeInjectedFailure()) return kNoFile;
   MemStore& s = memStore();
@@ -291,25 +297,11 @@ FileHandle memOpen(std::string_view name, const MemRequest& req) {
 }  // namespace
 
 FileHandle fsOpen(std::string_view name, std::uint16_t mode) {
-  MemRequest req;
-  const std::uint16_t access = mode & kAccessMask;
-  // An open for no access at all is taken as reading, as on a POSIX host.
-  req.canRead = access != OPEN_WRITE;
-  req.canWrite = access == OPEN_WRITE || access == OPEN_READWRITE;
-  req.alone = (mode & kShareMask) == SHARE_EXCLUSIVE;
-  req.create = (mode & OPEN_CREATE) != 0;
-  req.mustBeNew = req.create && (mode & OPEN_NEW) != 0;
-  req.truncate = !req.mustBeNew && (mode & OPEN_TRUNCATE) != 0;
-  return memOpen(name, req);
+  return memOpen(name, memRequest(fsDecodeMode(mode), false));
 }
 
 FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
-  MemRequest req;
-  req.canWrite = true;
-  req.create = true;
-  req.truncate = true;
-  req.alone = true;
-  req.readOnlyIfMade = (attr & ATTR_READONLY) != 0;
+  const MemRequest req = memRequest(fsDecodeMode(kFsCreateMode), (attr & ATTR_READONLY) != 0);
   const FileHandle h = memOpen(name, req);
   if (h != kNoFile && req.readOnlyIfMade) {
     // An emptied file takes the read-only attribute too, as a newly made one does.
@@ -334,6 +326,18 @@ MemHandle* memHandle(MemStore& s, FileHandle h) {
     return nullptr;
   }
   return &s.handles[index];
+}
+
+// Runs fn(store, handle) on the open handle under the store's lock; fails with 6 and
+// returns failed when the handle is not open, and without reaching the store when a
+// failure is armed.
+template <typename Result, typename Fn>
+Result memOnHandle(FileHandle h, Result failed, Fn fn) {
+  if (fsTakeInjectedFailure()) return failed;
+  MemStore& s = memStore();
+  const std::lock_guard guard(s.lock);
+  MemHandle* m = memHandle(s, h);
+  return m == nullptr ? failed : fn(s, *m);
 }
 
 std::uint32_t memStdRead(FileHandle h, void* buf, std::uint32_t count) {
@@ -423,91 +427,73 @@ bool memSetSize(MemStore& s, MemHandle& m, std::uint64_t size) {
 }  // namespace
 
 std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count) {
-  if (fsTakeInjectedFailure()) return 0;
-  if (memIsStdStream(h)) return memStdRead(h, buf, count);
-  MemStore& s = memStore();
-  const std::lock_guard guard(s.lock);
-  MemHandle* m = memHandle(s, h);
-  if (m == nullptr) return 0;
-  const std::uint32_t n = memReadAt(*m, buf, count, m->position);
-  m->position += n;
-  return n;
+  if (memIsStdStream(h)) return fsTakeInjectedFailure() ? 0 : memStdRead(h, buf, count);
+  return memOnHandle(h, std::uint32_t{0}, [&](MemStore&, MemHandle& m) {
+    const std::uint32_t n = memReadAt(m, buf, count, m.position);
+    m.position += n;
+    return n;
+  });
 }
 
 std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
-  if (fsTakeInjectedFailure()) return 0;
-  if (memIsStdStream(h)) return memStdWrite(h, buf, count);
-  MemStore& s = memStore();
-  const std::lock_guard guard(s.lock);
-  MemHandle* m = memHandle(s, h);
-  if (m == nullptr) return 0;
-  if (count == 0) {
-    // A write of nothing sets the end of the file at the current position.
-    memSetSize(s, *m, m->position);
-    return 0;
-  }
-  const std::uint32_t n = memWriteAt(s, *m, buf, count, m->position);
-  m->position += n;
-  return n;
+  if (memIsStdStream(h)) return fsTakeInjectedFailure() ? 0 : memStdWrite(h, buf, count);
+  return memOnHandle(h, std::uint32_t{0}, [&](MemStore& s, MemHandle& m) {
+    if (count == 0) {
+      // A write of nothing sets the end of the file at the current position.
+      memSetSize(s, m, m.position);
+      return std::uint32_t{0};
+    }
+    const std::uint32_t n = memWriteAt(s, m, buf, count, m.position);
+    m.position += n;
+    return n;
+  });
 }
 
 std::uint32_t fsReadAt(FileHandle h, void* buf, std::uint32_t count, std::uint64_t offset) {
-  if (fsTakeInjectedFailure()) return 0;
-  MemStore& s = memStore();
-  const std::lock_guard guard(s.lock);
-  MemHandle* m = memHandle(s, h);
-  return m == nullptr ? 0 : memReadAt(*m, buf, count, offset);
+  return memOnHandle(h, std::uint32_t{0},
+                     [&](MemStore&, MemHandle& m) { return memReadAt(m, buf, count, offset); });
 }
 
 std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count, std::uint64_t offset) {
-  if (fsTakeInjectedFailure()) return 0;
-  MemStore& s = memStore();
-  const std::lock_guard guard(s.lock);
-  MemHandle* m = memHandle(s, h);
-  return m == nullptr ? 0 : memWriteAt(s, *m, buf, count, offset);
+  return memOnHandle(h, std::uint32_t{0}, [&](MemStore& s, MemHandle& m) {
+    return memWriteAt(s, m, buf, count, offset);
+  });
 }
 
 // ===== Positioning, size and commit =====
 
 bool fsTruncAt(FileHandle h, std::uint64_t offset) {
-  if (fsTakeInjectedFailure()) return false;
-  MemStore& s = memStore();
-  const std::lock_guard guard(s.lock);
-  MemHandle* m = memHandle(s, h);
-  return m != nullptr && memSetSize(s, *m, offset);
+  return memOnHandle(h, false, [&](MemStore& s, MemHandle& m) { return memSetSize(s, m, offset); });
 }
 
 void fsCommit(FileHandle h) {
-  if (fsTakeInjectedFailure()) return;
-  MemStore& s = memStore();
-  const std::lock_guard guard(s.lock);
   // Memory is as durable as it gets; only the handle is checked.
-  if (memHandle(s, h) != nullptr) memOk();
+  memOnHandle(h, false, [](MemStore&, MemHandle&) {
+    memOk();
+    return true;
+  });
 }
 
 std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
-  if (fsTakeInjectedFailure()) return 0;
   if (memIsStdStream(h)) {
-    memFail(ESPIPE, ESPIPE);
+    if (!fsTakeInjectedFailure()) memFail(ESPIPE, ESPIPE);
     return 0;
   }
-  MemStore& s = memStore();
-  const std::lock_guard guard(s.lock);
-  MemHandle* m = memHandle(s, h);
-  if (m == nullptr) return 0;
-  if (origin == 0 && offset < 0) {
-    // The position stays where it was; report it, with the seek error.
-    memFail(kFsSeekError, EINVAL);
-    return m->position;
-  }
-  const std::uint64_t base = origin == 1 ? m->position : origin == 2 ? m->file->bytes.size() : 0;
-  if (offset < 0 && static_cast<std::uint64_t>(-(offset + 1)) + 1 > base) {
-    memFail(EINVAL, EINVAL);
-    return 0;
-  }
-  m->position = base + static_cast<std::uint64_t>(offset);
-  memOk();
-  return m->position;
+  return memOnHandle(h, std::uint64_t{0}, [&](MemStore&, MemHandle& m) -> std::uint64_t {
+    if (origin == 0 && offset < 0) {
+      // The position stays where it was; report it, with the seek error.
+      memFail(kFsSeekError, EINVAL);
+      return m.position;
+    }
+    const std::uint64_t base = origin == 1 ? m.position : origin == 2 ? m.file->bytes.size() : 0;
+    if (offset < 0 && static_cast<std::uint64_t>(-(offset + 1)) + 1 > base) {
+      memFail(EINVAL, EINVAL);
+      return 0;
+    }
+    m.position = base + static_cast<std::uint64_t>(offset);
+    memOk();
+    return m.position;
+  });
 }
 
 // ===== Closing and names =====

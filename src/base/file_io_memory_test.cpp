@@ -10,6 +10,7 @@
 #include "base/file_io.h"
 #include "base/file_io_memory_testing.h"
 #include "base/file_io_testing.h"
+#include "base/test_layer_files.h"
 
 namespace tav {
 namespace {
@@ -20,19 +21,12 @@ class FileIoMemoryTest : public ::testing::Test {
   ~FileIoMemoryTest() override { fsMemoryReset(); }
 
   static void write(std::string_view name, std::string_view bytes) {
-    const FileHandle h = fsCreate(name, ATTR_NORMAL);
-    ASSERT_NE(h, kNoFile) << name;
-    EXPECT_EQ(fsWrite(h, bytes.data(), static_cast<std::uint32_t>(bytes.size())), bytes.size());
-    fsClose(h);
+    EXPECT_TRUE(layerWriteFile(name, bytes)) << name;
   }
   static std::string read(std::string_view name) {
-    std::string out;
-    const FileHandle h = fsOpen(name, OPEN_READ);
-    EXPECT_NE(h, kNoFile) << name;
-    char buf[64];
-    while (const std::uint32_t n = fsRead(h, buf, sizeof buf)) out.append(buf, n);
-    fsClose(h);
-    return out;
+    const std::optional<std::string> bytes = layerReadFile(name);
+    EXPECT_TRUE(bytes.has_value()) << name;
+    return bytes.value_or("");
   }
 };
 

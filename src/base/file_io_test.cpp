@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/file_ops.h"
 #include "base/settings.h"
+#include "base/test_layer_files.h"
 #include "base/test_temp_dir.h"
 
 namespace tav {
@@ -27,22 +28,13 @@ class FileIoTest : public ::testing::Test {
     settings().defaultDirectory.clear();
     settings().searchPath.clear();
   }
-  // Writes the bytes as the whole content of the named file in the folder.
   void write(std::string_view name, std::string_view bytes) const {
-    const FileHandle h = fsCreate(dir_.file(name), ATTR_NORMAL);
-    ASSERT_NE(h, kNoFile) << name;
-    EXPECT_EQ(fsWrite(h, bytes.data(), static_cast<std::uint32_t>(bytes.size())), bytes.size());
-    fsClose(h);
+    EXPECT_TRUE(layerWriteFile(dir_.file(name), bytes)) << name;
   }
-  // The whole content of the named file in the folder.
   std::string read(std::string_view name) const {
-    std::string out;
-    const FileHandle h = fsOpen(dir_.file(name), OPEN_READ);
-    EXPECT_NE(h, kNoFile) << name;
-    char buf[512];
-    while (const std::uint32_t n = fsRead(h, buf, sizeof buf)) out.append(buf, n);
-    fsClose(h);
-    return out;
+    const std::optional<std::string> bytes = layerReadFile(dir_.file(name));
+    EXPECT_TRUE(bytes.has_value()) << name;
+    return bytes.value_or("");
   }
   void folder(std::string_view name) const { EXPECT_TRUE(fsMakeFolder(dir_.file(name))) << name; }
 
