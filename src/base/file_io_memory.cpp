@@ -67,7 +67,7 @@ struct MemStore {
   std::vector<MemHandle> handles;          // handle kFirstHandle + i at index i
   std::uint64_t used = 0;                  // bytes held by all files
   std::uint64_t capacity = kDefaultCapacity;
-  std::recursive_mutex lock;
+  std::mutex lock;
 };
 
 MemStore& memStore() {
