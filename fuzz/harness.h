@@ -1,4 +1,4 @@
-// What every fuzz target shares: a scratch folder, a run of one input with the run-time's
+// What every fuzz target shares: a run of one input with the run-time's
 // hooks set for fuzzing, and the process put back to its start state after it.
 #pragma once
 
@@ -15,17 +15,15 @@ inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// One input's run. The first run of the process makes a scratch folder (on a memory file
-// system where there is one); each run makes it the current folder while it lives, so
-// that the names the run-time uses are relative names in it, as in a real run, and goes
-// back to the starting folder at its end. While the run lives:
+// One input's run. The fuzz targets are linked with the file layer's memory backend, so
+// the names the run-time uses are names in memory, relative ones in its current folder,
+// as in a real run in a folder. While the run lives:
 //   - the error handler answers as a user at the alert could, but never with Retry, which
 //     could loop for ever: Default where a record allows it, otherwise Quit (RunEnd);
 //   - the unrecoverable-error path aborts with its text, so libFuzzer reports it: with
 //     that handler no launch may reach it;
-//   - the error stream is dropped, keys never come, header dates are fixed, commits skip
-//     the system call.
-// Its end frees every area without writing, empties the scratch folder and puts every
+//   - the error stream is dropped, keys never come, header dates are fixed.
+// Its end frees every area without writing, forgets every file and puts every
 // process-wide record back to its start state, so inputs do not see each other.
 class FuzzRun {
  public:
@@ -34,7 +32,7 @@ class FuzzRun {
   FuzzRun(const FuzzRun&) = delete;
   FuzzRun& operator=(const FuzzRun&) = delete;
 
-  // Writes the bytes as the whole content of the named file in the scratch folder.
+  // Writes the bytes as the whole content of the named file.
   void write(std::string_view name, std::string_view bytes) const;
   // The whole content of the named file; empty when it does not exist.
   std::string read(std::string_view name) const;

@@ -1,4 +1,5 @@
-// The directory search on POSIX: the wildcards are matched here, byte for byte.
+// The directory search on POSIX (the wildcards are matched here, byte for byte), and the
+// folders the file layer's tests make.
 //
 // There are no hidden or system attributes. Only regular files are found (after
 // following symbolic links): a directory is not a file, and a FIFO, socket or device
@@ -6,9 +7,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/file_find.h"
+#include "base/file_io_testing.h"
 
 namespace tav {
 namespace {
@@ -58,6 +62,13 @@ bool fsFindFile(std::string_view name) {
     return posixIsRegular(std::string(name));
   }
   return posixSearchDirectory(dir, pattern);
+}
+
+bool fsMakeFolder(std::string_view name) {
+  const std::filesystem::path path{std::string(name)};
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return std::filesystem::is_directory(path, ec);
 }
 
 }  // namespace tav

@@ -1,9 +1,13 @@
-// The directory search on Windows: the system matches the wildcards.
+// The directory search on Windows (the system matches the wildcards), and the folders
+// the file layer's tests make.
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/file_find.h"
+#include "base/file_io_testing.h"
 #include "base/file_io_win32.h"
 
 namespace tav {
@@ -32,6 +36,13 @@ bool fsFindFile(std::string_view name) {
   } while (::FindNextFileW(search, &entry));
   ::FindClose(search);
   return found;
+}
+
+bool fsMakeFolder(std::string_view name) {
+  const std::filesystem::path path{win32WideName(name)};
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return std::filesystem::is_directory(path, ec);
 }
 
 }  // namespace tav

@@ -92,6 +92,17 @@ bool fsTakeInjectedFailure() {
   return true;
 }
 
+FsOpenMode fsDecodeMode(std::uint16_t mode) {
+  FsOpenMode m;
+  const std::uint16_t access = mode & kAccessMask;
+  m.access = access == OPEN_WRITE || access == OPEN_READWRITE ? access : OPEN_READ;
+  m.create = (mode & OPEN_CREATE) != 0;
+  m.mustBeNew = m.create && (mode & OPEN_NEW) != 0;
+  m.truncate = !m.mustBeNew && (mode & OPEN_TRUNCATE) != 0;
+  m.unshared = (mode & kShareMask) == SHARE_EXCLUSIVE;
+  return m;
+}
+
 bool fsRefuseUnissued(FileHandle h) {
   if (h >= 0) return false;
   // No system call was made, so there is no native number to keep.

@@ -9,7 +9,6 @@
 // Positioned transfers use pread/pwrite, which leave the file position alone; callers
 // of fsReadAt/fsWriteAt must not rely on that (the Windows backend moves it).
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -245,24 +244,11 @@ FileHandle posixOpen(std::string_view name, const OpenRequest& req) {
 }  // namespace
 
 FileHandle fsOpen(std::string_view name, std::uint16_t mode) {
-  OpenRequest req;
-  switch (mode & kAccessMask) {
-    case OPEN_WRITE:
-      req.access = O_WRONLY;
-      break;
-    case OPEN_READWRITE:
-      req.access = O_RDWR;
-      break;
-    default:
-      // An open for no access at all has no POSIX form; reading is the nearest.
-      req.access = O_RDONLY;
-      break;
-  }
-  req.exclusive = (mode & kShareMask) == SHARE_EXCLUSIVE;
-  req.create = (mode & OPEN_CREATE) != 0;
-  req.mustBeNew = req.create && (mode & OPEN_NEW) != 0;
-  req.truncate = !req.mustBeNew && (mode & OPEN_TRUNCATE) != 0;
-  return posixOpen(name, req);
+  const FsOpenMode m = fsDecodeMode(mode);
+  const int access = m.access == OPEN_WRITE       ? O_WRONLY
+                     : m.access == OPEN_READWRITE ? O_RDWR
+                                                  : O_RDONLY;
+  return posixOpen(name, OpenRequest{access, m.create, m.mustBeNew, m.truncate, m.unshared, 0666});
 }
 
 FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
@@ -284,20 +270,6 @@ FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
 }
 
 // ===== Transfers =====
-
-bool posixReadyToWrite(int fd) {
-  if (!fsWaitsStopped()) return true;
-  if (fsWritesGivenUp(fd)) return false;
-  pollfd p{fd, POLLOUT, 0};
-  // An error or hang-up counts as ready: the write then fails with its own reason.
-  if (::poll(&p, 1, 1000) > 0) return true;
-  fsGiveUpWrites(fd);
-  return false;
-}
-
-void posixGiveUpIfInterrupted(int fd, int e) {
-  if (e == EINTR && fsWaitsStopped()) fsGiveUpWrites(fd);
-}
 
 namespace {
 

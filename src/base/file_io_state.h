@@ -37,4 +37,20 @@ bool fsRefuseUnissued(FileHandle h);
 // The host's directory separator, used when a directory is put in front of a name.
 char fsDirSeparator();
 
+// The mode word of fsOpen taken apart, as every backend reads it.
+struct FsOpenMode {
+  std::uint16_t access = OPEN_READ;  // OPEN_READ, OPEN_WRITE or OPEN_READWRITE
+  bool create = false;
+  bool mustBeNew = false;  // creation that fails when the file exists
+  bool truncate = false;   // empties a file that exists (never with mustBeNew)
+  bool unshared = false;   // SHARE_EXCLUSIVE
+};
+// The access field's fourth value, which asks for no access at all, is taken as reading:
+// no host opens a file for nothing.
+FsOpenMode fsDecodeMode(std::uint16_t mode);
+// The mode word of the open that fsCreate makes: it creates or empties, for reading and
+// writing, unshared.
+constexpr std::uint16_t kFsCreateMode =
+    OPEN_READWRITE | SHARE_EXCLUSIVE | OPEN_CREATE | OPEN_TRUNCATE;
+
 }  // namespace tav

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/file_ops.h"
 #include "base/settings.h"
+#include "base/test_layer_files.h"
 #include "base/test_temp_dir.h"
 
 namespace tav {
@@ -17,13 +18,26 @@ namespace {
 
 using namespace std::string_literals;
 
+// The cases run on every backend of the file layer (the host's, and the one that keeps
+// files in memory), so files and folders are made and read through the layer itself.
 class FileIoTest : public ::testing::Test {
  protected:
+  FileIoTest() { fsMakeFolder(dir_.path().string()); }
   void TearDown() override {
     fsFailNextCall(0);
     settings().defaultDirectory.clear();
     settings().searchPath.clear();
   }
+  void write(std::string_view name, std::string_view bytes) const {
+    EXPECT_TRUE(layerWriteFile(dir_.file(name), bytes)) << name;
+  }
+  std::string read(std::string_view name) const {
+    const std::optional<std::string> bytes = layerReadFile(dir_.file(name));
+    EXPECT_TRUE(bytes.has_value()) << name;
+    return bytes.value_or("");
+  }
+  void folder(std::string_view name) const { EXPECT_TRUE(fsMakeFolder(dir_.file(name))) << name; }
+
   TestTempDir dir_;
 };
 
@@ -34,8 +48,8 @@ std::string allBytes() {
 }
 
 TEST_F(FileIoTest, FailuresLeaveWindowsNumberedCodes) {
-  dir_.write("plain.txt", "x");
-  std::filesystem::create_directory(dir_.path() / "sub");
+  write("plain.txt", "x");
+  folder("sub");
   struct Case {
     const char* what;
     std::string name;
@@ -108,11 +122,11 @@ TEST_F(FileIoTest, EveryByteValuePassesUnchanged) {
   EXPECT_EQ(fsRead(h, back.data(), 10), 0u) << "end of file";
   EXPECT_EQ(fsError(), 0);
   fsClose(h);
-  EXPECT_EQ(dir_.read("b.bin"), bytes);
+  EXPECT_EQ(read("b.bin"), bytes);
 }
 
 TEST_F(FileIoTest, SeekReportsPositionsAndRefusesNegativeStart) {
-  dir_.write("s.txt", "0123456789");
+  write("s.txt", "0123456789");
   const FileHandle h = fsOpen(dir_.file("s.txt"), OPEN_READ);
   ASSERT_NE(h, kNoFile);
   EXPECT_EQ(fsSeek(h, 0, 2), 10u) << "size";
@@ -127,17 +141,17 @@ TEST_F(FileIoTest, SeekReportsPositionsAndRefusesNegativeStart) {
 }
 
 TEST_F(FileIoTest, WriteOfNothingCutsAtThePosition) {
-  dir_.write("t.txt", "abcdefgh");
+  write("t.txt", "abcdefgh");
   const FileHandle h = fsOpen(dir_.file("t.txt"), OPEN_READWRITE);
   ASSERT_NE(h, kNoFile);
   fsSeek(h, 0, 2);
   EXPECT_EQ(fsWrite(h, "", 0), 0u);
   EXPECT_EQ(fsError(), 0);
-  EXPECT_EQ(dir_.read("t.txt"), "abcdefgh") << "at the end nothing changes";
+  EXPECT_EQ(read("t.txt"), "abcdefgh") << "at the end nothing changes";
   fsSeek(h, 3, 0);
   EXPECT_EQ(fsWrite(h, "", 0), 0u);
   EXPECT_EQ(fsError(), 0);
-  EXPECT_EQ(dir_.read("t.txt"), "abc");
+  EXPECT_EQ(read("t.txt"), "abc");
   fsClose(h);
 }
 
@@ -159,11 +173,11 @@ TEST_F(FileIoTest, PositionedTransfersAndTruncation) {
   fsCommit(h);
   EXPECT_EQ(fsError(), 0);
   fsClose(h);
-  EXPECT_EQ(dir_.read("p.bin"), std::string(6, '\0') + "WX" + std::string(4, '\0'));
+  EXPECT_EQ(read("p.bin"), std::string(6, '\0') + "WX" + std::string(4, '\0'));
 }
 
 TEST_F(FileIoTest, CreateEmptiesAndDeleteReportsMissing) {
-  dir_.write("c.txt", "old content");
+  write("c.txt", "old content");
   const FileHandle h = fsCreate(dir_.file("c.txt"), ATTR_NORMAL);
   ASSERT_NE(h, kNoFile);
   EXPECT_EQ(fsSeek(h, 0, 2), 0u);
@@ -183,15 +197,15 @@ TEST_F(FileIoTest, ReadOnlyAttributeRefusesWriters) {
   EXPECT_EQ(fsError(), kFsAccessDenied);
   EXPECT_EQ(fsCreate(dir_.file("r.txt"), ATTR_NORMAL), kNoFile);
   EXPECT_EQ(fsError(), kFsAccessDenied);
-  EXPECT_EQ(dir_.read("r.txt"), "ok");
+  EXPECT_EQ(read("r.txt"), "ok");
   const FileHandle r = fsOpen(dir_.file("r.txt"), OPEN_READ);
   EXPECT_NE(r, kNoFile) << "reading is allowed";
   fsClose(r);
 }
 
 TEST_F(FileIoTest, FileExistsOnlyForFiles) {
-  dir_.write("e.txt", "");
-  std::filesystem::create_directory(dir_.path() / "d");
+  write("e.txt", "");
+  folder("d");
   struct Case {
     std::string name;
     bool exists;
@@ -228,15 +242,15 @@ TEST_F(FileIoTest, InjectedFailureHitsOnlyTheNextCall) {
   EXPECT_EQ(fsExtOpen("f.txt", std::nullopt, EXT_DEFAULTS, std::nullopt, &rec), kNoFile);
   EXPECT_EQ(rec.osCode, kFsSharing);
   EXPECT_EQ(rec.fileName, dir_.file("f.txt"));
-  EXPECT_EQ(dir_.read("f.txt"), "abc");
+  EXPECT_EQ(read("f.txt"), "abc");
 }
 
 TEST_F(FileIoTest, ExtOpenCompletesTheName) {
-  dir_.write("t.dbf", "table");
-  dir_.write("t.txt", "text");
-  dir_.write(".t.dbf", "hidden table");
-  std::filesystem::create_directory(dir_.path() / "d.x");
-  dir_.write("d.x/t.dbf", "table in a folder with a point");
+  write("t.dbf", "table");
+  write("t.txt", "text");
+  write(".t.dbf", "hidden table");
+  folder("d.x");
+  write("d.x/t.dbf", "table in a folder with a point");
   std::string out;
   struct Case {
     const char* what;
@@ -265,12 +279,12 @@ TEST_F(FileIoTest, ExtOpenCompletesTheName) {
 }
 
 TEST_F(FileIoTest, ExtOpenUsesDefaultDirectoryAndSearchPath) {
-  std::filesystem::create_directory(dir_.path() / "def");
-  std::filesystem::create_directory(dir_.path() / "p1");
-  std::filesystem::create_directory(dir_.path() / "p2");
-  dir_.write("p2/only.txt", "x");
-  dir_.write("def/both.txt", "x");
-  dir_.write("p1/both.txt", "x");
+  folder("def");
+  folder("p1");
+  folder("p2");
+  write("p2/only.txt", "x");
+  write("def/both.txt", "x");
+  write("p1/both.txt", "x");
   settings().defaultDirectory = dir_.file("def");
   settings().searchPath = dir_.file("p1") + ";" + dir_.file("p2");
   std::string out;
@@ -294,7 +308,7 @@ TEST_F(FileIoTest, ExtOpenUsesDefaultDirectoryAndSearchPath) {
                 &out);
   EXPECT_EQ(out, in("def", "only.txt"));
   fsClose(h);
-  EXPECT_EQ(dir_.read("p2/only.txt"), "x");
+  EXPECT_EQ(read("p2/only.txt"), "x");
 
   // Without EXT_DEFAULTS only the given path text is tried, and the bare name last.
   settings().defaultDirectory.clear();

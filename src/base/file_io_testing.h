@@ -2,6 +2,8 @@
 // fuzz targets include this header; the program never does.
 #pragma once
 
+#include <string_view>
+
 namespace tav {
 
 // The next file-layer call that reaches the system fails with this Windows-numbered
@@ -12,5 +14,10 @@ void fsFailNextCall(int code);
 // device: files that live for one run of a fuzz target need no durability, and a
 // commit per table close would bound its speed. Per thread; returns the previous choice.
 bool fsSetCommitsSkipped(bool skipped);
+
+// Makes the folder, with every folder above it that is missing, where the file layer
+// keeps its files: on the host's disk, or in the memory backend's store. True when the
+// folder is there afterwards.
+bool fsMakeFolder(std::string_view name);
 
 }  // namespace tav
