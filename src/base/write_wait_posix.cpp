@@ -6,6 +6,7 @@
 
 #include "base/file_io.h"
 #include "base/file_io_posix.h"
+#include "base/file_io_state.h"
 
 namespace tav {
 
