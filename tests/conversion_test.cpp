@@ -1,4 +1,6 @@
 // End to end: the built program converts exports in a scratch folder, with keys piped in.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,11 +304,11 @@ TEST_F(Conversion, TableHeadersCarryTodaysDate) {
 class ConversionFailure : public Conversion {
  protected:
   // Starts a run, gives the first key once the prompt is up, waits until the alert asks.
-  ProgramRun& start() {
+  ProgramRun& start(std::string_view question = kQuitRetryDefault) {
     run_ = std::make_unique<ProgramRun>(work_.path(), aside_.file("stderr"));
     EXPECT_TRUE(run_->waitFor(kPrompt));
     run_->send(" ");
-    EXPECT_TRUE(run_->waitFor(kQuitRetryDefault));
+    EXPECT_TRUE(run_->waitFor(question));
     return *run_;
   }
   std::unique_ptr<ProgramRun> run_;
@@ -385,26 +388,144 @@ TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
             std::string(kHeader) + "\r\nVR 1.0\r\n\r\nPT J\r\nAU A, B\r\nTI T\r\nSO S\r\n\x1A");
 }
 
-TEST_F(Conversion, ExportHeldByAnotherProgramWithoutSharingGivesAnEmptyTable) {
-  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
-  work_.write("data2.txt", "held");
-  // flock(1) holds the file exclusively, as another run of this program would.
-  const std::string lock = "flock -x -n " + (work_.path() / "data2.txt").string() +
-                           " sleep 30 </dev/null >/dev/null 2>&1 & echo $! > " + aside_.file("holder.pid");
-  ASSERT_EQ(std::system(lock.c_str()), 0);
-  // Until the holder has its lock, a try of our own succeeds.
-  const std::string probe = "flock -x -n " + (work_.path() / "data2.txt").string() + " true";
-  for (int i = 0; i < 1000 && std::system(probe.c_str()) == 0; ++i) {
-    std::this_thread::sleep_for(10ms);
+// Holds a file as another program would, with a whole-file lock, until released.
+class HeldFile {
+ public:
+  explicit HeldFile(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
   }
-  const ProgramResult r = run();
-  std::system(("kill $(cat " + aside_.file("holder.pid") + ")").c_str());
-  ASSERT_EQ(r.exitCode, 0) << r.errors;
-  EXPECT_EQ(r.errors, "");
-  EXPECT_EQ(read("data2.txt"), "held");
-  EXPECT_EQ(read("tavrin.dbf").size(), 611u);
-  for (const char* list : {"ti.txt", "so.txt", "au.txt"}) EXPECT_EQ(read(list), "\x1A") << list;
-  EXPECT_EQ(read("wos.txt"), std::string(kHeader) + "\r\nVR 1.0\r\n\x1A");
+  ~HeldFile() { release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool locked() const { return locked_; }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+// What stands in the way of the export rewrite, and what the alert and the report say.
+enum class Obstacle { kExportHeld, kOldOutputHeld, kOldOutputIsAFolder };
+
+struct ObstacleCase {
+  const char* what;
+  Obstacle obstacle;
+  const char* question;  // the alert's lines on standard output
+  const char* report;    // what Quit leaves on the error stream
+};
+
+constexpr ObstacleCase kObstacles[] = {
+    {"data.txt held", Obstacle::kExportHeld,
+     "Error BASE/2016  Open error: data.txt\n(DOS Error 32)\nQuit (q)  Retry (r)\n",
+     "\r\nError BASE/2016  Open error: data.txt (DOS Error 32)"
+     "\r\nCalled from FOPEN(0)  \r\nCalled from TAVRIN(21)  "},
+    {"data2.txt held", Obstacle::kOldOutputHeld,
+     "Error BASE/2017  Create error: data2.txt\n(DOS Error 32)\nQuit (q)  Retry (r)\n",
+     "\r\nError BASE/2017  Create error: data2.txt (DOS Error 32)"
+     "\r\nCalled from FCREATE(0)  \r\nCalled from TAVRIN(23)  "},
+    {"data2.txt a folder", Obstacle::kOldOutputIsAFolder,
+     "Error BASE/2017  Create error: data2.txt\n(DOS Error 5)\nQuit (q)  Retry (r)\n",
+     "\r\nError BASE/2017  Create error: data2.txt (DOS Error 5)"
+     "\r\nCalled from FCREATE(0)  \r\nCalled from TAVRIN(23)  "},
+};
+
+// data2.txt as an earlier run left it, from another export.
+constexpr std::string_view kOldData2 =
+    "\"J\",\"Old, A\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"An old title\r\n";
+
+class StaleData : public ConversionFailure {
+ protected:
+  void SetUp() override {
+    writeExport(std::string(kColumnTags) + record("New, B; Other, C", "A new title", "S"));
+  }
+  void put(Obstacle o) {
+    fs::remove(work_.path() / "data2.txt");
+    if (o == Obstacle::kOldOutputIsAFolder) {
+      fs::create_directory(work_.path() / "data2.txt");
+      return;
+    }
+    work_.write("data2.txt", kOldData2);
+    held_.emplace(work_.path() / (o == Obstacle::kExportHeld ? "data.txt" : "data2.txt"));
+    ASSERT_TRUE(held_->locked());
+  }
+  void clear(Obstacle o) {
+    if (o == Obstacle::kOldOutputIsAFolder) fs::remove(work_.path() / "data2.txt");
+    held_.reset();
+  }
+  std::optional<HeldFile> held_;
+};
+
+TEST_F(StaleData, QuitLeavesNothingConverted) {
+  for (const ObstacleCase& c : kObstacles) {
+    SCOPED_TRACE(c.what);
+    put(c.obstacle);
+    start(c.question).send("q");
+    const ProgramResult r = run_->finish();
+    clear(c.obstacle);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errors, c.report);
+    if (c.obstacle != Obstacle::kOldOutputIsAFolder) {
+      EXPECT_EQ(read("data2.txt"), kOldData2);
+    }
+    for (const char* name : {"temp.dbf", "tavrin.dbf", "ti.txt", "so.txt", "au.txt", "wos.txt"}) {
+      EXPECT_FALSE(fs::exists(work_.path() / name)) << name;
+    }
+  }
+}
+
+TEST_F(StaleData, RetryOnceTheObstacleIsGoneConvertsAsACleanRun) {
+  TestTempDir clean;
+  clean.write("data.txt", read("data.txt"));
+  ASSERT_EQ(runProgram(clean.path(), aside_.file("clean-stderr"), " ").exitCode, 0);
+  for (const ObstacleCase& c : kObstacles) {
+    SCOPED_TRACE(c.what);
+    put(c.obstacle);
+    start(c.question);
+    clear(c.obstacle);
+    run_->send("r");
+    const ProgramResult r = run_->finish();
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    for (const char* name :
+         {"data2.txt", "temp.dbf", "tavrin.dbf", "ti.txt", "so.txt", "au.txt", "wos.txt"}) {
+      EXPECT_EQ(read(name), clean.read(name)) << name;
+    }
+    EXPECT_EQ(read("au.txt"), "New, B; Other, C\x1A");
+    for (const fs::path name : {"data2.txt", "temp.dbf", "tavrin.dbf"})
+      fs::remove(work_.path() / name);
+  }
+}
+
+// A write of data2.txt that fails part way ends the rewrite in an alert, not in a short
+// file that the import would take for the whole export.
+TEST_F(Conversion, RewriteStoppedByTheFileSizeLimitIsAnError) {
+  std::string exportText(kColumnTags);
+  for (int i = 0; i < 200; ++i) {
+    exportText += record("Author, A", std::string(400, static_cast<char>('a' + i % 26)), "S");
+  }
+  writeExport(exportText);
+  constexpr rlim_t kLimit = 64 * 1024;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  if (saved.rlim_max < kLimit) GTEST_SKIP() << "the hard file-size limit is below the test's";
+  const rlimit limited{kLimit, saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  ProgramRun run(work_.path(), aside_.file("stderr"));
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  run.send(" ");
+  ASSERT_TRUE(run.waitFor("Write error: data2.txt\n(DOS Error 223)\nQuit (q)  Retry (r)\n"));
+  run.send("q");
+  const ProgramResult r = run.finish();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.errors,
+            "\r\nError BASE/2019  Write error: data2.txt (DOS Error 223)"
+            "\r\nCalled from FWRITE(0)  \r\nCalled from TAVRIN(50)  ");
+  EXPECT_EQ(read("data2.txt").size(), kLimit);
+  EXPECT_FALSE(fs::exists(work_.path() / "tavrin.dbf"));
 }
 
 TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
@@ -586,9 +707,8 @@ void expectTableWhole(const std::string& bytes, const char* name) {
   ASSERT_GE(bytes.size(), 32u) << name;
   const std::size_t headerLen = static_cast<std::uint8_t>(bytes[8]) |
                                 static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[9])) << 8;
-  const std::size_t recordLen =
-      static_cast<std::uint8_t>(bytes[10]) |
-      static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[11])) << 8;
+  const std::size_t recordLen = static_cast<std::uint8_t>(bytes[10]) |
+                                static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[11])) << 8;
   EXPECT_EQ(bytes.size(), headerLen + le32(bytes, 4) * recordLen + 1) << name;
   EXPECT_EQ(bytes.back(), '\x1A') << name;
 }
@@ -615,8 +735,7 @@ TEST_F(Conversion, FileSizeLimitDuringTheImportIsAnErrorNotAnEnd) {
   run.send("q");
   const ProgramResult r = run.finish(std::chrono::seconds(30));
   EXPECT_EQ(r.exitCode, 1) << r.errors;
-  EXPECT_EQ(r.errors.rfind("\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 223)", 0),
-            0u)
+  EXPECT_EQ(r.errors.rfind("\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 223)", 0), 0u)
       << r.errors;
   const std::string working = read("tavrin.dbf");
   EXPECT_LE(working.size(), kLimit);

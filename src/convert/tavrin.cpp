@@ -62,8 +62,7 @@ void TAVRIN() {
     proc.setLine(kLineReturn);
     return;
   }
-  const ExportLayout layout = readExportLayout();
-  rewriteExport(proc, layout);
+  const ExportLayout layout = rewriteExport(proc);
   defineWorkingTable(proc, layout);
   writeOutputs(proc);
   closeDown(proc);
