@@ -80,7 +80,7 @@ void convert(std::size_t exportBytes, std::size_t records) {
   const auto t1 = Clock::now();
   tav::defineWorkingTable(proc, layout);
   const auto t2 = Clock::now();
-  tav::writeOutputs(proc);
+  (void)tav::writeOutputs(proc);
   tav::DBCLOSEALL();
   const auto t3 = Clock::now();
   rusage usage{};

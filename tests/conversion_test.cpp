@@ -134,6 +134,43 @@ TEST_F(Conversion, MissingExportLeavesTheFolderAlone) {
             "Press any key to continue... \n");
 }
 
+// A likely export under another name is named after the message, with what to do; a
+// folder of such a name is no export.
+TEST_F(Conversion, MissingExportNamesALikelyOne) {
+  const struct {
+    const char* what;
+    std::vector<const char*> files;
+    std::vector<const char*> folders;
+    std::string hint;  // empty: none
+  } cases[] = {
+      {"nothing like it", {"notes.txt", "data.csv"}, {}, ""},
+      {"hidden extension",
+       {"data.txt.txt"},
+       {},
+       "The folder holds data.txt.txt: rename it to data.txt (its .txt was hidden).\n"},
+      {"saved as the service names it",
+       {"savedrecs (3).txt"},
+       {},
+       "The folder holds savedrecs (3).txt, an export as saved: rename it to data.txt.\n"},
+      {"both: the renamed one first",
+       {"savedrecs.txt", "data.txt.txt"},
+       {},
+       "The folder holds data.txt.txt: rename it to data.txt (its .txt was hidden).\n"},
+      {"folders only", {}, {"data.txt.txt", "savedrecs.txt"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTempDir folder;
+    for (const char* f : c.files) folder.write(f, "PT\tAU\r\n");
+    for (const char* d : c.folders) fs::create_directory(folder.path() / d);
+    const ProgramResult r = runProgram(folder.path(), aside_.file("stderr"), "  ");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.output.ends_with("The file data.txt is missing.\n" + c.hint +
+                                   "Press any key to continue... \n"))
+        << r.output;
+  }
+}
+
 TEST_F(Conversion, EndOfInputAtThePromptCancelsTheRun) {
   const ProgramResult r = run("");
   EXPECT_EQ(r.exitCode, 0);
@@ -273,6 +310,41 @@ TEST_F(Conversion, LongValuesAreCutAtTheFieldWidths) {
                                  "\r\nSO " + std::string(200, 's') + "\r\n\x1A");
 }
 
+// The line after the run counts the records and each kind of value cut at its column
+// width: a value of exactly the width is whole, and the first record, which the import
+// reads twice, counts once.
+TEST_F(Conversion, ClosingLineCountsRecordsAndCutValues) {
+  const std::string all = "ti.txt, so.txt, au.txt and wos.txt";
+  const struct {
+    const char* what;
+    std::vector<std::string> records;
+    std::string line;
+  } cases[] = {
+      {"everything fits",
+       {record(std::string(999, 'a'), std::string(200, 't'), std::string(200, 's'))},
+       "Converted 1 record into " + all + "."},
+      {"one of each kind, and two of one",
+       {record("A", std::string(201, 't'), "S"), record(std::string(1000, 'a'), "T", "S"),
+        record(std::string(1200, 'a'), "T", std::string(250, 's'))},
+       "Converted 3 records into " + all +
+           "; cut to fit their columns: 1 title, 1 source and 2 author strings"
+           " (tavrin --plain keeps complete records)."},
+      {"titles only",
+       {record("A", std::string(300, 't'), "S"), record("A", std::string(300, 't'), "S")},
+       "Converted 2 records into " + all +
+           "; cut to fit their columns: 2 titles (tavrin --plain keeps complete records)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text(kColumnTags);
+    for (const std::string& r : c.records) text += r;
+    writeExport(text);
+    const ProgramResult r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_TRUE(r.output.ends_with("Press any key to continue... \n" + c.line + "\n")) << r.output;
+  }
+}
+
 TEST_F(Conversion, SecondRunWritesEverythingAnew) {
   writeExport(std::string(kColumnTags) + record("First, A", "One", "S1") +
               record("Second, B", "Two", "S2") + record("Third, C", "Three", "S3"));
@@ -382,6 +454,8 @@ TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
   const ProgramResult r = run_->finish();
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_TRUE(fs::is_directory(work_.path() / "ti.txt"));
+  EXPECT_TRUE(r.output.ends_with("\nConverted 1 record into so.txt, au.txt and wos.txt.\n"))
+      << r.output;
   EXPECT_EQ(read("so.txt"), "S\x1A");
   EXPECT_EQ(read("au.txt"), "A, B\x1A");
   EXPECT_EQ(read("wos.txt"),

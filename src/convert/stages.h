@@ -57,7 +57,8 @@ ExportLayout rewriteExport(CallFrame& proc);
 // temp.dbf with its 18 rows, tavrin.dbf made from it, data2.txt imported into it with the
 // layout's field list.
 void defineWorkingTable(CallFrame& proc, const ExportLayout& layout);
-// ti.txt, so.txt, au.txt and wos.txt from the working table.
-void writeOutputs(CallFrame& proc);
+// ti.txt, so.txt, au.txt and wos.txt from the working table; returns the names of those
+// that could be created, in the order written.
+std::vector<std::string> writeOutputs(CallFrame& proc);
 
 }  // namespace tav

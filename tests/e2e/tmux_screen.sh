@@ -216,14 +216,17 @@ styled=$(tm capture-pane -e -p -t e2e | sed -n 14p)
 check "selected option in blue" "yes" "$([[ $styled == *44m\ Quit\ * ]] && echo yes || echo no)"
 check "box in red" "yes" "$([[ $styled == *41m* ]] && echo yes || echo no)"
 check "alert: mouse reporting on" "1 1" "$(mouse_flags)"
-# Retry once the folder is gone: the box is taken down and the run completes.
+# Retry once the folder is gone: the box is taken down and the run completes. Its closing
+# line comes below the screen's last row, which scrolls the screen up by two rows: one
+# for the line, one for the shell's.
 rmdir "$aux/work/temp.dbf"
 tm send-keys -t e2e r
 expect_end "alert, retry" 0
-wait_row 10 "$end_mark"
-check "screen restored after the alert" "${prompt}x" "$(row 9)"
-check "the shell goes on below the prompt" "$end_mark" "$(row 10)"
-check "nothing left of the box" "" "$(for r in 11 12 13 14; do row $r; done | tr -d '\n')"
+wait_row 24 "$end_mark"
+check "screen restored after the alert" "${prompt}x" "$(row 7)"
+check "closing line below the screen" "Converted 1 record into ti.txt, so.txt, au.txt and wos.txt." \
+  "$(row 23)"
+check "nothing left of the box" "" "$(for ((r = 8; r < 23; r++)); do row $r; done | tr -d '\n')"
 check "converted after retry" "yes" "$([[ -s $aux/work/wos.txt ]] && echo yes || echo no)"
 check "after the run: mouse reporting off" "0 0" "$(mouse_flags)"
 

@@ -513,6 +513,27 @@ void bindMousePos(int& row, int& col) {
   col = b.mouseCol;
 }
 
+void bindLastLine(std::string_view text) {
+  PosixBinding& b = posixBinding();
+  if (!b.started) return;
+  if (!b.terminal) {
+    bindPlainText(text, true);
+    return;
+  }
+  // The screen's last row as the terminal now has it: a terminal made smaller since the
+  // start shows only the screen's top part.
+  int rows = b.rows;
+  int cols = b.cols;
+  posixTerminalSize(b, rows, cols);
+  rows = std::min(rows, b.rows);
+  std::string bytes = "\x1b[" + std::to_string(rows) + ";1H\r\n";
+  bytes += kOwnLook;
+  bytes += text;
+  bytes += "\r\n";
+  posixSend(bytes);
+  b.cursorCol = 0;
+}
+
 void bindEnd() {
   PosixBinding& b = posixBinding();
   posixRestoreTerminal(b);
