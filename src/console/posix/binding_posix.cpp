@@ -299,8 +299,8 @@ bool posixStartTerminal(PosixBinding& b, std::string& failText) {
   posixSignalState().resized.store(false);
   // Line breaks scroll what the terminal showed into its history instead of drawing over
   // it; the program clears the screen before it shows anything.
-  std::string hello(static_cast<std::size_t>(b.rows), '\n');
-  hello.insert(0, "\r");
+  std::string hello(1, '\r');
+  hello.append(static_cast<std::size_t>(b.rows), '\n');
   posixSend(hello);
   return true;
 }
