@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -107,6 +108,18 @@ class Conversion : public ::testing::Test {
     std::string out(s.substr(0, width));
     out.resize(width, ' ');
     return out;
+  }
+
+  // Starts a run whose files may grow to `limit` bytes (ulimit -f); none when the hard
+  // limit is lower. This process keeps the limit only while it starts the run.
+  std::unique_ptr<ProgramRun> startWithFileSizeLimit(rlim_t limit) {
+    rlimit saved{};
+    if (::getrlimit(RLIMIT_FSIZE, &saved) != 0 || saved.rlim_max < limit) return nullptr;
+    const rlimit limited{limit, saved.rlim_max};
+    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) return nullptr;
+    auto run = std::make_unique<ProgramRun>(work_.path(), aside_.file("stderr"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    return run;
   }
 
   TestTempDir work_;
@@ -583,17 +596,12 @@ TEST_F(Conversion, RewriteStoppedByTheFileSizeLimitIsAnError) {
   }
   writeExport(exportText);
   constexpr rlim_t kLimit = 64 * 1024;
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  if (saved.rlim_max < kLimit) GTEST_SKIP() << "the hard file-size limit is below the test's";
-  const rlimit limited{kLimit, saved.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  ProgramRun run(work_.path(), aside_.file("stderr"));
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  run.send(" ");
-  ASSERT_TRUE(run.waitFor("Write error: data2.txt\n(DOS Error 223)\nQuit (q)  Retry (r)\n"));
-  run.send("q");
-  const ProgramResult r = run.finish();
+  const std::unique_ptr<ProgramRun> run = startWithFileSizeLimit(kLimit);
+  if (!run) GTEST_SKIP() << "the hard file-size limit is below the test's";
+  run->send(" ");
+  ASSERT_TRUE(run->waitFor("Write error: data2.txt\n(DOS Error 223)\nQuit (q)  Retry (r)\n"));
+  run->send("q");
+  const ProgramResult r = run->finish();
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.errors,
             "\r\nError BASE/2019  Write error: data2.txt (DOS Error 223)"
@@ -796,18 +804,12 @@ TEST_F(Conversion, FileSizeLimitDuringTheImportIsAnErrorNotAnEnd) {
     exportText += record("Author, A", "Title " + std::to_string(i), "S");
   writeExport(exportText);
   constexpr rlim_t kLimit = 64 * 1024;
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  if (saved.rlim_max < kLimit) GTEST_SKIP() << "the hard file-size limit is below the test's";
-  // The program inherits the limit; this process keeps it only while it starts the run.
-  const rlimit limited{kLimit, saved.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  ProgramRun run(work_.path(), aside_.file("stderr"));
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  run.send(" ");
-  ASSERT_TRUE(run.waitFor("Quit (q)", std::chrono::seconds(60)));
-  run.send("q");
-  const ProgramResult r = run.finish(std::chrono::seconds(30));
+  const std::unique_ptr<ProgramRun> run = startWithFileSizeLimit(kLimit);
+  if (!run) GTEST_SKIP() << "the hard file-size limit is below the test's";
+  run->send(" ");
+  ASSERT_TRUE(run->waitFor("Quit (q)", std::chrono::seconds(60)));
+  run->send("q");
+  const ProgramResult r = run->finish(std::chrono::seconds(30));
   EXPECT_EQ(r.exitCode, 1) << r.errors;
   EXPECT_EQ(r.errors.rfind("\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 223)", 0), 0u)
       << r.errors;
