@@ -219,6 +219,9 @@ check "read-only data2.txt: options" "Quit    Retry" "$(row 13 | sed 's/^ *//')"
 chmod u+w "$dir/data2.txt"
 tm send-keys -t e2e r
 expect_end "read-only data2.txt, retry" "$dir" 0 60
+check "read-only data2.txt, retry: the closing line" \
+  "Converted 1 record into ti.txt, so.txt, au.txt and wos.txt." \
+  "$(tm capture-pane -p -J -t e2e | grep -F 'Converted ' | sed 's/[[:space:]]*$//')"
 for out in "${outputs[@]}"; do
   check "read-only data2.txt, retry: $out as a clean run on Linux" same \
     "$(cmp -s "$scratch/linux-stale/$out" "$dir/$out" && echo same || echo differs)"
