@@ -76,12 +76,11 @@ void convert(std::size_t exportBytes, std::size_t records) {
   tav::ERRORSYS();
   tav::CallFrame proc("TAVRIN");
   const auto t0 = Clock::now();
-  const tav::ExportLayout layout = tav::readExportLayout();
-  tav::rewriteExport(proc, layout);
+  const tav::ExportLayout layout = tav::rewriteExport(proc);
   const auto t1 = Clock::now();
   tav::defineWorkingTable(proc, layout);
   const auto t2 = Clock::now();
-  tav::writeOutputs(proc);
+  (void)tav::writeOutputs(proc);
   tav::DBCLOSEALL();
   const auto t3 = Clock::now();
   rusage usage{};

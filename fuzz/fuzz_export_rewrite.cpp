@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.write("data.txt", bytesOf(data, size));
   run([&run] {
     CallFrame proc("TAVRIN");
-    const ExportLayout layout = readExportLayout();
-    rewriteExport(proc, layout);
+    rewriteExport(proc);
     // Every piece has its tabs replaced and its bytes 254 and 255 dropped, whatever the
     // export's encoding and wherever its pieces are cut.
     const std::string out = run.read("data2.txt");

@@ -12,6 +12,8 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
+# Closed to other users, as a clone in root's home is: the test command must pass there.
+chmod 700 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 regex=${TAVRIN_SETUP_CTEST_REGEX:-^CommandLine}
 

@@ -36,3 +36,8 @@ step_convert() {
 }
 
 steps_run "$@"
+if [[ $# -eq 0 || " $* " == *" convert "* ]]; then
+  echo "== done: build-example/tavrin converted examples/data.txt in build-example/example-run/. Next: run build-example/tavrin in a folder that holds your data.txt, or bash scripts/test.sh to build and run every test."
+else
+  echo "== done: $* passed. Next: bash scripts/run-example.sh builds the program and converts the sample."
+fi

@@ -77,8 +77,11 @@ step_wine() (
     return 1
   fi
   [[ $rc -eq 0 ]] || return 0
-  wine_run build-win/tavrin_tests.exe --gtest_brief=1
-  mkdir "$dir/e2e"
+  # That user may not reach the clone (one in a folder closed to others): what wine runs
+  # and reads is copied where it can.
+  mkdir "$dir/bin" "$dir/e2e"
+  cp build-win/tavrin_tests.exe "$dir/bin/"
+  (cd "$dir/bin" && wine_run ./tavrin_tests.exe --gtest_brief=1)
   bash tests/e2e/wine_screens.sh build/tavrin build-win tests/data/realdata "$dir/e2e"
 )
 
@@ -94,3 +97,8 @@ step_fuzz() {
 }
 
 steps_run "$@"
+if [[ $# -eq 0 ]]; then
+  echo "== done: every step passed; the program is build/tavrin (on Windows build-win/tavrin.exe). Next: run build/tavrin in a folder that holds your data.txt (README.md, \"Converting your own export\")."
+else
+  echo "== done: $* passed. Next: bash scripts/test.sh runs every step; build/tavrin converts the data.txt of the folder it runs in."
+fi

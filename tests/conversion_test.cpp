@@ -1,4 +1,6 @@
 // End to end: the built program converts exports in a scratch folder, with keys piped in.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +121,18 @@ class Conversion : public ::testing::Test {
                 "verify_asan_link_order=0"};
   }
 
+  // Starts a run whose files may grow to `limit` bytes (ulimit -f); none when the hard
+  // limit is lower. This process keeps the limit only while it starts the run.
+  std::unique_ptr<ProgramRun> startWithFileSizeLimit(rlim_t limit) {
+    rlimit saved{};
+    if (::getrlimit(RLIMIT_FSIZE, &saved) != 0 || saved.rlim_max < limit) return nullptr;
+    const rlimit limited{limit, saved.rlim_max};
+    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) return nullptr;
+    auto run = std::make_unique<ProgramRun>(work_.path(), aside_.file("stderr"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    return run;
+  }
+
   TestTempDir work_;
   TestTempDir aside_;
 };
@@ -149,6 +165,43 @@ TEST_F(Conversion, MissingExportLeavesTheFolderAlone) {
             "Press any key to continue... \n"
             "The file data.txt is missing.\n"
             "Press any key to continue... \n");
+}
+
+// A likely export under another name is named after the message, with what to do; a
+// folder of such a name is no export.
+TEST_F(Conversion, MissingExportNamesALikelyOne) {
+  const struct {
+    const char* what;
+    std::vector<const char*> files;
+    std::vector<const char*> folders;
+    std::string hint;  // empty: none
+  } cases[] = {
+      {"nothing like it", {"notes.txt", "data.csv"}, {}, ""},
+      {"hidden extension",
+       {"data.txt.txt"},
+       {},
+       "The folder holds data.txt.txt: rename it to data.txt (its .txt was hidden).\n"},
+      {"saved as the service names it",
+       {"savedrecs (3).txt"},
+       {},
+       "The folder holds savedrecs (3).txt, an export as saved: rename it to data.txt.\n"},
+      {"both: the renamed one first",
+       {"savedrecs.txt", "data.txt.txt"},
+       {},
+       "The folder holds data.txt.txt: rename it to data.txt (its .txt was hidden).\n"},
+      {"folders only", {}, {"data.txt.txt", "savedrecs.txt"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTempDir folder;
+    for (const char* f : c.files) folder.write(f, "PT\tAU\r\n");
+    for (const char* d : c.folders) fs::create_directory(folder.path() / d);
+    const ProgramResult r = runProgram(folder.path(), aside_.file("stderr"), "  ");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.output.ends_with("The file data.txt is missing.\n" + c.hint +
+                                   "Press any key to continue... \n"))
+        << r.output;
+  }
 }
 
 // A script whose input ends before the key the run waits for must not take a run that
@@ -321,6 +374,41 @@ TEST_F(Conversion, LongValuesAreCutAtTheFieldWidths) {
                                  "\r\nSO " + std::string(200, 's') + "\r\n\x1A");
 }
 
+// The line after the run counts the records and each kind of value cut at its column
+// width: a value of exactly the width is whole, and the first record, which the import
+// reads twice, counts once.
+TEST_F(Conversion, ClosingLineCountsRecordsAndCutValues) {
+  const std::string all = "ti.txt, so.txt, au.txt and wos.txt";
+  const struct {
+    const char* what;
+    std::vector<std::string> records;
+    std::string line;
+  } cases[] = {
+      {"everything fits",
+       {record(std::string(999, 'a'), std::string(200, 't'), std::string(200, 's'))},
+       "Converted 1 record into " + all + "."},
+      {"one of each kind, and two of one",
+       {record("A", std::string(201, 't'), "S"), record(std::string(1000, 'a'), "T", "S"),
+        record(std::string(1200, 'a'), "T", std::string(250, 's'))},
+       "Converted 3 records into " + all +
+           "; cut to fit their columns: 1 title, 1 source and 2 author strings"
+           " (tavrin --plain keeps complete records)."},
+      {"titles only",
+       {record("A", std::string(300, 't'), "S"), record("A", std::string(300, 't'), "S")},
+       "Converted 2 records into " + all +
+           "; cut to fit their columns: 2 titles (tavrin --plain keeps complete records)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text(kColumnTags);
+    for (const std::string& r : c.records) text += r;
+    writeExport(text);
+    const ProgramResult r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_TRUE(r.output.ends_with("Press any key to continue... \n" + c.line + "\n")) << r.output;
+  }
+}
+
 TEST_F(Conversion, SecondRunWritesEverythingAnew) {
   writeExport(std::string(kColumnTags) + record("First, A", "One", "S1") +
               record("Second, B", "Two", "S2") + record("Third, C", "Three", "S3"));
@@ -352,11 +440,11 @@ TEST_F(Conversion, TableHeadersCarryTodaysDate) {
 class ConversionFailure : public Conversion {
  protected:
   // Starts a run, gives the first key once the prompt is up, waits until the alert asks.
-  ProgramRun& start() {
+  ProgramRun& start(std::string_view question = kQuitRetryDefault) {
     run_ = std::make_unique<ProgramRun>(work_.path(), aside_.file("stderr"));
     EXPECT_TRUE(run_->waitFor(kPrompt));
     run_->send(" ");
-    EXPECT_TRUE(run_->waitFor(kQuitRetryDefault));
+    EXPECT_TRUE(run_->waitFor(question));
     return *run_;
   }
   std::unique_ptr<ProgramRun> run_;
@@ -430,33 +518,147 @@ TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
   const ProgramResult r = run_->finish();
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_TRUE(fs::is_directory(work_.path() / "ti.txt"));
+  EXPECT_TRUE(r.output.ends_with("\nConverted 1 record into so.txt, au.txt and wos.txt.\n"))
+      << r.output;
   EXPECT_EQ(read("so.txt"), "S\x1A");
   EXPECT_EQ(read("au.txt"), "A, B\x1A");
   EXPECT_EQ(read("wos.txt"),
             std::string(kHeader) + "\r\nVR 1.0\r\n\r\nPT J\r\nAU A, B\r\nTI T\r\nSO S\r\n\x1A");
 }
 
-// The rewritten export that another run holds cannot be imported, and the run says so
-// instead of converting nothing: the alert asks, and the end of input answers Quit.
-TEST_F(Conversion, RewrittenExportHeldByAnotherProgramIsReported) {
-  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
-  work_.write("data2.txt", "held");
-  // flock(1) holds the file exclusively, as another run of this program would. It waits
-  // for the lock, makes a file once it holds it, and becomes the holder's sleep (no fork),
-  // so that its number is the one to end.
-  const std::string held = aside_.file("held");
-  const std::string holder = "flock -x -F " + work_.file("data2.txt") + " sh -c 'touch " + held +
-                             " && exec sleep 60' </dev/null >/dev/null 2>&1 & echo $! > " +
-                             aside_.file("holder.pid");
-  ASSERT_EQ(std::system(holder.c_str()), 0);
-  for (int i = 0; i < 6000 && !fs::exists(held); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(fs::exists(held)) << "the holder never took its lock";
-  const ProgramResult r = run();
-  std::system(("kill $(cat " + aside_.file("holder.pid") + ")").c_str());
-  EXPECT_EQ(r.exitCode, 1) << r.errors;
-  EXPECT_NE(r.errors.find("data2.txt (DOS Error 32)"), std::string::npos) << r.errors;
-  EXPECT_EQ(read("data2.txt"), "held");
-  EXPECT_FALSE(fs::exists(work_.path() / "wos.txt"));
+// Holds a file as another program would, with a whole-file lock, until released.
+class HeldFile {
+ public:
+  explicit HeldFile(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~HeldFile() { release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool locked() const { return locked_; }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+// What stands in the way of the export rewrite, and what the alert and the report say.
+enum class Obstacle { kExportHeld, kOldOutputHeld, kOldOutputIsAFolder };
+
+struct ObstacleCase {
+  const char* what;
+  Obstacle obstacle;
+  const char* question;  // the alert's lines on standard output
+  const char* report;    // what Quit leaves on the error stream
+};
+
+constexpr ObstacleCase kObstacles[] = {
+    {"data.txt held", Obstacle::kExportHeld,
+     "Error BASE/2016  Open error: data.txt\n(DOS Error 32)\nQuit (q)  Retry (r)\n",
+     "\r\nError BASE/2016  Open error: data.txt (DOS Error 32)"
+     "\r\nCalled from FOPEN(0)  \r\nCalled from TAVRIN(21)  "},
+    {"data2.txt held", Obstacle::kOldOutputHeld,
+     "Error BASE/2017  Create error: data2.txt\n(DOS Error 32)\nQuit (q)  Retry (r)\n",
+     "\r\nError BASE/2017  Create error: data2.txt (DOS Error 32)"
+     "\r\nCalled from FCREATE(0)  \r\nCalled from TAVRIN(23)  "},
+    {"data2.txt a folder", Obstacle::kOldOutputIsAFolder,
+     "Error BASE/2017  Create error: data2.txt\n(DOS Error 5)\nQuit (q)  Retry (r)\n",
+     "\r\nError BASE/2017  Create error: data2.txt (DOS Error 5)"
+     "\r\nCalled from FCREATE(0)  \r\nCalled from TAVRIN(23)  "},
+};
+
+// data2.txt as an earlier run left it, from another export.
+constexpr std::string_view kOldData2 =
+    "\"J\",\"Old, A\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"An old title\r\n";
+
+class StaleData : public ConversionFailure {
+ protected:
+  void SetUp() override {
+    writeExport(std::string(kColumnTags) + record("New, B; Other, C", "A new title", "S"));
+  }
+  void put(Obstacle o) {
+    fs::remove(work_.path() / "data2.txt");
+    if (o == Obstacle::kOldOutputIsAFolder) {
+      fs::create_directory(work_.path() / "data2.txt");
+      return;
+    }
+    work_.write("data2.txt", kOldData2);
+    held_.emplace(work_.path() / (o == Obstacle::kExportHeld ? "data.txt" : "data2.txt"));
+    ASSERT_TRUE(held_->locked());
+  }
+  void clear(Obstacle o) {
+    if (o == Obstacle::kOldOutputIsAFolder) fs::remove(work_.path() / "data2.txt");
+    held_.reset();
+  }
+  std::optional<HeldFile> held_;
+};
+
+TEST_F(StaleData, QuitLeavesNothingConverted) {
+  for (const ObstacleCase& c : kObstacles) {
+    SCOPED_TRACE(c.what);
+    put(c.obstacle);
+    start(c.question).send("q");
+    const ProgramResult r = run_->finish();
+    clear(c.obstacle);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errors, c.report);
+    if (c.obstacle != Obstacle::kOldOutputIsAFolder) {
+      EXPECT_EQ(read("data2.txt"), kOldData2);
+    }
+    for (const char* name : {"temp.dbf", "tavrin.dbf", "ti.txt", "so.txt", "au.txt", "wos.txt"}) {
+      EXPECT_FALSE(fs::exists(work_.path() / name)) << name;
+    }
+  }
+}
+
+TEST_F(StaleData, RetryOnceTheObstacleIsGoneConvertsAsACleanRun) {
+  TestTempDir clean;
+  clean.write("data.txt", read("data.txt"));
+  ASSERT_EQ(runProgram(clean.path(), aside_.file("clean-stderr"), " ").exitCode, 0);
+  for (const ObstacleCase& c : kObstacles) {
+    SCOPED_TRACE(c.what);
+    put(c.obstacle);
+    start(c.question);
+    clear(c.obstacle);
+    run_->send("r");
+    const ProgramResult r = run_->finish();
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    for (const char* name :
+         {"data2.txt", "temp.dbf", "tavrin.dbf", "ti.txt", "so.txt", "au.txt", "wos.txt"}) {
+      EXPECT_EQ(read(name), clean.read(name)) << name;
+    }
+    EXPECT_EQ(read("au.txt"), "New, B; Other, C\x1A");
+    for (const fs::path name : {"data2.txt", "temp.dbf", "tavrin.dbf"})
+      fs::remove(work_.path() / name);
+  }
+}
+
+// A write of data2.txt that fails part way ends the rewrite in an alert, not in a short
+// file that the import would take for the whole export.
+TEST_F(Conversion, RewriteStoppedByTheFileSizeLimitIsAnError) {
+  std::string exportText(kColumnTags);
+  for (int i = 0; i < 200; ++i) {
+    exportText += record("Author, A", std::string(400, static_cast<char>('a' + i % 26)), "S");
+  }
+  writeExport(exportText);
+  constexpr rlim_t kLimit = 64 * 1024;
+  const std::unique_ptr<ProgramRun> run = startWithFileSizeLimit(kLimit);
+  if (!run) GTEST_SKIP() << "the hard file-size limit is below the test's";
+  run->send(" ");
+  ASSERT_TRUE(run->waitFor("Write error: data2.txt\n(DOS Error 223)\nQuit (q)  Retry (r)\n"));
+  run->send("q");
+  const ProgramResult r = run->finish();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.errors,
+            "\r\nError BASE/2019  Write error: data2.txt (DOS Error 223)"
+            "\r\nCalled from FWRITE(0)  \r\nCalled from TAVRIN(50)  ");
+  EXPECT_EQ(read("data2.txt").size(), kLimit);
+  EXPECT_FALSE(fs::exists(work_.path() / "tavrin.dbf"));
 }
 
 TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
@@ -628,9 +830,8 @@ void expectTableWhole(const std::string& bytes, const char* name) {
   ASSERT_GE(bytes.size(), 32u) << name;
   const std::size_t headerLen = static_cast<std::uint8_t>(bytes[8]) |
                                 static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[9])) << 8;
-  const std::size_t recordLen =
-      static_cast<std::uint8_t>(bytes[10]) |
-      static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[11])) << 8;
+  const std::size_t recordLen = static_cast<std::uint8_t>(bytes[10]) |
+                                static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[11])) << 8;
   EXPECT_EQ(bytes.size(), headerLen + le32(bytes, 4) * recordLen + 1) << name;
   EXPECT_EQ(bytes.back(), '\x1A') << name;
 }
@@ -644,21 +845,14 @@ TEST_F(Conversion, FileSizeLimitDuringTheImportIsAnErrorNotAnEnd) {
     exportText += record("Author, A", "Title " + std::to_string(i), "S");
   writeExport(exportText);
   constexpr rlim_t kLimit = 64 * 1024;
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  if (saved.rlim_max < kLimit) GTEST_SKIP() << "the hard file-size limit is below the test's";
-  // The program inherits the limit; this process keeps it only while it starts the run.
-  const rlimit limited{kLimit, saved.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  ProgramRun run(work_.path(), aside_.file("stderr"));
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  run.send(" ");
-  ASSERT_TRUE(run.waitFor("Quit (q)", std::chrono::seconds(60)));
-  run.send("q");
-  const ProgramResult r = run.finish(std::chrono::seconds(30));
+  const std::unique_ptr<ProgramRun> run = startWithFileSizeLimit(kLimit);
+  if (!run) GTEST_SKIP() << "the hard file-size limit is below the test's";
+  run->send(" ");
+  ASSERT_TRUE(run->waitFor("Quit (q)", std::chrono::seconds(60)));
+  run->send("q");
+  const ProgramResult r = run->finish(std::chrono::seconds(30));
   EXPECT_EQ(r.exitCode, 1) << r.errors;
-  EXPECT_EQ(r.errors.rfind("\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 223)", 0),
-            0u)
+  EXPECT_EQ(r.errors.rfind("\r\nError DBFNTX/1011  Write error: tavrin.dbf (DOS Error 223)", 0), 0u)
       << r.errors;
   const std::string working = read("tavrin.dbf");
   EXPECT_LE(working.size(), kLimit);

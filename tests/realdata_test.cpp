@@ -85,6 +85,7 @@ std::size_t recordGroups(const std::string& wos) {
 // The files one conversion of an export leaves.
 struct Converted {
   std::string table, ti, so, au, wos, readerView;
+  std::string output;  // what the run wrote to standard output
 };
 
 // Converts every export once, in a folder of its own.
@@ -98,9 +99,15 @@ class RealExports : public ::testing::Test {
       const ProgramResult r = runProgram(work.path(), aside.file("stderr"), " ");
       EXPECT_EQ(r.exitCode, 0) << e.file << r.errors;
       EXPECT_EQ(r.errors, "") << e.file;
-      Converted c{work.read("tavrin.dbf"), work.read("ti.txt"),  work.read("so.txt"),
-                  work.read("au.txt"),     work.read("wos.txt"), ""};
+      Converted c{work.read("tavrin.dbf"),
+                  work.read("ti.txt"),
+                  work.read("so.txt"),
+                  work.read("au.txt"),
+                  work.read("wos.txt"),
+                  "",
+                  ""};
       c.readerView = dbfReaderView(work.file("tavrin.dbf"), aside.file("reader"));
+      c.output = r.output;
       (*converted_)[e.file] = std::move(c);
     }
   }
@@ -191,6 +198,58 @@ TEST_F(RealExports, FirstAndLastRecordsHoldTheirAuthorsTitleAndSource) {
           << "record " << record;
     }
   }
+}
+
+// The run's last line counts the records and the values cut at their column widths,
+// as counted here from the export: a value ends at its first double quote, as the
+// import reads it.
+TEST_F(RealExports, ClosingLineCountsTheRecordsAndTheCutValues) {
+  std::size_t titlesCut = 0, authorsCut = 0;
+  for (const RealExport& e : kExports) {
+    if (e.kind != Kind::kUtf8 && e.kind != Kind::kAsciiUtf16Mac) continue;
+    SCOPED_TRACE(e.file);
+    std::vector<std::string> lines = exportLines(slurp(kRealData / e.file), e.kind);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    const std::vector<std::string> tags = split(lines[0], "\t");
+    const auto cut = [&](std::string_view tag, std::size_t width) {
+      const auto column =
+          static_cast<std::size_t>(std::find(tags.begin(), tags.end(), tag) - tags.begin());
+      std::size_t n = 0;
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string value = split(lines[i], "\t").at(column);
+        n += value.substr(0, value.find('"')).size() > width ? 1 : 0;
+      }
+      return n;
+    };
+    const std::size_t titles = cut("TI", 200), sources = cut("SO", 200), authors = cut("AU", 999);
+    titlesCut += titles;
+    authorsCut += authors;
+    std::vector<std::string> kinds;
+    if (titles > 0) kinds.push_back(std::to_string(titles) + (titles == 1 ? " title" : " titles"));
+    if (sources > 0)
+      kinds.push_back(std::to_string(sources) + (sources == 1 ? " source" : " sources"));
+    if (authors > 0) {
+      kinds.push_back(std::to_string(authors) +
+                      (authors == 1 ? " author string" : " author strings"));
+    }
+    std::string expected = "Converted " + std::to_string(e.records) +
+                           " records into ti.txt, so.txt, au.txt and wos.txt";
+    if (kinds.empty()) {
+      expected += ".";
+    } else {
+      expected += "; cut to fit their columns: ";
+      for (std::size_t i = 0; i < kinds.size(); ++i) {
+        expected += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
+      }
+      expected += " (tavrin --plain keeps complete records).";
+    }
+    const std::string& out = of(e.file).output;
+    EXPECT_TRUE(out.ends_with("\n" + expected + "\n"))
+        << out.substr(out.rfind('\n', out.size() - 2));
+  }
+  // The exports hold cut titles and author strings, so the counts are put to the test.
+  EXPECT_GT(titlesCut, 0u);
+  EXPECT_GT(authorsCut, 0u);
 }
 
 TEST_F(RealExports, Utf16AndUtf8ExportsOfTheSameRecordsGiveTheSameFiles) {

@@ -36,13 +36,13 @@ bool posixEntryIsRegular(const dirent& entry, const std::string& dir) {
   }
 }
 
-bool posixSearchDirectory(const std::string& dir, std::string_view pattern) {
+std::optional<std::string> posixSearchDirectory(const std::string& dir, std::string_view pattern) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return false;
-  bool found = false;
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::string> found;
   while (const dirent* entry = ::readdir(d)) {
     if (fsWildMatch(pattern, entry->d_name) && posixEntryIsRegular(*entry, dir)) {
-      found = true;
+      found = entry->d_name;
       break;
     }
   }
@@ -52,14 +52,17 @@ bool posixSearchDirectory(const std::string& dir, std::string_view pattern) {
 
 }  // namespace
 
-bool fsFindFile(std::string_view name) {
+bool fsFindFile(std::string_view name) { return fsFindFirst(name).has_value(); }
+
+std::optional<std::string> fsFindFirst(std::string_view name) {
   const std::size_t slash = name.rfind('/');
   const std::string dir(slash == std::string_view::npos ? std::string_view{}
                                                         : name.substr(0, slash + 1));
   const std::string_view pattern = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  if (pattern.empty()) return false;
+  if (pattern.empty()) return std::nullopt;
   if (pattern.find_first_of("*?") == std::string_view::npos) {
-    return posixIsRegular(std::string(name));
+    if (!posixIsRegular(std::string(name))) return std::nullopt;
+    return std::string(pattern);
   }
   return posixSearchDirectory(dir, pattern);
 }

@@ -21,16 +21,18 @@ constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
 
 }  // namespace
 
-bool fsFindFile(std::string_view name) {
+bool fsFindFile(std::string_view name) { return fsFindFirst(name).has_value(); }
+
+std::optional<std::string> fsFindFirst(std::string_view name) {
   const std::wstring wide = win32WideName(name);
-  if (wide.empty()) return false;
+  if (wide.empty()) return std::nullopt;
   WIN32_FIND_DATAW entry{};
   const HANDLE search = ::FindFirstFileW(wide.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  bool found = false;
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<std::string> found;
   do {
     if ((entry.dwFileAttributes & kNotAFile) == 0) {
-      found = true;
+      found = win32NarrowName(entry.cFileName);
       break;
     }
   } while (::FindNextFileW(search, &entry));

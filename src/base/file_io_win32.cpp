@@ -114,6 +114,16 @@ std::wstring win32WideName(std::string_view name) {
   return wide;
 }
 
+std::string win32NarrowName(std::wstring_view name) {
+  if (name.empty()) return {};
+  const int size = static_cast<int>(name.size());
+  const int n = ::WideCharToMultiByte(CP_ACP, 0, name.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string narrow(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, name.data(), size, narrow.data(), n, nullptr, nullptr);
+  return narrow;
+}
+
 FileHandle fsOpen(std::string_view name, std::uint16_t mode) {
   DWORD access = 0;
   switch (mode & kAccessMask) {

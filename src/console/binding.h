@@ -71,6 +71,9 @@ bool bindReadBack(std::string_view written, ScreenImage& image);
 void bindBell();
 // The screen position of the last mouse event the key reader reported.
 void bindMousePos(int& row, int& col);
+// The run's last line of text, written below the screen's last row, where the next prompt
+// follows it; in a binding that draws no screen, on standard output. Call before bindEnd.
+void bindLastLine(std::string_view text);
 // Gives the console back as it was found. Safe after a failed or partial start.
 void bindEnd();
 // The last step of a run, after bindEnd: when the console was made for this program

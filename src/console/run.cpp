@@ -23,6 +23,7 @@ namespace {
 
 struct RunState {
   RunCloser closeTables = nullptr;
+  std::string lastLine;
 };
 
 RunState& state() {
@@ -84,8 +85,11 @@ void endStep(Step step) {
 
 }  // namespace
 
+void runLastLine(std::string line) { state().lastLine = std::move(line); }
+
 void runStart() {
   settingsInit();
+  state().lastLine.clear();
   breakReset();
   errReset();
   errSetFatal(unrecoverable);
@@ -99,7 +103,14 @@ RunCloser runOnCloseTables(RunCloser closer) { return std::exchange(state().clos
 int runEnd() {
   if (RunCloser close = state().closeTables) endStep(close);
   memvarClear();
-  endStep([] { scrClose(); });
+  endStep([] {
+    if (state().lastLine.empty()) return scrClose();
+    // No refresh may follow the line: it would take the cursor back onto the screen.
+    scrFlush();
+    bindLastLine(state().lastLine);
+    bindEnd();
+    scrEnd();
+  });
   endStep([] { altClose(); });
   settingsRelease();
   breakCloseDownDone();

@@ -1,6 +1,8 @@
 // The start and the end of a run: the order in which the run-time comes up and goes down.
 #pragma once
 
+#include <string>
+
 namespace tav {
 
 // Start, in order: the settings take their defaults, the console binding starts and
@@ -18,5 +20,9 @@ RunCloser runOnCloseTables(RunCloser closer);
 // the error level, which is the exit code, or 128 + the signal when a termination signal
 // ended the run (endSignal). Quit and cancel take this road too.
 int runEnd();
+
+// A line for the user once the run is over (empty: none): runEnd writes it below the
+// screen, after every table is closed, before the console is given back.
+void runLastLine(std::string line);
 
 }  // namespace tav

@@ -1,6 +1,10 @@
 // The export rewrite: data.txt, tab-separated, to data2.txt, comma/quote delimited, piece by piece.
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
+#include "base/call_stack.h"
+#include "base/error.h"
 #include "base/file_io.h"
 #include "base/file_ops.h"
 #include "base/text.h"
@@ -51,13 +55,71 @@ struct Texts {
   Value empty{""};
 };
 
+// Sub codes of the rewrite's own file errors.
+constexpr int kSubOpen = 2016;
+constexpr int kSubCreate = 2017;
+constexpr int kSubRead = 2018;
+constexpr int kSubWrite = 2019;
+
+// A failed file step of the rewrite, raised as a run-time error with FERROR's code.
+// Retry and Quit only: a run that went on past the step would convert what an earlier
+// export left in data2.txt, or nothing, and end as if it had worked.
+class StepFailure {
+ public:
+  StepFailure(std::string_view operation, int genCode, int subCode, std::string_view file)
+      : operation_(operation), rec_(errNew("BASE", genCode, subCode, kCanRetry)) {
+    rec_.fileName = file;
+  }
+  // Returns when the answer is retry; Quit ends the run. One record serves every try,
+  // so that its count of tries goes up.
+  void raise() {
+    const CallFrame frame(operation_);
+    rec_.osCode = static_cast<int>(FERROR().integer());
+    errLaunch(rec_);
+  }
+
+ private:
+  std::string_view operation_;
+  ErrorRecord rec_;
+};
+
+// FREAD that tells a failed read from the end of the export: the failure is raised, and
+// retry reads again from where the failed read began.
+Value readPiece(const Value& handle, Value& piece, int count) {
+  Value got = FREAD(handle, &piece, Value(count));
+  if (got.integer() != 0 || FERROR().integer() == 0) return got;
+  StepFailure failure("FREAD", kGenRead, kSubRead, "data.txt");
+  do {
+    failure.raise();
+    got = FREAD(handle, &piece, Value(count));
+  } while (got.integer() == 0 && FERROR().integer() != 0);
+  return got;
+}
+
+// FWRITE of the first `count` bytes of the text (all of it when absent) that does not
+// stop short: a failure is raised, and retry writes the bytes not yet written.
+void writePiece(const Value& handle, const Value& text, std::optional<std::int64_t> count = {}) {
+  const auto size = static_cast<std::int64_t>(text.text().size());
+  const std::int64_t wanted = count ? std::min(*count, size) : size;
+  std::int64_t done =
+      count ? FWRITE(handle, text, Value(*count)).integer() : FWRITE(handle, text).integer();
+  if (done >= wanted) return;
+  StepFailure failure("FWRITE", kGenWrite, kSubWrite, "data2.txt");
+  while (done < wanted) {
+    failure.raise();
+    const Value rest(text.text().substr(static_cast<std::size_t>(done),
+                                        static_cast<std::size_t>(wanted - done)));
+    done += FWRITE(handle, rest).integer();
+  }
+}
+
 // Raw bytes taken from the export per read while decoding; the decoded bytes not yet
 // handed out stay below twice this, whatever the export's size.
 constexpr std::size_t kRawChunk = 4096;
 
 // The export read through the decoder, piece by piece: each read fills the piece from its
 // first byte with as many decoded bytes as it holds, fewer only at the end of the export,
-// as a read of the raw file would. A read that fails ends the export there.
+// as a read of the raw file would.
 class DecodedPieces {
  public:
   Value read(const Value& handle, Value& piece);
@@ -75,7 +137,7 @@ Value DecodedPieces::read(const Value& handle, Value& piece) {
   while (decoded_.size() - handedOut_ < into.size() && !ended_) {
     decoded_.erase(0, handedOut_);
     handedOut_ = 0;
-    const std::int64_t got = FREAD(handle, &raw_, Value(static_cast<int>(kRawChunk))).integer();
+    const std::int64_t got = readPiece(handle, raw_, static_cast<int>(kRawChunk)).integer();
     if (got <= 0) {
       decoder_.finish(decoded_);
       ended_ = true;
@@ -90,43 +152,63 @@ Value DecodedPieces::read(const Value& handle, Value& piece) {
   return Value(static_cast<std::int64_t>(n));
 }
 
-}  // namespace
-
-ExportLayout readExportLayout() {
+// Reads the start of the export, decoded, up to its first LF, and puts the file back at
+// its start for the rewrite.
+ExportLayout readExportLayout(const Value& handle) {
   ExportLayout layout;
-  const FileHandle h = fsOpen("data.txt", OPEN_READ);
-  if (h == kNoFile) return layout;
   ExportDecoder decoder;
   std::string head;
-  char raw[kRawChunk];
+  Value raw(std::string(kRawChunk, ' '));
   // Up to the first LF, or far enough to know there is none within the limit.
   while (head.find('\n') == std::string::npos && head.size() < kTagLineLimit) {
-    const std::uint32_t got = fsRead(h, raw, sizeof raw);
+    const auto got = static_cast<std::size_t>(readPiece(handle, raw, kRawChunk).integer());
     if (got == 0) {
       decoder.finish(head);
       break;
     }
-    decoder.feed(std::string_view(raw, got), head);
+    decoder.feed(std::string_view(raw.text()).substr(0, got), head);
   }
-  fsClose(h);
+  fsSeek(static_cast<FileHandle>(handle.integer()), 0, 0);
   layout.decode = !decoder.passesThrough();
   if (const auto tags = exportTagLine(head)) layout.fields = importFieldNames(*tags);
   return layout;
 }
 
-void rewriteExport(CallFrame& proc, const ExportLayout& layout) {
+// Opens data.txt, erases data2.txt and creates it anew; a step that fails is raised and
+// retried as a whole until it succeeds or the run ends.
+void openFiles(CallFrame& proc, WorkingValue& inFile, WorkingValue& outFile) {
+  proc.setLine(kLineOpen);
+  inFile = FOPEN(Value("data.txt"));
+  if ((*inFile).integer() == kNoFile) {
+    StepFailure failure("FOPEN", kGenOpen, kSubOpen, "data.txt");
+    do {
+      failure.raise();
+      inFile = FOPEN(Value("data.txt"));
+    } while ((*inFile).integer() == kNoFile);
+  }
+  std::optional<StepFailure> failure;
+  for (;;) {
+    proc.setLine(kLineErase);
+    FERASE(Value("data2.txt"));
+    proc.setLine(kLineCreate);
+    outFile = FCREATE(Value("data2.txt"));
+    if ((*outFile).integer() != kNoFile) return;
+    if (!failure) failure.emplace("FCREATE", kGenCreate, kSubCreate, "data2.txt");
+    failure->raise();
+  }
+}
+
+}  // namespace
+
+ExportLayout rewriteExport(CallFrame& proc) {
   static const Texts t;
   WorkingValue inFile("INFILE"), outFile("OUTFILE"), firstDone("V3"), buffer("BUFFER"), got("V1"),
       kept("V2");
   KeyPoller poll;
   DecodedPieces decoded;
 
-  proc.setLine(kLineOpen);
-  inFile = FOPEN(Value("data.txt"));
-  proc.setLine(kLineErase);
-  FERASE(Value("data2.txt"));
-  proc.setLine(kLineCreate);
-  outFile = FCREATE(Value("data2.txt"));
+  openFiles(proc, inFile, outFile);
+  const ExportLayout layout = readExportLayout(*inFile);
   proc.setLine(kLineFirstFlag);
   firstDone = Value(0);
   for (;;) {
@@ -135,7 +217,7 @@ void rewriteExport(CallFrame& proc, const ExportLayout& layout) {
     buffer = SPACE(Value(kPiece));
     proc.setLine(kLineRead);
     got = layout.decode ? decoded.read(*inFile, buffer.value())
-                        : FREAD(*inFile, &buffer.value(), Value(kPiece));
+                        : readPiece(*inFile, buffer.value(), kPiece);
     proc.setLine(kLineTestFirst);
     if ((*firstDone).integer() == 0) {
       proc.setLine(kLineCutFirstLine);
@@ -161,18 +243,19 @@ void rewriteExport(CallFrame& proc, const ExportLayout& layout) {
       proc.setLine(kLineTrimLast);
       kept = LEN(TRIM(*buffer));
       proc.setLine(kLineWriteLast);
-      FWRITE(*outFile, *buffer, *kept);
+      writePiece(*outFile, *buffer, (*kept).integer());
       proc.setLine(kLineLeave);
       break;
     }
     proc.setLine(kLineWriteFull);
-    FWRITE(*outFile, *buffer);
+    writePiece(*outFile, *buffer);
     proc.setLine(kLineLoopEnd);
   }
   proc.setLine(kLineCloseIn);
   FCLOSE(*inFile);
   proc.setLine(kLineCloseOut);
   FCLOSE(*outFile);
+  return layout;
 }
 
 }  // namespace tav

@@ -3,10 +3,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/call_stack.h"
+#include "base/error.h"
+#include "base/file_io_testing.h"
 #include "base/memvar.h"
+#include "base/scoped_hook.h"
 #include "base/test_temp_dir.h"
+#include "console/keyboard_testing.h"
 #include "convert/convert_test_support.h"
 #include "convert/stages.h"
 
@@ -21,7 +26,7 @@ std::string rewrite(const std::string& exportBytes) {
   std::filesystem::current_path(dir.path());
   {
     CallFrame proc("TAVRIN");
-    rewriteExport(proc, readExportLayout());
+    rewriteExport(proc);
   }
   std::filesystem::current_path(before);
   memvarClear();
@@ -106,6 +111,62 @@ TEST(ExportRewrite, DecodedExports) {
       {"first line ends CR LF: lone CRs stay", "PT\tA\r\nJ\rx\r", "\"J\rx\r"},
   };
   for (const auto& c : cases) EXPECT_EQ(rewrite(c.in), c.out) << c.what;
+}
+
+// The file layer fails once, on the call after the given key poll of the rewrite (0: the
+// first call of all, FOPEN's), with a sharing violation; the handler answers retry.
+struct RaisedFailure {
+  int genCode;
+  std::string fileName;
+  int osCode;
+};
+
+std::vector<RaisedFailure> rewriteFailingOnce(const std::string& exportBytes, int poll,
+                                              std::string& out) {
+  constexpr int kSharing = 32;
+  std::vector<RaisedFailure> raised;
+  const ErrorHandlerScope handler([&](ErrorRecord& rec) {
+    raised.push_back({rec.genCode, rec.fileName, rec.osCode});
+    return Value(true);
+  });
+  int polls = 0;
+  const ScopedHook<KeySource> keys{keySetSource, [&](int) {
+                                     if (++polls == poll) fsFailNextCall(kSharing);
+                                     return 0;
+                                   }};
+  if (poll == 0) fsFailNextCall(kSharing);
+  out = rewrite(exportBytes);
+  return raised;
+}
+
+// A step that fails is raised with its file and code, and retried: data2.txt comes out as
+// without the failure, never cut short where the failed read was.
+TEST(ExportRewrite, FailedStepsAreRaisedAndRetried) {
+  const std::string plain = "PT\tAU\r\n" + repeat("J\tAuthor, A; Other, B\r\n", 1500);
+  const std::string utf16 = "\xFF\xFE" + utf16Units(plain);
+  const struct {
+    const char* what;
+    const std::string& in;
+    int poll;
+    int genCode;
+    const char* file;
+  } cases[] = {
+      {"open", plain, 0, kGenOpen, "data.txt"},
+      {"first read", plain, 1, kGenRead, "data.txt"},
+      {"read after 64 pieces", plain, 2, kGenRead, "data.txt"},
+      // The decoded piece comes from bytes read before: the write is the next call.
+      {"write after 64 decoded pieces", utf16, 2, kGenWrite, "data2.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    const std::vector<RaisedFailure> raised = rewriteFailingOnce(c.in, c.poll, out);
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].genCode, c.genCode);
+    EXPECT_EQ(raised[0].fileName, c.file);
+    EXPECT_EQ(raised[0].osCode, 32);
+    EXPECT_EQ(out, rewrite(c.in));
+  }
 }
 
 }  // namespace

@@ -50,14 +50,20 @@ constexpr int kLineCloseWos = 203;
 // The trade mark sign is the one byte 0x99 of the Windows Western code page.
 const std::string kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
 
+// Notes the file named last as written when the alternate file is open.
+void noteWritten(std::string_view fileName, std::vector<std::string>& written) {
+  if (!SET(19).text().empty()) written.emplace_back(fileName);
+}
+
 void columnPass(CallFrame& proc, const ColumnLines& at, std::string_view fileName,
-                std::string_view fieldName) {
+                std::string_view fieldName, std::vector<std::string>& written) {
   KeyPoller poll;
   FieldRef field(fieldName);
   proc.setLine(at.top);
   DBGOTOP();
   proc.setLine(at.name);
   SET(19, Value(fileName), Value(false));
+  noteWritten(fileName, written);
   proc.setLine(at.echo);
   SET(18, Value("on"));
   proc.setLine(at.first);
@@ -107,7 +113,7 @@ void writeAuthors(CallFrame& proc, WorkingValue& authors, WorkingValue& flag) {
   QOUT(textPlus(Value("  "), TRIM(*authors)));
 }
 
-void recordPass(CallFrame& proc) {
+void recordPass(CallFrame& proc, std::vector<std::string>& written) {
   WorkingValue authors("VAU"), flag("V3");
   KeyPoller poll;
   FieldRef au("AU"), ti("TI"), so("SO");
@@ -115,6 +121,7 @@ void recordPass(CallFrame& proc) {
   DBGOTOP();
   proc.setLine(kLineWosName);
   SET(19, Value("wos.txt"), Value(false));
+  noteWritten("wos.txt", written);
   proc.setLine(kLineWosEcho);
   SET(18, Value("on"));
   proc.setLine(kLineHeader);
@@ -149,15 +156,17 @@ void recordPass(CallFrame& proc) {
 
 }  // namespace
 
-void writeOutputs(CallFrame& proc) {
+std::vector<std::string> writeOutputs(CallFrame& proc) {
+  std::vector<std::string> written;
   proc.setLine(kLineConsoleOff);
   SET(17, Value("off"));
-  columnPass(proc, kTitleLines, "ti.txt", "TI");
-  columnPass(proc, kSourceLines, "so.txt", "SO");
+  columnPass(proc, kTitleLines, "ti.txt", "TI", written);
+  columnPass(proc, kSourceLines, "so.txt", "SO", written);
   proc.setLine(kLineCloseSources);
   SET(19, Value(""));
-  columnPass(proc, kAuthorLines, "au.txt", "AU");
-  recordPass(proc);
+  columnPass(proc, kAuthorLines, "au.txt", "AU", written);
+  recordPass(proc, written);
+  return written;
 }
 
 }  // namespace tav

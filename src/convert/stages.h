@@ -48,15 +48,17 @@ struct ExportLayout {
   std::vector<std::string> fields;
 };
 
-// Reads the start of data.txt, decoded, up to its first LF. Silent: a file that cannot be
-// opened or read gives the byte-for-byte layout, and the rewrite meets the failure itself.
-ExportLayout readExportLayout();
-// data.txt to data2.txt in 300-byte pieces, of the decoded export when the layout says so.
-void rewriteExport(CallFrame& proc, const ExportLayout& layout);
+// data.txt to data2.txt in 300-byte pieces, of the decoded export when the start of
+// data.txt asks for it; returns what that start says. A failure to open data.txt, to make
+// data2.txt empty and new, or to read or write them raises a run-time error that offers
+// Retry and Quit: the stage never returns with data2.txt short of the export or left
+// from before.
+ExportLayout rewriteExport(CallFrame& proc);
 // temp.dbf with its 18 rows, tavrin.dbf made from it, data2.txt imported into it with the
 // layout's field list.
 void defineWorkingTable(CallFrame& proc, const ExportLayout& layout);
-// ti.txt, so.txt, au.txt and wos.txt from the working table.
-void writeOutputs(CallFrame& proc);
+// ti.txt, so.txt, au.txt and wos.txt from the working table; returns the names of those
+// that could be created, in the order written.
+std::vector<std::string> writeOutputs(CallFrame& proc);
 
 }  // namespace tav

@@ -6,9 +6,12 @@
 #include "console/alt_file.h"
 #include "console/keyboard.h"
 #include "console/line_output.h"
+#include "console/run.h"
 #include "console/screen.h"
 #include "convert/stages.h"
 #include "table/area_registry.h"
+#include "table/delim_area.h"
+#include "table/work_area.h"
 
 namespace tav {
 namespace {
@@ -39,6 +42,26 @@ void showIntro(CallFrame& proc) {
   __WAIT();
 }
 
+// "1 title", "8 author strings".
+std::string counted(std::uint32_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::uint32_t workingRecords() {
+  const WorkArea* area = areaCurrent();
+  return area != nullptr ? area->recCount() : 0;
+}
+
 void closeDown(CallFrame& proc) {
   proc.setLine(kLineCloseDown);
   DBCLOSEALL();
@@ -57,6 +80,7 @@ void TAVRIN() {
   if (!FILE(Value("data.txt")).logical()) {
     proc.setLine(kLineMissing);
     QOUT(Value("The file data.txt is missing."));
+    if (const std::optional<std::string> hint = missingExportHint()) QOUT(Value(*hint));
     proc.setLine(kLineMissingWait);
     {
       // Nothing was done and nothing more will be: a run without keys ends as cancelled.
@@ -66,12 +90,44 @@ void TAVRIN() {
     proc.setLine(kLineReturn);
     return;
   }
-  const ExportLayout layout = readExportLayout();
-  rewriteExport(proc, layout);
+  const ExportLayout layout = rewriteExport(proc);
   defineWorkingTable(proc, layout);
-  writeOutputs(proc);
+  ConversionSummary summary;
+  summary.files = writeOutputs(proc);
+  summary.records = workingRecords();
+  summary.titlesCut = delimCutCount("TI");
+  summary.sourcesCut = delimCutCount("SO");
+  summary.authorsCut = delimCutCount("AU");
   closeDown(proc);
   proc.setLine(kLineEnd);
+  runLastLine(summaryLine(summary));
+}
+
+std::string summaryLine(const ConversionSummary& summary) {
+  std::string line = "Converted " + counted(summary.records, "record", "records");
+  line += summary.files.empty() ? "; no output file could be written"
+                                : " into " + listed(summary.files);
+  std::vector<std::string> cuts;
+  if (summary.titlesCut > 0) cuts.push_back(counted(summary.titlesCut, "title", "titles"));
+  if (summary.sourcesCut > 0) cuts.push_back(counted(summary.sourcesCut, "source", "sources"));
+  if (summary.authorsCut > 0) {
+    cuts.push_back(counted(summary.authorsCut, "author string", "author strings"));
+  }
+  if (cuts.empty()) return line + ".";
+  return line + "; cut to fit their columns: " + listed(cuts) +
+         " (tavrin --plain keeps complete records).";
+}
+
+std::optional<std::string> missingExportHint() {
+  // Windows hides known extensions: a file renamed to "data.txt" there is data.txt.txt.
+  if (fsFindFirst("data.txt.txt")) {
+    return std::string(
+        "The folder holds data.txt.txt: rename it to data.txt (its .txt was hidden).");
+  }
+  if (const std::optional<std::string> saved = fsFindFirst("savedrecs*.txt")) {
+    return "The folder holds " + *saved + ", an export as saved: rename it to data.txt.";
+  }
+  return std::nullopt;
 }
 
 }  // namespace tav

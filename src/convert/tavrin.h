@@ -2,7 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tav {
 
@@ -21,6 +25,25 @@ inline constexpr std::array<std::string_view, 8> kIntroLines = {
 
 // Runs the whole conversion in the current folder: the intro and key wait, the check
 // for data.txt, the export rewrite, the working table, the output files, the close-down.
+// A conversion that ends leaves its summary for the run's last line (runLastLine).
 void TAVRIN();
+
+// What a conversion did, for the line the user reads at its end.
+struct ConversionSummary {
+  std::uint32_t records = 0;
+  std::vector<std::string> files;  // the output files written, in order
+  // Values longer than their column in the working table, cut to its width.
+  std::uint32_t titlesCut = 0;
+  std::uint32_t sourcesCut = 0;
+  std::uint32_t authorsCut = 0;
+};
+
+// "Converted 2 records into ti.txt, ... and wos.txt." and, after any cut, how many of
+// each kind, with the mode that keeps complete records.
+std::string summaryLine(const ConversionSummary& summary);
+
+// The line after the missing-file message when the folder holds a likely export under
+// another name (data.txt.txt, savedrecs*.txt): its name and what to do. None otherwise.
+std::optional<std::string> missingExportHint();
 
 }  // namespace tav

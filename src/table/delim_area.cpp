@@ -13,6 +13,17 @@
 namespace tav {
 namespace {
 
+// The cuts of the last delimited source, by field.
+struct CutCounts {
+  std::vector<std::string> names;
+  std::vector<std::uint32_t> counts;
+};
+
+CutCounts& cutCounts() {
+  static CutCounts c;
+  return c;
+}
+
 char firstByte(const Value& v) { return v.isText() && !v.text().empty() ? v.text()[0] : '\0'; }
 
 // The source's field numbers in the target, in source order: every field, or the listed
@@ -127,6 +138,11 @@ bool DelimArea::delimOpen(std::string_view name) {
     if (f.type == FieldType::kCharacter) size += 2;
   }
   buffer_.assign(size, '\0');
+  CutCounts& cuts = cutCounts();
+  cuts.names.clear();
+  for (const FieldDef& f : fields_) cuts.names.push_back(f.name);
+  cuts.counts.assign(fields_.size(), 0);
+  countFrom_ = 0;
   bufOffset_ = 0;
   bufCount_ = 0;
   bufIndex_ = 0;
@@ -209,7 +225,8 @@ std::uint32_t DelimArea::plainRun(int stop) const {
 
 // Reads one value into its field; ch holds the first byte after the blanks and, on
 // return, the byte that ended the value. False when the value ended the line.
-bool DelimArea::readValue(const FieldDef& field, int& ch) {
+bool DelimArea::readValue(std::size_t index, int& ch) {
+  const FieldDef& field = fields_[index];
   const int separator = static_cast<unsigned char>(separator_);
   int stop = separator;
   if (quote_ != '\0' && ch == static_cast<unsigned char>(quote_)) {
@@ -219,15 +236,22 @@ bool DelimArea::readValue(const FieldDef& field, int& ch) {
   char* out = image_.data() + field.offset;
   std::size_t n = 0;
   if (field.type == FieldType::kCharacter) {
+    bool cut = false;
     while (ch >= 0 && ch != stop) {
-      if (n < field.length) out[n++] = static_cast<char>(ch);
+      if (n < field.length) {
+        out[n++] = static_cast<char>(ch);
+      } else {
+        cut = true;
+      }
       const std::uint32_t run = plainRun(stop);
       const std::size_t kept = std::min<std::size_t>(run, field.length - n);
       std::memcpy(out + n, buffer_.data() + bufIndex_, kept);
+      cut = cut || kept < run;
       n += kept;
       bufIndex_ += run;
       ch = delimNextChar();
     }
+    if (cut && counting_) ++cutCounts().counts[index];
   } else {
     char text[kDbfMaxNumericWidth];
     while (ch >= 0 && ch != stop && n < field.length) {
@@ -254,16 +278,18 @@ void DelimArea::delimReadRecord() {
     bufIndex_ = 0;
   }
   blankImage();
+  counting_ = recOffset_ >= countFrom_;
+  if (counting_) countFrom_ = recOffset_ + 1;
   hasNext_ = false;
   bool consumed = false;
   int ch = 0;
   bool lineOpen = true;
-  for (const FieldDef& f : fields_) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
     do {
       ch = delimNextChar();
       consumed = consumed || ch != kDelimEndOfFile;
     } while (ch == ' ');
-    if (!readValue(f, ch)) {
+    if (!readValue(i, ch)) {
       lineOpen = false;
       break;
     }
@@ -385,6 +411,19 @@ Value __DBAPP(const Value& file, const Value& fields, const Value& forCond, cons
 
   TransferInfo t = transferPlan(*target, picked);
   return Value(src.trans(t));
+}
+
+std::uint32_t delimCutCount(std::string_view fieldName) {
+  const CutCounts& cuts = cutCounts();
+  for (std::size_t i = 0; i < cuts.names.size(); ++i) {
+    if (cuts.names[i] == fieldName) return cuts.counts[i];
+  }
+  return 0;
+}
+
+void delimCutsReset() {
+  cutCounts().names.clear();
+  cutCounts().counts.clear();
 }
 
 }  // namespace tav

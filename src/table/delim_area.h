@@ -59,7 +59,7 @@ class DelimArea final : public WorkArea {
   char separator() const { return separator_; }
 
  private:
-  bool readValue(const FieldDef& field, int& ch);
+  bool readValue(std::size_t index, int& ch);
   std::uint32_t plainRun(int stop) const;
   void blankImage();
 
@@ -80,7 +80,18 @@ class DelimArea final : public WorkArea {
   bool hasNext_ = false;
   std::uint32_t recNo_ = 0;
   bool positioned_ = false;
+  // Records before this offset were counted for delimCutCount: the first record is read
+  // again when a transfer goes to the top.
+  std::uint64_t countFrom_ = 0;
+  bool counting_ = false;
 };
+
+// How many values of the named field the last delimited source cut at the field's width
+// (from its open on, each record counted once): 0 for a field it did not fill, or before
+// any. The conversion's closing line tells the user from it.
+std::uint32_t delimCutCount(std::string_view fieldName);
+// Forgets the counts, as at the start of the process.
+void delimCutsReset();
 
 // Imports (export false) a delimited file into the current area's table; returns what
 // __DBAPP returns. The export direction is not part of this system and returns false.

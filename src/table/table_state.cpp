@@ -4,12 +4,14 @@
 #include "console/console_state.h"
 #include "table/area_registry.h"
 #include "table/dbf_area.h"
+#include "table/delim_area.h"
 
 namespace tav {
 
 void tableStateReset() {
   areaRegistryReset();
   dbfDateReset();
+  delimCutsReset();
   consoleStateReset();
 }
 

@@ -7,14 +7,15 @@
 # missing-file run is left as it was, and that the terminal is back in its own mode after
 # every run.
 #
-# Usage: tmux_screen.sh PROGRAM SCRATCH_FOLDER INTRO_PRINTER
+# Usage: tmux_screen.sh PROGRAM SCRATCH_FOLDER INTRO_PRINTER [EXPORT]
 # The folder must not hold data.txt; INTRO_PRINTER prints the program's intro texts, one a
-# line. Exit status 0 when every check passed, 1 when one failed, 2 on bad usage, 77 when
+# line. An EXPORT (a UTF-8 tab-delimited one) is converted too, and the closing line's
+# counts are checked against those made here from it. Exit status 0 when every check passed, 1 when one failed, 2 on bad usage, 77 when
 # tmux is not installed.
 set -u
 
-if [[ $# -ne 3 ]]; then
-  echo "usage: $0 PROGRAM SCRATCH_FOLDER INTRO_PRINTER" >&2
+if [[ $# -ne 3 && $# -ne 4 ]]; then
+  echo "usage: $0 PROGRAM SCRATCH_FOLDER INTRO_PRINTER [EXPORT]" >&2
   exit 2
 fi
 program=$(realpath "$1")
@@ -216,14 +217,17 @@ styled=$(tm capture-pane -e -p -t e2e | sed -n 14p)
 check "selected option in blue" "yes" "$([[ $styled == *44m\ Quit\ * ]] && echo yes || echo no)"
 check "box in red" "yes" "$([[ $styled == *41m* ]] && echo yes || echo no)"
 check "alert: mouse reporting on" "1 1" "$(mouse_flags)"
-# Retry once the folder is gone: the box is taken down and the run completes.
+# Retry once the folder is gone: the box is taken down and the run completes. Its closing
+# line comes below the screen's last row, which scrolls the screen up by two rows: one
+# for the line, one for the shell's.
 rmdir "$aux/work/temp.dbf"
 tm send-keys -t e2e r
 expect_end "alert, retry" 0
-wait_row 10 "$end_mark"
-check "screen restored after the alert" "${prompt}x" "$(row 9)"
-check "the shell goes on below the prompt" "$end_mark" "$(row 10)"
-check "nothing left of the box" "" "$(for r in 11 12 13 14; do row $r; done | tr -d '\n')"
+wait_row 24 "$end_mark"
+check "screen restored after the alert" "${prompt}x" "$(row 7)"
+check "closing line below the screen" "Converted 1 record into ti.txt, so.txt, au.txt and wos.txt." \
+  "$(row 23)"
+check "nothing left of the box" "" "$(for ((r = 8; r < 23; r++)); do row $r; done | tr -d '\n')"
 check "converted after retry" "yes" "$([[ -s $aux/work/wos.txt ]] && echo yes || echo no)"
 check "after the run: mouse reporting off" "0 0" "$(mouse_flags)"
 
@@ -252,5 +256,40 @@ alert_run
 kill -SEGV "$(cat "$aux/pid")"
 expect_end "fault signal" 139
 check "fault signal: mouse reporting off" "0 0" "$(mouse_flags)"
+
+# A real export: the closing line below the screen counts its records and the values
+# cut at their column widths (a value ends at its first double quote, as the import
+# reads it). The line is longer than the terminal is wide: the pane's rows are joined.
+if [[ -n ${4:-} ]]; then
+  rm -rf "$aux/real" && mkdir -p "$aux/real"
+  cp "$4" "$aux/real/data.txt"
+  expected=$(LC_ALL=C awk -F'\t' '
+    { sub(/\r$/, "") }
+    NR == 1 { for (i = NF; i >= 1; i--) col[$i] = i; next }
+    { n++
+      v = $col["TI"]; sub(/".*/, "", v); if (length(v) > 200) ti++
+      v = $col["SO"]; sub(/".*/, "", v); if (length(v) > 200) so++
+      v = $col["AU"]; sub(/".*/, "", v); if (length(v) > 999) au++ }
+    function kind(k, one, many) { return k == 1 ? k " " one : k " " many }
+    END {
+      line = "Converted " n " records into ti.txt, so.txt, au.txt and wos.txt"
+      m = 0
+      if (ti) cut[++m] = kind(ti, "title", "titles")
+      if (so) cut[++m] = kind(so, "source", "sources")
+      if (au) cut[++m] = kind(au, "author string", "author strings")
+      if (m == 0) { print line "."; exit }
+      line = line "; cut to fit their columns: " cut[1]
+      for (i = 2; i <= m; i++) line = line (i == m ? " and " : ", ") cut[i]
+      print line " (tavrin --plain keeps complete records)."
+    }' "$aux/real/data.txt")
+  start_run "$aux/real"
+  wait_row 9 "$prompt"
+  tm send-keys -t e2e x
+  expect_end "real export" 0
+  wait_row 24 "$end_mark"
+  check "real export: values were cut" "yes" "$([[ $expected == *"cut to fit"* ]] && echo yes || echo no)"
+  check "real export: closing line" "$expected" \
+    "$(tm capture-pane -p -J -t e2e | sed 's/[[:space:]]*$//' | grep -F "Converted " | tail -n 1)"
+fi
 
 pane_summary tmux_screen

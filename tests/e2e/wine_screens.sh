@@ -29,6 +29,12 @@ for f in "$linux" "$exe" "$setup"; do
   [[ -f $f ]] || { echo "$0: no program at $f" >&2; exit 2; }
 done
 [[ -d $exports && -d $scratch ]] || { echo "$0: no folder at $3 or $4" >&2; exit 2; }
+# wine's user may not reach the build (a clone in a folder closed to others): the
+# programs run from the scratch folder, which it can reach.
+mkdir -p "$scratch/bin"
+cp "$exe" "$setup" "$scratch/bin/"
+exe=$scratch/bin/tavrin.exe
+setup=$scratch/bin/console_setup.exe
 if ! command -v tmux >/dev/null; then
   echo "skipped: tmux is not installed"
   exit 77
@@ -270,5 +276,46 @@ expect_end "piped keys: the input ends at the alert" "$dir" 1 60
 check "piped keys, input ended: report" "$report" "$(tr -d '\r' <"$dir/../stderr" | sed -n 2p)"
 linux_batch x "$alert_setup"
 check_batch_out "piped keys, input ended"
+
+# ---- An old data2.txt that cannot be made new: never converted. Read-only (what
+# "attrib +r" sets), the alert offers Quit and Retry; once writable again, Retry converts
+# as on Linux. A folder in its place, answered with Quit, ends the run with exit code 1.
+stale_run() {  # stale_run LABEL: data.txt and an old data2.txt in place, the alert up
+  dir=$(fresh "$1")
+  printf 'PT\tAU\r\nJ\tNew, B\r\n' >"$dir/data.txt"
+  printf '"J","Old, A"\r\n' >"$dir/data2.txt"
+  wine_give "$dir"
+  chmod a-w "$dir/data2.txt"
+  start_run "$dir" "$exe"
+  wait_row 9 "$prompt" 60
+  tm send-keys -t e2e x
+  wait_row 11 "$(printf '%33s(DOS Error 5)' '')"
+}
+mkdir -p "$scratch/linux-stale"
+printf 'PT\tAU\r\nJ\tNew, B\r\n' >"$scratch/linux-stale/data.txt"
+(cd "$scratch/linux-stale" && printf ' ' | "$linux" >/dev/null 2>&1)
+
+stale_run stale
+check "read-only data2.txt: message" "Error BASE/2017  Create error: data2.txt" \
+  "$(row 10 | sed 's/^ *//')"
+check "read-only data2.txt: options" "Quit    Retry" "$(row 13 | sed 's/^ *//')"
+chmod u+w "$dir/data2.txt"
+tm send-keys -t e2e r
+expect_end "read-only data2.txt, retry" "$dir" 0 60
+check "read-only data2.txt, retry: the closing line" \
+  "Converted 1 record into ti.txt, so.txt, au.txt and wos.txt." \
+  "$(tm capture-pane -p -J -t e2e | grep -F 'Converted ' | sed 's/[[:space:]]*$//')"
+for out in "${outputs[@]}"; do
+  check "read-only data2.txt, retry: $out as a clean run on Linux" same \
+    "$(cmp -s "$scratch/linux-stale/$out" "$dir/$out" && echo same || echo differs)"
+done
+
+stale_run stale-quit
+tm send-keys -t e2e q
+expect_end "read-only data2.txt, quit" "$dir" 1 30
+check "read-only data2.txt, quit: report" "Called from TAVRIN(23)  " \
+  "$(tr -d '\r' <"$dir/../stderr" | tail -n 1)"
+check "read-only data2.txt, quit: the old file kept" '"J","Old, A"' "$(tr -d '\r' <"$dir/data2.txt")"
+check "read-only data2.txt, quit: nothing else made" "data.txt data2.txt" "$(ls "$dir" | xargs)"
 
 pane_summary wine_screens

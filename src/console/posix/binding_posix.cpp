@@ -312,8 +312,8 @@ bool posixStartTerminal(PosixBinding& b, std::string& failText) {
   posixSignalState().resized.store(false);
   // Line breaks scroll what the terminal showed into its history instead of drawing over
   // it; the program clears the screen before it shows anything.
-  std::string hello(static_cast<std::size_t>(b.rows), '\n');
-  hello.insert(0, "\r");
+  std::string hello(1, '\r');
+  hello.append(static_cast<std::size_t>(b.rows), '\n');
   posixSend(hello);
   return true;
 }
@@ -520,6 +520,27 @@ void bindMousePos(int& row, int& col) {
 
 // A terminal stays open after the program: nothing to hold.
 void bindHoldWindow() {}
+
+void bindLastLine(std::string_view text) {
+  PosixBinding& b = posixBinding();
+  if (!b.started) return;
+  if (!b.terminal) {
+    bindPlainText(text, true);
+    return;
+  }
+  // The screen's last row as the terminal now has it: a terminal made smaller since the
+  // start shows only the screen's top part.
+  int rows = b.rows;
+  int cols = b.cols;
+  posixTerminalSize(b, rows, cols);
+  rows = std::min(rows, b.rows);
+  std::string bytes = "\x1b[" + std::to_string(rows) + ";1H\r\n";
+  bytes += kOwnLook;
+  bytes += text;
+  bytes += "\r\n";
+  posixSend(bytes);
+  b.cursorCol = 0;
+}
 
 void bindEnd() {
   PosixBinding& b = posixBinding();

@@ -617,6 +617,17 @@ void bindMousePos(int& row, int& col) {
   col = b.mouseCol;
 }
 
+void bindLastLine(std::string_view text) {
+  Win32Binding& b = win32Binding();
+  if (!b.started) return;
+  // From the start of the screen's last row a line break moves below it, scrolling the
+  // buffer when the screen ends at its bottom.
+  SetConsoleCursorPosition(b.out, COORD{0, static_cast<SHORT>(b.rows - 1)});
+  const std::string line = "\r\n" + std::string(text) + "\r\n";
+  DWORD written = 0;
+  WriteConsoleA(b.out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
 void bindEnd() {
   Win32Binding& b = win32Binding();
   win32RestoreCloseItem(b);
