@@ -1,9 +1,11 @@
 // The directory search on Windows: the system matches the wildcards.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/file_find.h"
+#include "base/file_io.h"
 #include "base/file_io_win32.h"
 
 namespace tav {
@@ -17,21 +19,53 @@ constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
 
 }  // namespace
 
-bool fsFindFile(std::string_view name) {
+namespace {
+
+// Calls found(entry) for each file the system's search finds, until it returns false.
+template <typename Found>
+void win32Search(std::string_view name, Found found) {
   const std::wstring wide = win32WideName(name);
-  if (wide.empty()) return false;
+  if (wide.empty()) return;
   WIN32_FIND_DATAW entry{};
   const HANDLE search = ::FindFirstFileW(wide.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  bool found = false;
+  if (search == INVALID_HANDLE_VALUE) return;
   do {
-    if ((entry.dwFileAttributes & kNotAFile) == 0) {
-      found = true;
-      break;
-    }
+    if ((entry.dwFileAttributes & kNotAFile) == 0 && !found(entry)) break;
   } while (::FindNextFileW(search, &entry));
   ::FindClose(search);
+}
+
+// An entry's name in the ANSI code page, as every name above the backends is.
+std::string win32NarrowName(const wchar_t* wide) {
+  const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return {};
+  std::string name(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide, -1, name.data(), bytes, nullptr, nullptr);
+  name.pop_back();  // the terminating NUL the call counted
+  return name;
+}
+
+}  // namespace
+
+bool fsFindFile(std::string_view name) {
+  bool found = false;
+  win32Search(name, [&](const WIN32_FIND_DATAW&) {
+    found = true;
+    return false;  // one is enough
+  });
   return found;
+}
+
+std::vector<std::string> fsFindFiles(std::string_view name) {
+  const std::string_view last = fsLastComponent(name);
+  const std::string dir(name.substr(0, name.size() - last.size()));
+  std::vector<std::string> files;
+  win32Search(name, [&](const WIN32_FIND_DATAW& entry) {
+    files.push_back(dir + win32NarrowName(entry.cFileName));
+    return true;
+  });
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace tav
