@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/test_temp_dir.h"
 #include "convert/command_line.h"
 #include "program_runner.h"
@@ -64,10 +66,8 @@ TEST_F(CommandLineRun, OptionsAnswerAndTouchNothing) {
       {{"--help"}, 0, cmdUsage(), ""},
       {{"-h"}, 0, cmdUsage(), ""},
       {{"--version"}, 0, cmdVersion(), ""},
-      {{"other.txt"},
-       2,
-       "",
-       "tavrin: unknown argument 'other.txt'; 'tavrin --help' shows the usage\n"},
+      // A file name chooses the complete-records mode, which writes nothing without input.
+      {{"other.txt"}, 1, "", "tavrin: other.txt: cannot be read: " + fsOsErrorText(ENOENT) + "\n"},
       {{"--help", "data.txt"},
        2,
        "",
