@@ -5,7 +5,7 @@
 #   bash scripts/fuzz.sh [seconds per target] [target ...]
 #
 # Targets are named without their "fuzz_" prefix (table_file, import, export_rewrite,
-# export_decode, key_decode); all of them when none is named. Each grows its corpus in
+# export_decode, key_decode, records); all of them when none is named. Each grows its corpus in
 # build-fuzz/corpus/<target>/ from the seeds in fuzz/corpus/<target>/ (never written) and
 # saves what it finds in build-fuzz/artifacts/<target>/; its output is in
 # build-fuzz/logs/<target>.log. Prints one line per target: executions, their rate by the

@@ -37,7 +37,7 @@ Fields fieldsOf(const Record& r) {
     const RecordField f = r.field(i);
     Strings lines;
     recordForEachLine(f, scratch, [&](std::string_view l) { lines.emplace_back(l); });
-    if (lines.empty() || f.text.find_first_not_of(" \t\n") == std::string_view::npos) continue;
+    if (lines.empty() || !f.hasValue()) continue;
     Strings& slot = out[std::string(f.tag)];
     if (recordFieldKind(f.tag) != FieldKind::kText) {
       slot = lines;

@@ -114,6 +114,17 @@ void utfPutUtf8(std::uint32_t cp, std::string& out) {
 
 int utf8SequenceLength(std::string_view s) { return scanSequence(s).n; }
 
+std::uint32_t utf8CodePoint(std::string_view sequence) {
+  const auto lead = static_cast<unsigned char>(sequence[0]);
+  if (sequence.size() == 1) return lead;
+  // The lead byte keeps 7 - length bits of the value; each further byte gives 6.
+  std::uint32_t cp = lead & (0x7Fu >> sequence.size());
+  for (std::size_t i = 1; i < sequence.size(); ++i) {
+    cp = cp << 6 | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
+  }
+  return cp;
+}
+
 // ==== UTF-16LE ====
 
 void Utf16LeDecoder::feed(std::string_view bytes, std::string& out) {

@@ -11,6 +11,9 @@
 
 namespace tav {
 
+// The byte-order mark in UTF-8: U+FEFF.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 // The character that stands for what cannot be decoded (EF BF BD in UTF-8).
 constexpr std::uint32_t kUtfReplacement = 0xFFFD;
 
@@ -22,6 +25,9 @@ void utfPutUtf8(std::uint32_t cp, std::string& out);
 // point past U+10FFFF, a stray continuation byte); -1 when s is a valid but unfinished
 // start of a sequence (more bytes are needed to tell). s must not be empty.
 int utf8SequenceLength(std::string_view s);
+
+// The code point of a valid UTF-8 sequence (one that utf8SequenceLength measured).
+std::uint32_t utf8CodePoint(std::string_view sequence);
 
 // Decodes UTF-16LE code units into UTF-8. A surrogate pair becomes one 4-byte sequence,
 // an unpaired surrogate U+FFFD; half a code unit or a high surrogate is held across

@@ -20,7 +20,7 @@ std::string run(std::string_view in, std::size_t chunk) {
   return out;
 }
 
-TEST(Utf, PutsEachLengthAtItsBoundaries) {
+TEST(Utf, EncodesAndDecodesEachLengthAtItsBoundaries) {
   const struct {
     std::uint32_t cp;
     std::string utf8;
@@ -39,6 +39,7 @@ TEST(Utf, PutsEachLengthAtItsBoundaries) {
     utfPutUtf8(c.cp, out);
     EXPECT_EQ(out, "x" + c.utf8) << std::hex << c.cp;
     EXPECT_EQ(utf8SequenceLength(c.utf8), static_cast<int>(c.utf8.size())) << std::hex << c.cp;
+    EXPECT_EQ(utf8CodePoint(c.utf8), c.cp) << std::hex << c.cp;
   }
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "base/utf.h"
+
 namespace tav {
 namespace {
 
@@ -81,19 +83,6 @@ std::uint8_t cp437ByteOf(char32_t ch) {
   return ch < 256 ? static_cast<std::uint8_t>(ch) : std::uint8_t{'?'};
 }
 
-void cp437AppendUtf8(std::string& out, std::uint8_t byte) {
-  // Every character of the table lies in the first plane: at most three bytes.
-  const char32_t ch = unicodeOf(byte);
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
+void cp437AppendUtf8(std::string& out, std::uint8_t byte) { utfPutUtf8(unicodeOf(byte), out); }
 
 }  // namespace tav

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 
+#include "base/utf.h"
 #include "console/cp437.h"
 #include "console/keyboard.h"
 
@@ -120,8 +121,6 @@ int mouseCode(int button, bool release) {
       return 0;
   }
 }
-
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -296,36 +295,20 @@ std::size_t KeyDecoder::decodeCsi(bool force) {
 }
 
 std::size_t KeyDecoder::decodeUtf8(bool force) {
-  const auto lead = static_cast<unsigned char>(pending_[0]);
-  std::size_t need = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2, cp = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3, cp = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4, cp = lead & 0x07u;
-  }
+  const int need = utf8SequenceLength(pending_);
   // A byte that starts no valid character is taken as the character byte itself, so a
   // terminal or pipe sending single bytes still reaches the program unchanged.
-  const auto raw = [&] {
-    put(lead);
-    return std::size_t{1};
-  };
-  if (need == 0) return raw();
-  for (std::size_t k = 1; k < need; ++k) {
-    if (k >= pending_.size()) return force ? raw() : 0;
-    const auto c = static_cast<unsigned char>(pending_[k]);
-    if (!isContinuation(c)) return raw();
-    // Overlong forms, surrogates and values past U+10FFFF show in the second byte.
-    if (k == 1 && ((lead == 0xE0 && c < 0xA0) || (lead == 0xED && c >= 0xA0) ||
-                   (lead == 0xF0 && c < 0x90) || (lead == 0xF4 && c >= 0x90))) {
-      return raw();
-    }
-    cp = (cp << 6) | (c & 0x3Fu);
+  if (need == 0 || (need < 0 && force)) {
+    put(static_cast<unsigned char>(pending_[0]));
+    return 1;
   }
-  if (const std::uint8_t byte = cp437ByteOf(cp)) put(byte);
-  return need;
+  if (need < 0) return 0;
+  const auto length = static_cast<std::size_t>(need);
+  if (const std::uint8_t byte =
+          cp437ByteOf(utf8CodePoint(std::string_view(pending_).substr(0, length)))) {
+    put(byte);
+  }
+  return length;
 }
 
 }  // namespace tav

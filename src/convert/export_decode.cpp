@@ -10,7 +10,6 @@
 namespace tav {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The line-end rule's start: the byte-order mark is optional, so a match may skip it.
 constexpr std::string_view kMacPrefix = "\xEF\xBB\xBFPT\t";
 constexpr std::size_t kPrefixAfterBom = 3;

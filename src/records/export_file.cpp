@@ -105,7 +105,7 @@ bool ExportStream::drain() {
   std::string_view line;
   while (decoder_.nextLine(line)) {
     if (!reader_ && !sniff(line)) return false;
-    reader_->line(line, decoder_.lineNumber());
+    reader_->line(line, decoder_.lineNumber(), decoder_.atEnd());
   }
   return true;
 }

@@ -34,7 +34,7 @@ std::string lineText(std::uint64_t line) { return "line " + std::to_string(line)
 ExportReader::ExportReader(ExportFormat format, RecordCallback onRecord)
     : format_(format), onRecord_(std::move(onRecord)) {}
 
-void ExportReader::line(std::string_view text, std::uint64_t lineNumber) {
+void ExportReader::line(std::string_view text, std::uint64_t lineNumber, bool last) {
   if (format_ == ExportFormat::kTabDelimited) {
     if (!headerSeen_) {
       tabTagLine(text);
@@ -42,7 +42,7 @@ void ExportReader::line(std::string_view text, std::uint64_t lineNumber) {
       tabRecord(text, lineNumber);
     }
   } else if (format_ == ExportFormat::kPlainText) {
-    plainLine(text, lineNumber);
+    plainLine(text, lineNumber, last);
   }
 }
 
@@ -132,9 +132,9 @@ void ExportReader::noteTag(std::string_view tag) {
   tags_.emplace_back(tag);
 }
 
-void ExportReader::plainLine(std::string_view text, std::uint64_t lineNumber) {
+void ExportReader::plainLine(std::string_view text, std::uint64_t lineNumber, bool last) {
   // 0x1A is the old end-of-file mark; the default run ends its file with one.
-  if (text.ends_with('\x1A')) text.remove_suffix(1);
+  if (last && text.ends_with('\x1A')) text.remove_suffix(1);
   if (!headerSeen_) {
     headerSeen_ = true;  // the FN line, which the format's check has seen
     return;

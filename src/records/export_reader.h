@@ -39,14 +39,15 @@ using RecordCallback = std::function<void(const Record&)>;
 //     two-character tag, a blank and the value; a line beginning with three blanks
 //     continues the field above. A PT line inside a record ends it (warning); an export
 //     ending inside a record gives that record (warning); a missing EF is warned about;
-//     a 0x1A ending a line (the old end-of-file mark) is ignored; empty lines are
-//     ignored; FN and VR lines between records too (files pasted together); any other
+//     a 0x1A as the export's last byte (the old end-of-file mark) is ignored; empty
+//     lines are ignored; FN and VR lines between records too (files pasted together); any other
 //     line is skipped with a warning naming its number.
 class ExportReader {
  public:
   ExportReader(ExportFormat format, RecordCallback onRecord);
-  // The next line of the export, line end removed; lineNumber is its 1-based number.
-  void line(std::string_view text, std::uint64_t lineNumber);
+  // The next line of the export, line end removed; lineNumber is its 1-based number;
+  // last is set when no byte of the export follows it.
+  void line(std::string_view text, std::uint64_t lineNumber, bool last = false);
   // The export ended after line lastLine: hands out a record still open.
   void finish(std::uint64_t lastLine);
 
@@ -62,7 +63,7 @@ class ExportReader {
  private:
   void tabTagLine(std::string_view text);
   void tabRecord(std::string_view text, std::uint64_t lineNumber);
-  void plainLine(std::string_view text, std::uint64_t lineNumber);
+  void plainLine(std::string_view text, std::uint64_t lineNumber, bool last);
   void plainField(std::string_view text, std::uint64_t lineNumber);
   void endRecord();
   void noteTag(std::string_view tag);

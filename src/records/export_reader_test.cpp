@@ -46,14 +46,28 @@ Read readBytes(std::string_view bytes) {
   return r;
 }
 
+struct ReaderCase {
+  const char* what;
+  std::string in;
+  Strings records;
+  Strings warnings;
+  Strings tags;
+};
+
+void expectReads(const std::vector<ReaderCase>& cases, ExportFormat format) {
+  for (const auto& c : cases) {
+    const Read r = readBytes(c.in);
+    EXPECT_EQ(r.summary.status, ExportFileStatus::kRead) << c.what;
+    EXPECT_EQ(r.summary.format, format) << c.what;
+    EXPECT_EQ(r.records, c.records) << c.what;
+    EXPECT_EQ(r.summary.records, c.records.size()) << c.what;
+    EXPECT_EQ(r.warnings, c.warnings) << c.what;
+    EXPECT_EQ(r.summary.tags, c.tags) << c.what;
+  }
+}
+
 TEST(ExportReader, ReadsEachRuleOfTheTabDelimitedLayout) {
-  const struct {
-    const char* what;
-    std::string in;
-    Strings records;
-    Strings warnings;
-    Strings tags;
-  } cases[] = {
+  const std::vector<ReaderCase> cases = {
       {"tags trimmed, a final TAB, CR LF",
        "PT \t AU\tTI\t\r\nJ\tSmith, A\tA title\t\r\n",
        {"PT=J | AU=Smith, A | TI=A title"},
@@ -94,78 +108,73 @@ TEST(ExportReader, ReadsEachRuleOfTheTabDelimitedLayout) {
        {"PT", "TI"}},
       {"tag line alone", "PT\tAU\n", {}, {}, {"PT", "AU"}},
   };
-  for (const auto& c : cases) {
-    const Read r = readBytes(c.in);
-    EXPECT_EQ(r.summary.status, ExportFileStatus::kRead) << c.what;
-    EXPECT_EQ(r.summary.format, ExportFormat::kTabDelimited) << c.what;
-    EXPECT_EQ(r.records, c.records) << c.what;
-    EXPECT_EQ(r.summary.records, c.records.size()) << c.what;
-    EXPECT_EQ(r.warnings, c.warnings) << c.what;
-    EXPECT_EQ(r.summary.tags, c.tags) << c.what;
-  }
+  expectReads(cases, ExportFormat::kTabDelimited);
 }
 
 TEST(ExportReader, ReadsEachRuleOfThePlainTextLayout) {
   const std::string head = "FN Clarivate Analytics Web of Science\nVR 1.0\n";
-  const struct {
-    const char* what;
-    std::string in;
-    Strings records;
-    Strings warnings;
-  } cases[] = {
+  const std::vector<ReaderCase> cases = {
       {"fields and continuation lines",
        head + "PT J\nAU Smith, A\n   Lee, B\nTI A long\n   title\nER\n\nEF\n",
        {"PT:J | AU:Smith, A/Lee, B | TI:A long/title"},
-       {}},
+       {},
+       {"PT", "AU", "TI"}},
       {"no ER and no EF",
        head + "PT J\nTI T\n",
        {"PT:J | TI:T"},
        {"3: the record that starts here has no ER: it ends at the end of the file",
-        "4: the file ends without EF"}},
+        "4: the file ends without EF"},
+       {"PT", "TI"}},
       {"EF ends an open record",
        head + "PT J\nEF\n",
        {"PT:J"},
-       {"3: the record that starts here has no ER: EF ends it"}},
+       {"3: the record that starts here has no ER: EF ends it"},
+       {"PT"}},
       {"PT inside a record",
        head + "PT J\nTI A\nPT B\nTI C\nER\nEF\n",
        {"PT:J | TI:A", "PT:B | TI:C"},
-       {"5: PT inside the record from line 3: a new record starts here"}},
+       {"5: PT inside the record from line 3: a new record starts here"},
+       {"PT", "TI"}},
       {"a line that is no field",
        head + "PT J\nthis is no field\nX\nER\nEF\n",
        {"PT:J"},
-       {"4: line 4 is not a field line: skipped", "5: line 5 is not a field line: skipped"}},
+       {"4: line 4 is not a field line: skipped", "5: line 5 is not a field line: skipped"},
+       {"PT"}},
       {"a continuation line with no field",
        head + "   loose\nPT J\nER\nEF\n",
        {"PT:J"},
-       {"3: line 3 continues no field: skipped"}},
+       {"3: line 3 continues no field: skipped"},
+       {"PT"}},
       {"a field outside a record",
        head + "TI T\nPT J\nER\nEF\n",
        {"PT:J"},
-       {"3: line 3 is outside a record: skipped"}},
-      {"a final 0x1A on a line of its own", head + "PT J\nER\nEF\n\x1A", {"PT:J"}, {}},
-      {"a final 0x1A after the last line", head + "PT J\nER\nEF\x1A", {"PT:J"}, {}},
+       {"3: line 3 is outside a record: skipped"},
+       {"PT"}},
+      {"a final 0x1A on a line of its own", head + "PT J\nER\nEF\n\x1A", {"PT:J"}, {}, {"PT"}},
+      {"a final 0x1A after the last line", head + "PT J\nER\nEF\x1A", {"PT:J"}, {}, {"PT"}},
+      {"a 0x1A before the end stays",
+       head + "PT J\nTI A\x1A\nER\nEF\n",
+       {"PT:J | TI:A\x1A"},
+       {},
+       {"PT", "TI"}},
       {"files pasted together",
        head + "PT J\nER\nEF\n" + head + "PT B\nER\nEF\n",
        {"PT:J", "PT:B"},
-       {}},
+       {},
+       {"PT"}},
       {"CR LF, a mark, an empty value",
        "\xEF\xBB\xBF"
        "FN x\r\nPT J\r\nAB\r\nER\r\nEF\r\n",
        {"PT:J | AB:"},
-       {}},
+       {},
+       {"PT", "AB"}},
       {"blanks kept inside lines",
        head + "PT J\nTI  two  blanks \n   next\nER\nEF\n",
        {"PT:J | TI: two  blanks /next"},
-       {}},
+       {},
+       {"PT", "TI"}},
   };
-  for (const auto& c : cases) {
-    const Read r = readBytes(c.in);
-    EXPECT_EQ(r.summary.status, ExportFileStatus::kRead) << c.what;
-    EXPECT_EQ(r.summary.format, ExportFormat::kPlainText) << c.what;
-    EXPECT_EQ(r.records, c.records) << c.what;
-    EXPECT_EQ(r.summary.records, c.records.size()) << c.what;
-    EXPECT_EQ(r.warnings, c.warnings) << c.what;
-  }
+  expectReads(cases, ExportFormat::kPlainText);
 }
 
 TEST(ExportReader, KeepsTwentyWarningsAndCountsTheRest) {

@@ -10,8 +10,6 @@
 namespace tav {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
 // Windows-1252's bytes 80 to 9F; 0 marks the five it leaves unassigned. Every other byte
 // is the code point of its value.
 constexpr std::array<std::uint16_t, 32> kWindows1252High = {
@@ -31,7 +29,7 @@ void blankOut(char* begin, std::size_t size, char c) {
 std::string_view textEncodingName(TextEncoding e) {
   switch (e) {
     case TextEncoding::kUtf8:
-    case TextEncoding::kUtf8Bom:
+    case TextEncoding::kUtf8Marked:
       return "UTF-8";
     case TextEncoding::kUtf16Le:
       return "UTF-16";
@@ -45,7 +43,7 @@ bool textEncodingFromStart(std::string_view start, TextEncoding& out) {
   if (start.starts_with("\xFF\xFE")) {
     out = TextEncoding::kUtf16Le;
   } else if (start.starts_with(kUtf8Bom)) {
-    out = TextEncoding::kUtf8Bom;
+    out = TextEncoding::kUtf8Marked;
   } else {
     return false;
   }
@@ -82,7 +80,7 @@ void LineDecoder::feed(std::string_view bytes) {
 void LineDecoder::finish() {
   if (finished_) return;
   if (encoding_ == TextEncoding::kUtf16Le) utf16_.finish(text_);
-  if (encoding_ == TextEncoding::kUtf8Bom) utf8_.finish(text_);
+  if (encoding_ == TextEncoding::kUtf8Marked) utf8_.finish(text_);
   finished_ = true;
 }
 
@@ -91,7 +89,7 @@ void LineDecoder::decode(std::string_view bytes) {
     case TextEncoding::kUtf8:
       text_.append(bytes);
       return;
-    case TextEncoding::kUtf8Bom:
+    case TextEncoding::kUtf8Marked:
       utf8_.feed(bytes, text_);
       return;
     case TextEncoding::kUtf16Le:

@@ -11,7 +11,7 @@
 
 namespace tav {
 
-enum class TextEncoding : std::uint8_t { kUtf8, kUtf8Bom, kUtf16Le, kWindows1252 };
+enum class TextEncoding : std::uint8_t { kUtf8, kUtf8Marked, kUtf16Le, kWindows1252 };
 
 // The name the report prints: "UTF-8", "UTF-8" (with a byte-order mark: the same name),
 // "UTF-16", "Windows-1252".
@@ -49,6 +49,9 @@ class LineDecoder {
   // (feed more, or the text has ended). The view stays valid until the next feed,
   // finish or nextLine.
   bool nextLine(std::string_view& line);
+  // True once the text has ended and nextLine has given all of it: the line it gave
+  // last was the last line.
+  bool atEnd() const { return finished_ && at_ >= text_.size(); }
   // The 1-based number of the line nextLine gave last.
   std::uint64_t lineNumber() const { return lineNumber_; }
   bool macLineEnds() const { return lineEnds_ == LineEnds::kMac; }

@@ -52,13 +52,13 @@ TEST(LineDecoder, SplitsLinesByTheFirstLineEndInAnyChunking) {
       {"mark dropped",
        "\xEF\xBB\xBF"
        "a\nb",
-       TextEncoding::kUtf8Bom,
+       TextEncoding::kUtf8Marked,
        {"a", "b"}},
-      {"mark alone", "\xEF\xBB\xBF", TextEncoding::kUtf8Bom, {}},
+      {"mark alone", "\xEF\xBB\xBF", TextEncoding::kUtf8Marked, {}},
       {"marked UTF-8 repaired",
        "\xEF\xBB\xBF"
        "a\xFF\n",
-       TextEncoding::kUtf8Bom,
+       TextEncoding::kUtf8Marked,
        {"a" + kFffd}},
       {"UTF-16 with mark and CR LF",
        std::string("\xFF\xFE"
@@ -92,7 +92,7 @@ TEST(LineDecoder, ChoosesTheEncodingFromTheStartOrTheWholeFile) {
     std::string_view name;
   } cases[] = {
       {"\xFF\xFEP", true, TextEncoding::kUtf16Le, "UTF-16"},
-      {"\xEF\xBB\xBFPT", true, TextEncoding::kUtf8Bom, "UTF-8"},
+      {"\xEF\xBB\xBFPT", true, TextEncoding::kUtf8Marked, "UTF-8"},
       {"\xFE\xFFP", false, TextEncoding::kUtf8, "UTF-8"},
       {"\xEF\xBB", false, TextEncoding::kUtf8, "UTF-8"},
       {"PT\t", false, TextEncoding::kUtf8, "UTF-8"},

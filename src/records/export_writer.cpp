@@ -3,19 +3,26 @@
 
 #include <algorithm>
 
+#include "base/utf.h"
+
 namespace tav {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// The service's tags are two capital letters or digits: 36 * 36 slots of a direct table.
+constexpr std::size_t kTagSlots = 36 * 36;
+constexpr std::size_t kNoSlot = kTagSlots;
 
-bool hasValue(std::string_view text) {
-  return text.find_first_not_of(" \t\n") != std::string_view::npos;
+std::size_t tagCharCode(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<std::size_t>(c - 'A');
+  if (c >= '0' && c <= '9') return static_cast<std::size_t>(c - '0') + 26;
+  return kNoSlot;
 }
 
-// The slot of a two-byte tag in TabWriter's direct table.
-std::size_t twoByteSlot(std::string_view tag) {
-  return static_cast<std::size_t>(static_cast<unsigned char>(tag[0])) << 8 |
-         static_cast<unsigned char>(tag[1]);
+// The slot of a tag in TabWriter's direct table, or kNoSlot for any other tag.
+std::size_t tagSlot(std::string_view tag) {
+  if (tag.size() != 2) return kNoSlot;
+  const std::size_t a = tagCharCode(tag[0]), b = tagCharCode(tag[1]);
+  return a == kNoSlot || b == kNoSlot ? kNoSlot : a * 36 + b;
 }
 
 }  // namespace
@@ -28,9 +35,13 @@ void PlainWriter::begin(std::string& out) const {
 }
 
 void PlainWriter::record(const Record& r, std::string& out) {
+  RecordField type{};
+  // A record starts at its PT line: without one, a reader would take its fields for the
+  // record before it. So a record with no document type still gets its PT line.
+  if (!r.find("PT", type) || !type.hasValue()) out.append("PT\n");
   for (std::size_t i = 0; i < r.size(); ++i) {
     const RecordField f = r.field(i);
-    if (!hasValue(f.text)) continue;
+    if (!f.hasValue()) continue;
     bool first = true;
     recordForEachLine(f, scratch_, [&](std::string_view line) {
       if (first) {
@@ -89,14 +100,13 @@ std::vector<std::string> TagCollector::ordered() const {
 // ==== Tab-delimited ====
 
 TabWriter::TabWriter(std::vector<std::string> tags) : tags_(std::move(tags)) {
-  twoByteColumn_.assign(1u << 16, -1);
+  slotColumn_.assign(kTagSlots, -1);
   for (std::size_t i = 0; i < tags_.size(); ++i) {
-    const std::string& tag = tags_[i];
-    if (tag.size() == 2) {
-      auto& slot = twoByteColumn_[twoByteSlot(tag)];
-      if (slot < 0) slot = static_cast<std::ptrdiff_t>(i);
-    } else {
-      column_.emplace(tag, i);
+    const std::size_t slot = tagSlot(tags_[i]);
+    if (slot == kNoSlot) {
+      column_.emplace(tags_[i], i);
+    } else if (slotColumn_[slot] < 0) {
+      slotColumn_[slot] = static_cast<std::ptrdiff_t>(i);
     }
   }
 }
@@ -111,7 +121,8 @@ void TabWriter::begin(std::string& out) const {
 }
 
 std::ptrdiff_t TabWriter::columnOf(std::string_view tag) const {
-  if (tag.size() == 2) return twoByteColumn_[twoByteSlot(tag)];
+  const std::size_t slot = tagSlot(tag);
+  if (slot != kNoSlot) return slotColumn_[slot];
   const auto at = column_.find(std::string(tag));
   return at == column_.end() ? -1 : static_cast<std::ptrdiff_t>(at->second);
 }
@@ -121,7 +132,7 @@ void TabWriter::record(const Record& r, std::string& out) {
   for (std::size_t i = 0; i < r.size(); ++i) {
     const RecordField f = r.field(i);
     const std::ptrdiff_t column = columnOf(f.tag);
-    if (column < 0 || fieldAt_[column] >= 0 || !hasValue(f.text)) continue;
+    if (column < 0 || fieldAt_[column] >= 0 || !f.hasValue()) continue;
     fieldAt_[column] = static_cast<std::ptrdiff_t>(i);
   }
   for (std::size_t c = 0; c < tags_.size(); ++c) {

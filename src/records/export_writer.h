@@ -16,7 +16,8 @@ namespace tav {
 // Plain text: EF BB BF, "FN Clarivate Analytics Web of Science", "VR 1.0"; per record
 // each field with a value, in the record's order, as its tag, a blank and its first line,
 // every further line behind three blanks (see recordForEachLine), then "ER" and an empty
-// line; at the end "EF". LF line ends, no 0x1A.
+// line; at the end "EF". LF line ends, no 0x1A. A record whose PT has no value starts
+// with a bare "PT" line, so that it still reads back as a record of its own.
 class PlainWriter {
  public:
   void begin(std::string& out) const;
@@ -60,9 +61,9 @@ class TabWriter {
   std::ptrdiff_t columnOf(std::string_view tag) const;
 
   std::vector<std::string> tags_;
-  // The column of each tag: two-byte tags (all the service's) by a direct table, any
-  // other by name.
-  std::vector<std::ptrdiff_t> twoByteColumn_;
+  // The column of each tag: the service's (two capitals or digits) by a direct table,
+  // any other by name.
+  std::vector<std::ptrdiff_t> slotColumn_;
   std::unordered_map<std::string, std::size_t> column_;
   std::vector<std::ptrdiff_t> fieldAt_;  // per column, the record's field, or -1
 };

@@ -34,13 +34,18 @@ TEST(ExportWriter, WritesThePlainTextLayout) {
   w.begin(out);
   w.record(tab, out);
   w.record(plain, out);
+  Record untyped;
+  untyped.addTabValue("PT", " ");
+  untyped.addTabValue("TI", "No type");
+  w.record(untyped, out);
   w.end(out);
   EXPECT_EQ(out,
             "\xEF\xBB\xBF"
             "FN Clarivate Analytics Web of Science\nVR 1.0\n"
             "PT J\nAU Smith, A\n   Lee, B\nTI A title\n"
             "C1 [Smith, A] Univ X, USA.\n   [Lee, B] Univ Y, Korea.\nUT WOS:1\nER\n\n"
-            "PT B\nTI A long\n   title\nC1 Univ Z, France.\nXX Other\nER\n\nEF\n");
+            "PT B\nTI A long\n   title\nC1 Univ Z, France.\nXX Other\nER\n\n"
+            "PT\nTI No type\nER\n\nEF\n");
 }
 
 TEST(ExportWriter, WritesTheTabDelimitedLayout) {

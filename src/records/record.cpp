@@ -112,4 +112,21 @@ bool DuplicateFilter::isDuplicate(const Record& r) {
   return !seen_.insert(key_).second;
 }
 
+void TagFillCounter::add(const Record& r) {
+  ++records_;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const RecordField f = r.field(i);
+    if (!f.hasValue()) continue;
+    std::size_t t = 0;
+    while (t < counts_.size() && counts_[t].first != f.tag) ++t;
+    if (t == counts_.size()) {
+      counts_.emplace_back(std::string(f.tag), 0);
+      lastRecord_.push_back(0);
+    }
+    if (lastRecord_[t] == records_) continue;
+    lastRecord_[t] = records_;
+    ++counts_[t].second;
+  }
+}
+
 }  // namespace tav

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -29,6 +30,8 @@ struct RecordField {
   std::string_view tag;
   std::string_view text;  // a tab value, or plain lines joined with LF
   FieldSource source;
+  // True when the field has a value: more than blanks, TABs and line ends.
+  bool hasValue() const { return text.find_first_not_of(" \t\n") != std::string_view::npos; }
 };
 
 // A record in one reusable buffer: clear() keeps the capacity, so reading record after
@@ -89,6 +92,20 @@ class DuplicateFilter {
  private:
   std::unordered_set<std::string> seen_;
   std::string key_;
+};
+
+// How many records fill each tag (a field with more than blanks), for a look at what an
+// export holds. A tag that stands twice in a record counts once for it.
+class TagFillCounter {
+ public:
+  void add(const Record& r);
+  // Each tag met, in the order first met, with its count of records.
+  const std::vector<std::pair<std::string, std::uint64_t>>& counts() const { return counts_; }
+
+ private:
+  std::vector<std::pair<std::string, std::uint64_t>> counts_;
+  std::vector<std::uint64_t> lastRecord_;  // per tag, the record that counted it last
+  std::uint64_t records_ = 0;
 };
 
 // ==== Inline bodies ====

@@ -118,5 +118,23 @@ TEST(Record, FilterDropsLaterRecordsWithAKeySeenBefore) {
   EXPECT_EQ(filter.keys(), 3u);
 }
 
+TEST(Record, CountsTheRecordsThatFillEachTag) {
+  const std::vector<std::vector<std::pair<std::string, std::string>>> records = {
+      {{"PT", "J"}, {"AU", "A"}, {"AU", "B"}, {"TI", " "}},
+      {{"PT", "B"}, {"TI", "T"}, {"CR", "R"}},
+      {{"PT", "J"}, {"AU", ""}},
+  };
+  TagFillCounter counter;
+  Record r;
+  for (const auto& fields : records) {
+    r.clear();
+    for (const auto& [tag, value] : fields) r.addTabValue(tag, value);
+    counter.add(r);
+  }
+  const std::vector<std::pair<std::string, std::uint64_t>> expected = {
+      {"PT", 3}, {"AU", 1}, {"TI", 1}, {"CR", 1}};
+  EXPECT_EQ(counter.counts(), expected);
+}
+
 }  // namespace
 }  // namespace tav
