@@ -102,9 +102,12 @@ TEST_F(RecordsRun, EveryRealExportConvertsBothWays) {
     const char* file;
     std::size_t records;
   } cases[] = {
-      {"egouldo_savedrecs_2019_utf16_mac.txt", 243}, {"scientopy_wos_2026_04_02_4071.txt", 71},
-      {"scientopy_wos_6500_6525_first8.txt", 8},     {"wosfile_wos_plaintext.txt", 50},
-      {kTabUtf16, 50},                               {kTabUtf8, 50},
+      {"egouldo_savedrecs_2019_utf16_mac.txt", 243},
+      {"scientopy_wos_2026_04_02_4071.txt", 71},
+      {"scientopy_wos_6500_6525_first8.txt", 8},
+      {"wosfile_wos_plaintext.txt", 50},
+      {kTabUtf16, 50},
+      {kTabUtf8, 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -146,17 +149,35 @@ TEST_F(RecordsRun, RefusalsLeaveTheFolderAsItWas) {
   } cases[] = {
       {{"-o", "out.txt", "p.pdf"}, 2, "tavrin: p.pdf: not an export (a PDF document)\n"},
       {{"-o", "out.txt", "empty.txt"}, 2, "tavrin: empty.txt: not an export (empty)\n"},
-      {{"-o", "out.txt", "folder.txt"}, 1, "tavrin: folder.txt: cannot be read: " + fsOsErrorText(EISDIR) + "\n"},
+      {{"-o", "out.txt", "folder.txt"},
+       1,
+       "tavrin: folder.txt: cannot be read: " + fsOsErrorText(EISDIR) + "\n"},
       {{"-o", "out.txt", "none.txt"}, 1, "tavrin: none.txt: cannot be read: " + missing + "\n"},
-      {{"--tab", "-o", "out.txt", "a.txt", "p.pdf"}, 2, "tavrin: p.pdf: not an export (a PDF document)\n"},
-      {{"-o", "missing/out.txt", "a.txt"}, 1, "tavrin: missing/out.txt: cannot be written: " + missing + "\n"},
-      {{"-o", "a.txt/out.txt", "a.txt"}, 1, "tavrin: a.txt/out.txt: cannot be written: " + fsOsErrorText(ENOTDIR) + "\n"},
-      {{"-o", "a.txt", "a.txt"}, 2, "tavrin: the output a.txt is the input a.txt; nothing written\n"},
-      {{"-o", "./a.txt", "out.txt", "a.txt"}, 2, "tavrin: the output ./a.txt is the input a.txt; nothing written\n"},
-      {{"-o", "hard.txt", "a.txt"}, 2, "tavrin: the output hard.txt is the input a.txt; nothing written\n"},
-      {{"-o", "soft.txt", "a.txt"}, 2, "tavrin: the output soft.txt is the input a.txt; nothing written\n"},
+      {{"--tab", "-o", "out.txt", "a.txt", "p.pdf"},
+       2,
+       "tavrin: p.pdf: not an export (a PDF document)\n"},
+      {{"-o", "missing/out.txt", "a.txt"},
+       1,
+       "tavrin: missing/out.txt: cannot be written: " + missing + "\n"},
+      {{"-o", "a.txt/out.txt", "a.txt"},
+       1,
+       "tavrin: a.txt/out.txt: cannot be written: " + fsOsErrorText(ENOTDIR) + "\n"},
+      {{"-o", "a.txt", "a.txt"},
+       2,
+       "tavrin: the output a.txt is the input a.txt; nothing written\n"},
+      {{"-o", "./a.txt", "out.txt", "a.txt"},
+       2,
+       "tavrin: the output ./a.txt is the input a.txt; nothing written\n"},
+      {{"-o", "hard.txt", "a.txt"},
+       2,
+       "tavrin: the output hard.txt is the input a.txt; nothing written\n"},
+      {{"-o", "soft.txt", "a.txt"},
+       2,
+       "tavrin: the output soft.txt is the input a.txt; nothing written\n"},
       {{"-o", "link.txt", "a.txt"}, 1, "tavrin: link.txt: is a symbolic link; nothing written\n"},
-      {{"-o", "dangling.txt", "a.txt"}, 1, "tavrin: dangling.txt: is a symbolic link; nothing written\n"},
+      {{"-o", "dangling.txt", "a.txt"},
+       1,
+       "tavrin: dangling.txt: is a symbolic link; nothing written\n"},
   };
   const auto before = snapshot(work_.path());
   for (const Case& c : cases) {
@@ -217,10 +238,10 @@ TEST_F(RecordsRun, ReportWarnsWhatAUserCanMend) {
   const ProgramResult r = run({"-o", "out.txt", "w.txt"});
   ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
   EXPECT_TRUE(r.errors.starts_with("w.txt: plain text, UTF-8, 2 records\n")) << r.errors;
-  for (const char* line :
-       {"\n  line 11: ", "\n  no record has CR: citation analysis will find no references: "
-                         "export with Full Record and Cited References\n",
-        "\n  1 record without UT: "}) {
+  for (const char* line : {"\n  line 11: ",
+                           "\n  no record has CR: citation analysis will find no references: "
+                           "export with Full Record and Cited References\n",
+                           "\n  1 record without UT: "}) {
     EXPECT_NE(r.errors.find(line), std::string::npos) << line << "\n" << r.errors;
   }
 }
@@ -273,7 +294,9 @@ TEST_F(RecordsRun, SignalsRemoveTheUnfinishedOutput) {
     // Read and write: the open does not wait for a reader, and the pipe never ends.
     const int feed = ::open(fifo.c_str(), O_RDWR);
     ASSERT_GE(feed, 0);
-    const std::string start = "\xEF\xBB\xBF" "FN x\nVR 1.0\nPT J\nUT WOS:1\nER\n\nPT J\nTI ";
+    const std::string start =
+        "\xEF\xBB\xBF"
+        "FN x\nVR 1.0\nPT J\nUT WOS:1\nER\n\nPT J\nTI ";
     ASSERT_EQ(::write(feed, start.data(), start.size()), static_cast<ssize_t>(start.size()));
     ProgramRun program(work_.path(), aside_.file("stderr"), {"-o", "out.txt", "in.txt"});
     bool tempSeen = false;

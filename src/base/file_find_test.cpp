@@ -62,8 +62,7 @@ TEST_F(FileFindTest, FindsFilesNeverFolders) {
   } cases[] = {
       {dir_.file("data.txt"), false},    {dir_.file("*.txt"), false},
       {dir_.file("empty.dat"), true},    {dir_.file("*.dat"), true},
-      {dir_.file("e?pty.*"), true},
-      {dir_.file("EMPTY.DAT"), caseBlind},
+      {dir_.file("e?pty.*"), true},      {dir_.file("EMPTY.DAT"), caseBlind},
       {dir_.file("missing.dat"), false}, {dir_.file("nodir/*.dat"), false},
       {dir_.file("empty.dat/"), false},
   };

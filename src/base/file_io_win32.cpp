@@ -333,9 +333,9 @@ std::optional<FsFileId> fsFileId(std::string_view name) {
   if (fsTakeInjectedFailure()) return std::nullopt;
   const std::wstring wide = win32WideName(name);
   // No access is asked: reading the identity must work on a file another program holds.
-  const HANDLE h = ::CreateFileW(wide.c_str(), 0,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h =
+      ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     win32FailLast();
     return std::nullopt;
@@ -361,8 +361,8 @@ std::string fsOsErrorText(int osCode) {
   std::string text(buffer != nullptr ? buffer : "", n);
   if (buffer != nullptr) ::LocalFree(buffer);
   // The system's text ends with a point and CR LF.
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.' ||
-                           text.back() == ' ')) {
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' ')) {
     text.pop_back();
   }
   if (text.empty()) text = "error " + std::to_string(osCode);

@@ -28,6 +28,20 @@ std::string outTempName(std::string_view target, int attempt) {
 
 }  // namespace
 
+bool fsWriteAll(FileHandle h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // One call of the layer moves less than 4 GiB.
+    const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    const std::uint32_t n = fsWrite(h, bytes.data(), chunk);
+    if (n == 0) {
+      if (fsError() == kFsOk) fsSetError(kFsDiskFull, 0);
+      return false;
+    }
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : handle_(std::exchange(other.handle_, kNoFile)),
       target_(std::move(other.target_)),
@@ -72,19 +86,7 @@ bool OutputFile::open(std::string_view target) {
   return false;
 }
 
-bool OutputFile::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    // The layer moves at most 4 GiB less one per call.
-    const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    const std::uint32_t n = fsWrite(handle_, bytes.data(), chunk);
-    if (n != chunk) {
-      if (fsError() == kFsOk) fsSetError(kFsDiskFull, 0);
-      return false;
-    }
-    bytes.remove_prefix(n);
-  }
-  return true;
-}
+bool OutputFile::write(std::string_view bytes) { return fsWriteAll(handle_, bytes); }
 
 bool OutputFile::commit() {
   if (!isOpen()) {

@@ -136,10 +136,8 @@ TEST(FileIdTest, NamesOfOneFileShareTheIdentity) {
     bool same;
     bool possible;
   } cases[] = {
-      {dir.file("a.txt"), true, true},
-      {dir.file("sub/../a.txt"), true, true},
-      {dir.file("hard.txt"), true, hard},
-      {dir.file("soft.txt"), true, soft},
+      {dir.file("a.txt"), true, true},    {dir.file("sub/../a.txt"), true, true},
+      {dir.file("hard.txt"), true, hard}, {dir.file("soft.txt"), true, soft},
       {dir.file("b.txt"), false, true},
   };
   for (const Case& c : cases) {

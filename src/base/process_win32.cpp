@@ -103,9 +103,9 @@ bool procOwnsConsole() {
 }
 
 void procWaitForKey() {
-  const HANDLE in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                  nullptr);
+  const HANDLE in =
+      ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
   if (in == INVALID_HANDLE_VALUE) return;
   const HANDLE out = ::GetStdHandle(STD_ERROR_HANDLE);
   static constexpr char kPrompt[] = "Press any key to close this window.";

@@ -27,14 +27,8 @@ constexpr FileHandle kStderrHandle = 2;
 
 // ===== The report =====
 
-void runReport(std::string_view text) {
-  // A report nobody can read changes nothing of the outcome: the exit code says it.
-  while (!text.empty()) {
-    const std::uint32_t n = fsWrite(kStderrHandle, text.data(), static_cast<std::uint32_t>(text.size()));
-    if (n == 0) return;
-    text.remove_prefix(n);
-  }
-}
+// A report nobody can read changes nothing of the outcome: the exit code says it.
+void runReport(std::string_view text) { fsWriteAll(kStderrHandle, text); }
 
 // "1 record", "1,450 records".
 std::string runCounted(std::uint64_t n, std::string_view one, std::string_view many) {
@@ -74,11 +68,13 @@ std::string runFileLines(std::string_view name, const ExportFileSummary& s) {
     out += w.message + "\n";
   }
   if (s.warningCount > s.warnings.size()) {
-    out += "  and " + runCounted(s.warningCount - s.warnings.size(), "more warning", "more warnings") + "\n";
+    out += "  and " +
+           runCounted(s.warningCount - s.warnings.size(), "more warning", "more warnings") + "\n";
   }
   if (s.records > 0 && s.recordsWithCr == 0) {
-    out += "  no record has CR: citation analysis will find no references: export with Full "
-           "Record and Cited References\n";
+    out +=
+        "  no record has CR: citation analysis will find no references: export with Full "
+        "Record and Cited References\n";
   }
   if (s.recordsWithoutUt > 0) {
     out += "  " + runCounted(s.recordsWithoutUt, "record", "records") +
@@ -150,7 +146,7 @@ class RunSink {
   // Hands the buffer to the system once it is large (or when told to) and empties it.
   bool put(std::string& buffer, bool now) {
     if (failed_ || (!now && buffer.size() < kFlushBytes)) return !failed_;
-    const bool ok = toStdout_ ? writeStdout(buffer) : file_.write(buffer);
+    const bool ok = toStdout_ ? fsWriteAll(kStdoutHandle, buffer) : file_.write(buffer);
     buffer.clear();
     return keep(ok);
   }
@@ -166,15 +162,6 @@ class RunSink {
       osCode_ = fsOsError();
     }
     return ok;
-  }
-  static bool writeStdout(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 1u << 30));
-      const std::uint32_t n = fsWrite(kStdoutHandle, bytes.data(), chunk);
-      if (n == 0) return false;
-      bytes.remove_prefix(n);
-    }
-    return true;
   }
 
   OutputFile file_;
@@ -301,8 +288,8 @@ class RecordsJob {
       runReport(report);
       return runFail(outputName() + ": cannot be written: " + sink.reason());
     }
-    runReport(report + totals(read) + ", " + recordsCount(written) + " written to " +
-              outputName() + "\n");
+    runReport(report + totals(read) + ", " + recordsCount(written) + " written to " + outputName() +
+              "\n");
     return kRecordsDone;
   }
 
