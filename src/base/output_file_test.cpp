@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 // The names in the folder, sorted: a left-over temporary file shows here.
 std::vector<std::string> names(const TestTempDir& dir) {
   std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir.path())) out.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(dir.path())) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -111,7 +111,7 @@ void procWaitForKey() {
   static constexpr char kPrompt[] = "Press any key to close this window.";
   DWORD written = 0;
   ::WriteFile(out, kPrompt, sizeof kPrompt - 1, &written, nullptr);
-  ::FlushConsoleInputBuffer(in);
+  // A key pressed while the run worked counts too: whoever pressed it wants to go.
   for (;;) {
     INPUT_RECORD rec{};
     DWORD n = 0;
