@@ -144,12 +144,12 @@ void ExportReader::plainLine(std::string_view text, std::uint64_t lineNumber, bo
     if (fieldOpen_) {
       record_.continueField(text.substr(3));
     } else {
-      warn(lineNumber, lineText(lineNumber) + " continues no field: skipped");
+      warn(lineNumber, "a continuation line with no field before it: skipped");
     }
     return;
   }
   if (!isFieldLine(text)) {
-    warn(lineNumber, lineText(lineNumber) + " is not a field line: skipped");
+    warn(lineNumber, "not a field line: skipped");
     return;
   }
   plainField(text, lineNumber);
@@ -177,7 +177,7 @@ void ExportReader::plainField(std::string_view text, std::uint64_t lineNumber) {
   } else if (!inRecord_) {
     // Header lines of a file pasted after another are no field of any record.
     if (tag != "FN" && tag != "VR") {
-      warn(lineNumber, lineText(lineNumber) + " is outside a record: skipped");
+      warn(lineNumber, "a field outside a record: skipped");
     }
     fieldOpen_ = false;
     return;

@@ -16,8 +16,8 @@
 namespace tav {
 
 struct ReadWarning {
-  std::uint64_t line;   // 1-based line of the export; 0 for the export as a whole
-  std::string message;  // e.g. "values past the last tag dropped"
+  std::uint64_t line;   // 1-based line of the export the warning is about
+  std::string message;  // what is wrong there, e.g. "values past the last tag dropped"
 };
 
 // At most this many warnings are kept per export; the rest are only counted.
