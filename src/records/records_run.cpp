@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "base/file_io.h"
-#include "base/output_file.h"
+#include "base/staged_output.h"
 #include "base/text.h"
 #include "records/export_file.h"
 #include "records/export_writer.h"
@@ -164,7 +164,7 @@ class RunSink {
     return ok;
   }
 
-  OutputFile file_;
+  StagedOutput file_;
   bool toStdout_ = false;
   bool failed_ = false;
   int code_ = 0;

@@ -33,7 +33,7 @@ inline constexpr const char* kRecordsStdout = "-";
 // then its warnings; kCheck adds how many records fill each tag; a last line gives the
 // totals. A failure is one line naming the file and the reason, and nothing is written:
 // the output goes to a new file beside it that replaces the old one only when complete
-// (see OutputFile), and a run ended by a signal removes it. kCheck writes nothing.
+// (see StagedOutput), and a run ended by a signal removes it. kCheck writes nothing.
 // Returns one of the exit codes above.
 int recordsRun(const RecordsRequest& request);
 

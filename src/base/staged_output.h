@@ -18,14 +18,14 @@ bool fsWriteAll(FileHandle h, std::string_view bytes);
 // old target stays as it was, and a run ended from outside (procRemoveOnEnd) removes the
 // new file. Neither file is ever reached through a symbolic link. Move-only; an output
 // not committed is removed when the object goes.
-class OutputFile {
+class StagedOutput {
  public:
-  OutputFile() = default;
-  ~OutputFile() { discard(); }
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+  StagedOutput() = default;
+  ~StagedOutput() { discard(); }
+  StagedOutput(StagedOutput&& other) noexcept;
+  StagedOutput& operator=(StagedOutput&& other) noexcept;
+  StagedOutput(const StagedOutput&) = delete;
+  StagedOutput& operator=(const StagedOutput&) = delete;
 
   // Creates the new file for the target. False, with the file layer's code, when the
   // target is a symbolic link (5) or the folder takes no new file; nothing is left then.

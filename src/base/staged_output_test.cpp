@@ -1,6 +1,6 @@
 // Tests of the output that replaces the old one only when complete, and of the file
 // identities that tell an output from the inputs.
-#include "base/output_file.h"
+#include "base/staged_output.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,13 @@ namespace fs = std::filesystem;
 // The names in the folder, sorted: a left-over temporary file shows here.
 std::vector<std::string> names(const TestTempDir& dir) {
   std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir.path())) out.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
 
-TEST(OutputFileTest, TheTargetChangesOnlyAtCommit) {
+TEST(StagedOutputTest, TheTargetChangesOnlyAtCommit) {
   enum End { kCommit, kDiscard, kDestroy };
   struct Case {
     const char* name;
@@ -43,7 +44,7 @@ TEST(OutputFileTest, TheTargetChangesOnlyAtCommit) {
     if (c.oldTarget) dir.write("out.txt", "old");
     const std::vector<std::string> before = names(dir);
     {
-      OutputFile out;
+      StagedOutput out;
       ASSERT_TRUE(out.open(dir.file("out.txt")));
       EXPECT_NE(out.tempName(), dir.file("out.txt"));
       EXPECT_EQ(fs::path(out.tempName()).parent_path(), dir.path()) << "beside the target";
@@ -72,12 +73,12 @@ TEST(OutputFileTest, TheTargetChangesOnlyAtCommit) {
 }
 
 // A name an earlier, killed run left as its temporary file is never reused or removed.
-TEST(OutputFileTest, AnExistingTemporaryNameIsSkipped) {
+TEST(StagedOutputTest, AnExistingTemporaryNameIsSkipped) {
   TestTempDir dir;
-  OutputFile first;
+  StagedOutput first;
   ASSERT_TRUE(first.open(dir.file("out.txt")));
   const std::string taken = first.tempName();
-  OutputFile second;
+  StagedOutput second;
   ASSERT_TRUE(second.open(dir.file("out.txt")));
   EXPECT_NE(second.tempName(), taken);
   ASSERT_TRUE(second.write("second"));
@@ -86,7 +87,7 @@ TEST(OutputFileTest, AnExistingTemporaryNameIsSkipped) {
   EXPECT_EQ(dir.read("out.txt"), "second");
 }
 
-TEST(OutputFileTest, RefusalsLeaveNothing) {
+TEST(StagedOutputTest, RefusalsLeaveNothing) {
   TestTempDir dir;
   dir.write("aim.txt", "aimed at");
   std::error_code ec;
@@ -107,7 +108,7 @@ TEST(OutputFileTest, RefusalsLeaveNothing) {
   const std::vector<std::string> before = names(dir);
   for (const Case& c : cases) {
     if (!links && c.code == kFsAccessDenied) continue;  // the host makes no links
-    OutputFile out;
+    StagedOutput out;
     EXPECT_FALSE(out.open(c.target)) << c.target;
     if (c.code == kAnyCode) {
       EXPECT_NE(fsError(), kFsOk) << c.target;

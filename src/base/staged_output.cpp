@@ -1,5 +1,5 @@
 // An output file that replaces the old one only when it is complete.
-#include "base/output_file.h"
+#include "base/staged_output.h"
 
 #include <algorithm>
 #include <utility>
@@ -42,12 +42,12 @@ bool fsWriteAll(FileHandle h, std::string_view bytes) {
   return true;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
+StagedOutput::StagedOutput(StagedOutput&& other) noexcept
     : handle_(std::exchange(other.handle_, kNoFile)),
       target_(std::move(other.target_)),
       temp_(std::move(other.temp_)) {}
 
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
   if (this != &other) {
     discard();
     handle_ = std::exchange(other.handle_, kNoFile);
@@ -57,7 +57,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-bool OutputFile::open(std::string_view target) {
+bool StagedOutput::open(std::string_view target) {
   discard();
   if (fsIsLink(target)) {
     // A link as output could aim the result at any file the user may write.
@@ -86,9 +86,9 @@ bool OutputFile::open(std::string_view target) {
   return false;
 }
 
-bool OutputFile::write(std::string_view bytes) { return fsWriteAll(handle_, bytes); }
+bool StagedOutput::write(std::string_view bytes) { return fsWriteAll(handle_, bytes); }
 
-bool OutputFile::commit() {
+bool StagedOutput::commit() {
   if (!isOpen()) {
     fsSetError(kFsInvalidHandle, 0);
     return false;
@@ -117,7 +117,7 @@ bool OutputFile::commit() {
   return false;
 }
 
-void OutputFile::discard() {
+void StagedOutput::discard() {
   if (!isOpen() && temp_.empty()) return;
   const int code = fsError();
   const int os = fsOsError();
@@ -126,7 +126,7 @@ void OutputFile::discard() {
   fsSetError(code, os);
 }
 
-void OutputFile::closeAndRemove() {
+void StagedOutput::closeAndRemove() {
   const ProcEndingHold hold;
   if (handle_ != kNoFile) fsClose(std::exchange(handle_, kNoFile));
   if (!temp_.empty()) fsDelete(temp_);
