@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/test_temp_dir.h"
 #include "convert/command_line.h"
 #include "program_runner.h"
@@ -65,10 +67,8 @@ TEST_F(CommandLineRun, OptionsAnswerAndTouchNothing) {
       {{"--help"}, 0, cmdUsage(), ""},
       {{"-h"}, 0, cmdUsage(), ""},
       {{"--version"}, 0, cmdVersion(), ""},
-      {{"other.txt"},
-       2,
-       "",
-       "tavrin: unknown argument 'other.txt'; 'tavrin --help' shows the usage\n"},
+      // A file name chooses the complete-records mode, which writes nothing without input.
+      {{"other.txt"}, 1, "", "tavrin: other.txt: cannot be read: " + fsOsErrorText(ENOENT) + "\n"},
       {{"--help", "data.txt"},
        2,
        "",

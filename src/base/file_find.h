@@ -1,9 +1,9 @@
 // The existence test FILE and the directory search behind it.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/value.h"
 
@@ -15,9 +15,9 @@ namespace tav {
 // that is not a directory. Touches no error state; a name that cannot be searched
 // gives false.
 bool fsFindFile(std::string_view name);
-// The name, without its directory part, of a file that the same search finds; none when
-// it finds none. Which one, when several match, is the directory's order.
-std::optional<std::string> fsFindFirst(std::string_view name);
+// The files such a search finds, each as the name's directory part joined with the
+// entry's name, sorted byte-wise by name. Empty when none is found.
+std::vector<std::string> fsFindFiles(std::string_view name);
 
 // Byte-wise wildcard match of a whole name: * matches any run of bytes (none
 // included), ? exactly one byte; every other byte matches only itself.

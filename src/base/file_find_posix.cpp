@@ -7,9 +7,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "base/file_find.h"
 #include "base/file_io_testing.h"
@@ -36,35 +38,58 @@ bool posixEntryIsRegular(const dirent& entry, const std::string& dir) {
   }
 }
 
-std::optional<std::string> posixSearchDirectory(const std::string& dir, std::string_view pattern) {
+// Calls found(entry name) for each regular file that matches, until it returns false.
+template <typename Found>
+void posixSearchDirectory(const std::string& dir, std::string_view pattern, Found found) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::nullopt;
-  std::optional<std::string> found;
+  if (d == nullptr) return;
   while (const dirent* entry = ::readdir(d)) {
-    if (fsWildMatch(pattern, entry->d_name) && posixEntryIsRegular(*entry, dir)) {
-      found = entry->d_name;
+    if (fsWildMatch(pattern, entry->d_name) && posixEntryIsRegular(*entry, dir) &&
+        !found(entry->d_name)) {
       break;
     }
   }
   ::closedir(d);
-  return found;
+}
+
+// The name split after its last slash: the directory part (with the slash) and the rest.
+std::pair<std::string, std::string_view> posixSplitName(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return {std::string(), name};
+  return {std::string(name.substr(0, slash + 1)), name.substr(slash + 1)};
 }
 
 }  // namespace
 
-bool fsFindFile(std::string_view name) { return fsFindFirst(name).has_value(); }
-
-std::optional<std::string> fsFindFirst(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  const std::string dir(slash == std::string_view::npos ? std::string_view{}
-                                                        : name.substr(0, slash + 1));
-  const std::string_view pattern = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  if (pattern.empty()) return std::nullopt;
+bool fsFindFile(std::string_view name) {
+  const auto [dir, pattern] = posixSplitName(name);
+  if (pattern.empty()) return false;
   if (pattern.find_first_of("*?") == std::string_view::npos) {
     if (!posixIsRegular(std::string(name))) return std::nullopt;
     return std::string(pattern);
   }
-  return posixSearchDirectory(dir, pattern);
+  bool found = false;
+  posixSearchDirectory(dir, pattern, [&](const char*) {
+    found = true;
+    return false;  // one is enough
+  });
+  return found;
+}
+
+std::vector<std::string> fsFindFiles(std::string_view name) {
+  const auto [dir, pattern] = posixSplitName(name);
+  std::vector<std::string> files;
+  if (pattern.empty()) return files;
+  if (pattern.find_first_of("*?") == std::string_view::npos) {
+    if (posixIsRegular(std::string(name))) files.emplace_back(name);
+    return files;
+  }
+  posixSearchDirectory(dir, pattern, [&](const char* entry) {
+    files.push_back(dir + entry);
+    return true;
+  });
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 bool fsMakeFolder(std::string_view name) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/file_ops.h"
 #include "base/settings.h"
@@ -68,6 +69,27 @@ TEST_F(FileFindTest, FindsFilesNeverFolders) {
   for (const Case& c : cases) EXPECT_EQ(found(c.name), c.found) << c.name;
   dir_.write("x.txt", "x");
   EXPECT_TRUE(found(dir_.file("*.txt"))) << "one file among folders is enough";
+}
+
+TEST_F(FileFindTest, ListsMatchingFilesInNameOrder) {
+  std::filesystem::create_directory(dir_.path() / "folder.txt");
+  for (const char* name : {"savedrecs(1).txt", "savedrecs.txt", "b.txt", "a.dat", "A.txt"}) {
+    dir_.write(name, "x");
+  }
+  const std::string d = dir_.file("");
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> files;
+  } cases[] = {
+      {d + "*.txt", {d + "A.txt", d + "b.txt", d + "savedrecs(1).txt", d + "savedrecs.txt"}},
+      {d + "savedrecs*", {d + "savedrecs(1).txt", d + "savedrecs.txt"}},
+      {d + "?.dat", {d + "a.dat"}},
+      {d + "b.txt", {d + "b.txt"}},
+      {d + "folder.txt", {}},
+      {d + "none*", {}},
+      {d + "missing/*.txt", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fsFindFiles(c.pattern), c.files) << c.pattern;
 }
 
 TEST_F(FileFindTest, BareNamesUseDefaultDirectoryThenSearchPath) {

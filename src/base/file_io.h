@@ -110,6 +110,35 @@ bool fsDelete(std::string_view name);
 // host has them, a FIFO or a socket). A link counts as what it points to.
 bool fsFileExists(std::string_view name);
 
+// Creates a new file open for writing, unshared, that may be deleted while open (so that
+// the end of a run by a signal or a console event can remove it). Fails with 80 when the
+// name exists, a symbolic link or a dangling one included: nothing is ever created or
+// written through a link.
+FileHandle fsCreateNew(std::string_view name);
+// Gives the file `from` the name `to` in one step, replacing a file that has that name:
+// a reader of `to` sees the old file or the new one, never a part. Both names must lie
+// on one volume. True on success.
+bool fsReplace(std::string_view from, std::string_view to);
+// True when the name itself is a symbolic link (a reparse point on Windows), whatever
+// it points to, dangling included. False when it is none or does not exist.
+bool fsIsLink(std::string_view name);
+
+// What tells one file from every other on the host: the device and inode on POSIX, the
+// volume serial number and file index on Windows. Two names of one file (a hard link,
+// a symbolic link, another spelling of the path) have one identity.
+struct FsFileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FsFileId&) const = default;
+};
+// The identity of the file the name reaches (links followed); nothing, with the code,
+// when it cannot be found.
+std::optional<FsFileId> fsFileId(std::string_view name);
+
+// The system's own words for a native error number (fsOsError), one line without a
+// final point; "error N" when the system has none.
+std::string fsOsErrorText(int osCode);
+
 // Completes the name (default extension, default directory and search path), derives
 // the mode word from the flags and opens or creates. With an error record its file
 // name becomes the completed name; on failure it also gets the native error number as

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <system_error>
 
 #include "base/file_io.h"
 #include "base/file_io_posix.h"
@@ -269,6 +270,15 @@ FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
   return h;
 }
 
+FileHandle fsCreateNew(std::string_view name) {
+  OpenRequest req;
+  req.access = O_WRONLY;
+  req.create = true;
+  req.mustBeNew = true;  // O_EXCL: a link of that name, even a dangling one, is refused
+  req.exclusive = true;
+  return posixOpen(name, req);
+}
+
 // ===== Transfers =====
 
 namespace {
@@ -497,6 +507,39 @@ bool fsFileExists(std::string_view name) {
   posixOk();
   // FIFOs and sockets count with the devices: reading one may wait for ever.
   return S_ISREG(st.st_mode);
+}
+
+bool fsReplace(std::string_view from, std::string_view to) {
+  if (fsTakeInjectedFailure()) return false;
+  if (::rename(std::string(from).c_str(), std::string(to).c_str()) != 0) {
+    posixFail(errno);
+    return false;
+  }
+  posixOk();
+  return true;
+}
+
+bool fsIsLink(std::string_view name) {
+  struct stat st {};
+  return ::lstat(std::string(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<FsFileId> fsFileId(std::string_view name) {
+  if (fsTakeInjectedFailure()) return std::nullopt;
+  struct stat st {};
+  if (::stat(std::string(name).c_str(), &st) != 0) {
+    posixFail(errno);
+    return std::nullopt;
+  }
+  posixOk();
+  return FsFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::string fsOsErrorText(int osCode) {
+  // The category asks the thread-safe form of strerror.
+  std::string text = std::system_category().message(osCode);
+  if (text.empty()) text = "error " + std::to_string(osCode);
+  return text;
 }
 
 char fsDirSeparator() { return '/'; }

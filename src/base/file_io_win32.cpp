@@ -155,6 +155,12 @@ FileHandle fsCreate(std::string_view name, std::uint32_t attr) {
   return win32Open(name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, attributes);
 }
 
+FileHandle fsCreateNew(std::string_view name) {
+  // CREATE_NEW fails on any existing name, a link included. Deleting is shared so that
+  // the console control handler can remove the file while the run still holds it.
+  return win32Open(name, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+}
+
 // ===== Transfers =====
 
 std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count) {
@@ -317,6 +323,66 @@ bool fsFileExists(std::string_view name) {
   }
   win32Ok();
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool fsReplace(std::string_view from, std::string_view to) {
+  if (fsTakeInjectedFailure()) return false;
+  const std::wstring wideFrom = win32WideName(from);
+  const std::wstring wideTo = win32WideName(to);
+  // WRITE_THROUGH: the call returns once the new name is on the disk, as a rename is.
+  if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    win32FailLast();
+    return false;
+  }
+  win32Ok();
+  return true;
+}
+
+bool fsIsLink(std::string_view name) {
+  const std::wstring wide = win32WideName(name);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::optional<FsFileId> fsFileId(std::string_view name) {
+  if (fsTakeInjectedFailure()) return std::nullopt;
+  const std::wstring wide = win32WideName(name);
+  // No access is asked: reading the identity must work on a file another program holds.
+  const HANDLE h =
+      ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    win32FailLast();
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL known = ::GetFileInformationByHandle(h, &info);
+  const DWORD e = ::GetLastError();
+  ::CloseHandle(h);
+  if (!known) {
+    win32Fail(e);
+    return std::nullopt;
+  }
+  win32Ok();
+  return FsFileId{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+std::string fsOsErrorText(int osCode) {
+  char* buffer = nullptr;
+  const DWORD n = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(osCode), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+  std::string text(buffer != nullptr ? buffer : "", n);
+  if (buffer != nullptr) ::LocalFree(buffer);
+  // The system's text ends with a point and CR LF.
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  if (text.empty()) text = "error " + std::to_string(osCode);
+  return text;
 }
 
 char fsDirSeparator() { return '\\'; }

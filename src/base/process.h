@@ -1,7 +1,9 @@
-// Process helpers: the local date and time, the program's own path and its console.
+// Process helpers: the local date and time, the program's own path, the removal of an
+// unfinished file when the run is ended from outside, and the console the process sits in.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -23,11 +25,43 @@ LocalTime procLocalTime();
 // Windows); empty when the system cannot tell.
 std::string procProgramPath();
 
-// True when the console the program runs in was made for it alone (on Windows: started
-// by a double-click, with no shell attached to the same console), so that its window
-// closes the moment the program ends. False when a shell shares the console, when the
-// program has no console or its console no window (one drawn on a terminal), and always
-// on POSIX systems, where a terminal outlives its programs.
+// From now until procForgetOnEnd, a run ended from outside removes the named file
+// (nothing else) and ends the process at once: SIGINT, SIGTERM and SIGHUP with 130, 143
+// and 129 on POSIX; on Windows Ctrl+C and Ctrl+Break with 130 and closing the console
+// with 129. A signal the process ignored when it started (a background job's SIGINT)
+// stays ignored. False, with nothing armed, when the name is too long to be kept for the
+// handler (it must not need the run-time). Naming another file replaces the first.
+bool procRemoveOnEnd(std::string_view name);
+// Stops removing the file named by procRemoveOnEnd; the ways of ending stay as above.
+void procForgetOnEnd();
+
+// Holds back the ends of procRemoveOnEnd while the caller changes the file they remove
+// (creates it, gives it its final name), so that an end never finds it half done: one
+// that comes meanwhile takes effect at the release. Holds nest; main thread only.
+void procHoldEnding();
+void procReleaseEnding();
+
+// A hold of the ends for the life of a scope.
+class ProcEndingHold {
+ public:
+  ProcEndingHold() { procHoldEnding(); }
+  ~ProcEndingHold() { procReleaseEnding(); }
+  ProcEndingHold(const ProcEndingHold&) = delete;
+  ProcEndingHold& operator=(const ProcEndingHold&) = delete;
+};
+
+// True when the process's console was made for it alone (Windows started it by a
+// double-click or a drop on its icon, and no shell shares the console), so that its
+// window closes the moment the program ends. False when a shell shares the console, when
+// the program has no console or its console no window (one drawn on a terminal), and
+// always on POSIX systems, where a terminal outlives its programs.
 bool procOwnsConsole();
+// True where the shell hands * and ? in arguments to the program unexpanded (Windows);
+// false where the shell has expanded them already (POSIX).
+bool procExpandsWildcards();
+
+// Asks for a key on the console and waits for it, so that a window that would close at
+// the end stays readable. Returns at once when there is no console to read.
+void procWaitForKey();
 
 }  // namespace tav

@@ -1,8 +1,12 @@
-// Process helpers on POSIX: clock_gettime with localtime_r, and /proc/self/exe.
+// Process helpers on POSIX: clock_gettime with localtime_r, /proc/self/exe, and the
+// termination signals that remove an unfinished file.
+#include <pthread.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "base/process.h"
@@ -38,6 +42,72 @@ std::string procProgramPath() {
   return {};
 }
 
+namespace {
+
+// The file a termination signal removes. A signal handler may touch nothing the
+// run-time owns, so the name lives in a fixed buffer of the process (an empty one
+// removes nothing); it is written only while the signals are held back.
+char removedOnEnd[4096];
+
+extern "C" void posixEndBySignal(int number) noexcept {
+  if (removedOnEnd[0] != '\0') ::unlink(removedOnEnd);
+  ::_exit(128 + number);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The hold's depth and the signal mask from before its outermost level.
+int holdDepth = 0;
+sigset_t maskBeforeHold;
+
+void posixCatchEndingSignals() {
+  for (const int number : kEndingSignals) {
+    struct sigaction old {};
+    ::sigaction(number, nullptr, &old);
+    if (old.sa_handler == SIG_IGN || old.sa_handler == posixEndBySignal) continue;
+    struct sigaction act {};
+    act.sa_handler = posixEndBySignal;
+    sigfillset(&act.sa_mask);
+    ::sigaction(number, &act, nullptr);
+  }
+}
+
+}  // namespace
+
+void procHoldEnding() {
+  if (holdDepth++ > 0) return;
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int number : kEndingSignals) sigaddset(&held, number);
+  ::pthread_sigmask(SIG_BLOCK, &held, &maskBeforeHold);
+}
+
+void procReleaseEnding() {
+  if (holdDepth == 0 || --holdDepth > 0) return;
+  ::pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+}
+
+bool procRemoveOnEnd(std::string_view name) {
+  if (name.empty() || name.size() >= sizeof removedOnEnd ||
+      name.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  const ProcEndingHold hold;
+  std::memcpy(removedOnEnd, name.data(), name.size());
+  removedOnEnd[name.size()] = '\0';
+  posixCatchEndingSignals();
+  return true;
+}
+
+void procForgetOnEnd() {
+  const ProcEndingHold hold;
+  removedOnEnd[0] = '\0';
+}
+
+bool procExpandsWildcards() { return false; }
+
 bool procOwnsConsole() { return false; }
+
+void procWaitForKey() {}
 
 }  // namespace tav

@@ -1,8 +1,13 @@
-// Process helpers on Windows: GetLocalTime, GetModuleFileNameW, and GetConsoleWindow with
-// GetConsoleProcessList.
+// Process helpers on Windows: GetLocalTime, GetModuleFileNameW, the console control
+// events that remove an unfinished file, and GetConsoleWindow with GetConsoleProcessList.
 #include <windows.h>
 
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "base/file_io_win32.h"
 
 #include "base/process.h"
 
@@ -42,6 +47,55 @@ std::string procProgramPath() {
   return path;
 }
 
+namespace {
+
+// The file a console event removes. The handler runs on a thread of its own while the
+// main thread may be writing, so the name is kept ready in a fixed buffer; the file was
+// created with deletion shared (fsCreateNew), so it can go while still open.
+wchar_t removedOnEnd[32768];
+// Taken by the handler before it reads the name, and by the main thread while it holds
+// the ends back: a handler that comes then waits for the release.
+SRWLOCK endingLock = SRWLOCK_INIT;
+int holdDepth = 0;
+bool handlerInstalled = false;
+
+BOOL WINAPI win32EndByEvent(DWORD event) noexcept {
+  UINT code = 130;  // Ctrl+C and Ctrl+Break, as an interrupt
+  if (event == CTRL_CLOSE_EVENT) code = 129;
+  if (event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) code = 143;
+  ::AcquireSRWLockExclusive(&endingLock);
+  if (removedOnEnd[0] != L'\0') ::DeleteFileW(removedOnEnd);
+  ::ExitProcess(code);
+  return TRUE;
+}
+
+}  // namespace
+
+void procHoldEnding() {
+  if (holdDepth++ == 0) ::AcquireSRWLockExclusive(&endingLock);
+}
+
+void procReleaseEnding() {
+  if (holdDepth == 0 || --holdDepth > 0) return;
+  ::ReleaseSRWLockExclusive(&endingLock);
+}
+
+bool procRemoveOnEnd(std::string_view name) {
+  const std::wstring wide = win32WideName(name);
+  if (wide.empty() || wide.size() >= std::size(removedOnEnd)) return false;
+  const ProcEndingHold hold;
+  std::memcpy(removedOnEnd, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  if (!handlerInstalled) handlerInstalled = ::SetConsoleCtrlHandler(win32EndByEvent, TRUE) != 0;
+  return true;
+}
+
+void procForgetOnEnd() {
+  const ProcEndingHold hold;
+  removedOnEnd[0] = L'\0';
+}
+
+bool procExpandsWildcards() { return true; }
+
 bool procOwnsConsole() {
   // A console with no window shown (one drawn on a terminal, a hidden one) is not closed
   // in front of the user when the program ends: there is nothing to keep open.
@@ -50,6 +104,25 @@ bool procOwnsConsole() {
   // Two entries are enough to tell "this program alone" from "shared with a shell".
   DWORD processes[2] = {};
   return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
+void procWaitForKey() {
+  const HANDLE in =
+      ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return;
+  const HANDLE out = ::GetStdHandle(STD_ERROR_HANDLE);
+  static constexpr char kPrompt[] = "Press any key to close this window.";
+  DWORD written = 0;
+  ::WriteFile(out, kPrompt, sizeof kPrompt - 1, &written, nullptr);
+  // A key pressed while the run worked counts too: whoever pressed it wants to go.
+  for (;;) {
+    INPUT_RECORD rec{};
+    DWORD n = 0;
+    if (!::ReadConsoleInputW(in, &rec, 1, &n) || n == 0) break;
+    if (rec.EventType == KEY_EVENT && rec.Event.KeyEvent.bKeyDown) break;
+  }
+  ::CloseHandle(in);
 }
 
 }  // namespace tav

@@ -3,6 +3,10 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
+
+#include "base/file_find.h"
+#include "base/file_io.h"
 
 #include "convert/command_line_platform.h"
 
@@ -17,17 +21,24 @@ constexpr std::string_view kVersion = TAVRIN_VERSION;
 constexpr std::array kExitCodes = {
     ExitCodeUse{0,
                 "the conversion ended, data.txt was missing, the run was cancelled\n"
-                "with a key, or an option answered"},
+                "with a key, an option answered, or the records were written or checked"},
     ExitCodeUse{1,
                 "Quit was chosen in an error alert, or standard input ended while\n"
                 "an alert or the first prompt waited (a line or report goes to\n"
                 "standard error), the run-time failed (also logged in qv_out.log),\n"
-                "or this text could not be written"},
-    ExitCodeUse{kExitUsage, "the command line was not understood; nothing was done"},
+                "or this text could not be written; records: an input or the output\n"
+                "could not be read or written"},
+    ExitCodeUse{kExitUsage,
+                "the command line was not understood; nothing was done; records: an\n"
+                "input is not an export, or the output is one of the inputs"},
 };
 
 constexpr std::string_view kUsageHead =
     "Usage: tavrin [--help | --version]\n"
+    "       tavrin --plain [-o FILE] [--keep-duplicates] [EXPORT...]\n"
+    "       tavrin --tab   [-o FILE] [--keep-duplicates] [EXPORT...]\n"
+    "       tavrin --check [EXPORT...]\n"
+    "       tavrin EXPORT...\n"
     "\n"
     "Run without arguments in the folder that holds data.txt, an export saved\n"
     "with the \"fast save\" option of the Web of Science service in its\n"
@@ -42,6 +53,18 @@ constexpr std::string_view kUsageHead =
     "  -h, --help     show this text and end\n"
     "  --version      show the name and version and end\n"
     "\n"
+    "Complete records: the exports named (data.txt when none is), tab-delimited\n"
+    "or plain text in any mix and encoding, merged into one file with every\n"
+    "field; a record with the UT (else the DI) of an earlier one is dropped.\n"
+    "No screen, no key: a report goes to standard error.\n"
+    "  --plain            write plain text to records.txt\n"
+    "  --tab              write tab-delimited text to records-tab.txt\n"
+    "  --check            only report: records, warnings, tags filled\n"
+    "  -o FILE            write FILE instead (- is standard output)\n"
+    "  --keep-duplicates  write every record\n"
+    "Exports named without an option are written as plain text to records.txt\n"
+    "in the folder of the first. An old output is replaced only once the new\n"
+    "one is complete.\n"
     "\n";
 
 // Continuation lines of a meaning, indented under its first line.
@@ -89,22 +112,130 @@ std::string cmdUsage() {
 
 std::string cmdVersion() { return "tavrin " + std::string(kVersion) + "\n"; }
 
-CommandAnswer cmdDecide(std::span<const std::string_view> words) {
+namespace {
+
+bool isAnswerOption(std::string_view word) {
+  return word == "--help" || word == "-h" || word == "--version";
+}
+
+CommandAnswer refused(std::string_view complaint) {
   CommandAnswer answer;
+  answer.exitCode = kExitUsage;
+  answer.err = "tavrin: " + std::string(complaint) + "; 'tavrin --help' shows the usage\n";
+  return answer;
+}
+
+CommandAnswer unknownWord(std::string_view word) {
+  return refused("unknown argument '" + shownWord(word) + "'");
+}
+
+CommandAnswer answerOptions(std::span<const std::string_view> words) {
+  for (const std::string_view word : words) {
+    if (!isAnswerOption(word)) return unknownWord(word);
+  }
+  CommandAnswer answer;
+  answer.out = words.front() == "--version" ? cmdVersion() : cmdUsage();
+  return answer;
+}
+
+// The words of the complete-records mode, as they were met.
+struct RecordsWords {
+  std::optional<RecordsMode> mode;
+  std::string_view modeWord;
+  std::optional<std::string> output;
+  bool keepDuplicates = false;
+  bool anyOption = false;
+  std::vector<std::string> inputs;
+};
+
+// Takes one word (and the next, for -o); an empty optional when it was understood.
+std::optional<CommandAnswer> takeWord(std::span<const std::string_view> words, std::size_t& at,
+                                      RecordsWords& got) {
+  const std::string_view word = words[at];
+  if (!word.starts_with('-')) {
+    if (word.empty()) return unknownWord(word);
+    got.inputs.emplace_back(word);
+    return std::nullopt;
+  }
+  got.anyOption = true;
+  if (word == "--keep-duplicates") {
+    got.keepDuplicates = true;
+    return std::nullopt;
+  }
+  if (word == "-o") {
+    if (got.output) return refused("-o is given twice");
+    if (at + 1 == words.size() || words[at + 1].empty()) return refused("-o needs a file name");
+    got.output = std::string(words[++at]);
+    return std::nullopt;
+  }
+  const RecordsMode mode = word == "--plain" ? RecordsMode::kPlain
+                           : word == "--tab" ? RecordsMode::kTab
+                                             : RecordsMode::kCheck;
+  if (word != "--plain" && word != "--tab" && word != "--check") return unknownWord(word);
+  if (got.mode && *got.mode != mode) {
+    return refused(std::string(got.modeWord) + " and " + std::string(word) +
+                   " cannot be given together");
+  }
+  got.mode = mode;
+  got.modeWord = word;
+  return std::nullopt;
+}
+
+// The output's name when -o gave none.
+std::string defaultOutput(const RecordsWords& got) {
+  if (got.mode == RecordsMode::kTab) return "records-tab.txt";
+  if (got.anyOption || got.inputs.empty()) return "records.txt";
+  // Exports dropped on the program's icon come without options: the output goes where
+  // they are, not into whatever folder the program was started in.
+  const std::string& first = got.inputs.front();
+  return std::string(first.substr(0, first.size() - fsLastComponent(first).size())) + "records.txt";
+}
+
+CommandAnswer recordsAnswer(std::span<const std::string_view> words) {
+  RecordsWords got;
+  for (std::size_t at = 0; at < words.size(); ++at) {
+    if (std::optional<CommandAnswer> complaint = takeWord(words, at, got)) return *complaint;
+  }
+  if (got.mode == RecordsMode::kCheck && got.output) {
+    return refused("--check writes nothing, so -o cannot go with it");
+  }
+  RecordsRequest request;
+  request.mode = got.mode.value_or(RecordsMode::kPlain);
+  request.keepDuplicates = got.keepDuplicates;
+  request.output = got.output.value_or(defaultOutput(got));
+  request.inputs = got.inputs.empty() ? std::vector<std::string>{"data.txt"} : got.inputs;
+  if (request.mode == RecordsMode::kCheck) request.output.clear();
+  CommandAnswer answer;
+  answer.records = std::move(request);
+  return answer;
+}
+
+}  // namespace
+
+CommandAnswer cmdDecide(std::span<const std::string_view> words) {
   if (words.empty()) {
+    CommandAnswer answer;
     answer.convert = true;
     return answer;
   }
   for (const std::string_view word : words) {
-    if (word != "--help" && word != "-h" && word != "--version") {
-      answer.exitCode = kExitUsage;
-      answer.err =
-          "tavrin: unknown argument '" + shownWord(word) + "'; 'tavrin --help' shows the usage\n";
-      return answer;
+    if (isAnswerOption(word)) return answerOptions(words);
+  }
+  return recordsAnswer(words);
+}
+
+void cmdExpandInputs(std::vector<std::string>& inputs) {
+  std::vector<std::string> expanded;
+  for (std::string& input : inputs) {
+    std::vector<std::string> found;
+    if (input.find_first_of("*?") != std::string::npos) found = fsFindFiles(input);
+    if (found.empty()) {
+      expanded.push_back(std::move(input));
+    } else {
+      for (std::string& f : found) expanded.push_back(std::move(f));
     }
   }
-  answer.out = words.front() == "--version" ? cmdVersion() : cmdUsage();
-  return answer;
+  inputs = std::move(expanded);
 }
 
 }  // namespace tav

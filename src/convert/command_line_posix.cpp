@@ -18,7 +18,9 @@ constexpr std::string_view kKeys =
     "end of the input fails a wait for a key and answers an error alert with Quit.\n";
 
 constexpr std::array kSignalCodes = {
-    ExitCodeUse{129, "ended by SIGHUP: cancelled, tables closed, files kept"},
+    ExitCodeUse{129,
+                "ended by SIGHUP: cancelled, tables closed, files kept; records:\n"
+                "nothing written"},
     ExitCodeUse{130, "ended by SIGINT sent as a signal: likewise"},
     ExitCodeUse{143, "ended by SIGTERM: likewise"},
 };

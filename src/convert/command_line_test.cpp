@@ -1,4 +1,5 @@
-// The command line's decisions: which words run the conversion, answer, or are refused.
+// The command line's decisions: which words run the conversion, answer, choose the
+// complete-records mode, or are refused.
 #include "convert/command_line.h"
 
 #include <gtest/gtest.h>
@@ -6,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/test_temp_dir.h"
+
 namespace tav {
 namespace {
 
 TEST(CommandLine, Decisions) {
-  enum Kind { kConvert, kUsage, kVersion, kRefused };
+  enum Kind { kConvert, kUsage, kVersion, kRecords, kRefused };
   struct Case {
     std::vector<std::string_view> words;
     Kind kind;
@@ -23,8 +26,9 @@ TEST(CommandLine, Decisions) {
       {{"--version"}, kVersion, ""},
       {{"--help", "--version"}, kUsage, ""},
       {{"--version", "-h"}, kVersion, ""},
-      {{"data.txt"}, kRefused, "data.txt"},
-      {{"other.txt"}, kRefused, "other.txt"},
+      {{"data.txt"}, kRecords, ""},
+      {{"other.txt"}, kRecords, ""},
+      {{"--help", "data.txt"}, kRefused, "data.txt"},
       {{""}, kRefused, ""},
       {{"--HELP"}, kRefused, "--HELP"},
       {{"-help"}, kRefused, "-help"},
@@ -32,9 +36,9 @@ TEST(CommandLine, Decisions) {
       {{"--"}, kRefused, "--"},
       {{"-hv"}, kRefused, "-hv"},
       {{"--version", "x"}, kRefused, "x"},
-      {{"a", "b"}, kRefused, "a"},
-      {{std::string_view("\x1b[2J\ttab\x7f", 9)}, kRefused, "\\x1B[2J\\x09tab\\x7F"},
-      {{"na\xefve"}, kRefused, "na\xefve"},
+      {{"a", "b"}, kRecords, ""},
+      {{std::string_view("-\x1b[2J\ttab\x7f", 10)}, kRefused, "-\\x1B[2J\\x09tab\\x7F"},
+      {{"-na\xefve"}, kRefused, "-na\xefve"},
   };
   for (const Case& c : cases) {
     std::string name;
@@ -42,7 +46,12 @@ TEST(CommandLine, Decisions) {
     SCOPED_TRACE(name);
     const CommandAnswer a = cmdDecide(c.words);
     EXPECT_EQ(a.convert, c.kind == kConvert);
+    EXPECT_EQ(a.records.has_value(), c.kind == kRecords);
     switch (c.kind) {
+      case kRecords:
+        EXPECT_EQ(a.exitCode, 0);
+        EXPECT_EQ(a.out + a.err, "");
+        break;
       case kConvert:
         EXPECT_EQ(a.out + a.err, "");
         break;
@@ -75,8 +84,14 @@ TEST(CommandLine, UsageText) {
        {"data.txt", "wos.txt", "ti.txt, so.txt, au.txt", "Alt+C", "Ctrl+Break", "--version",
         "-h, --help", "\nKeys:\n", "\n  q, r, d        answer an error alert", "ESC c is Alt+C",
         "\nExit codes:\n  0   the conversion ended", "\n  1   Quit",
-        "\n  2   the command line was not understood; nothing was done\n"}) {
+        "\n  2   the command line was not understood; nothing was done;"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
+  }
+  for (const char* records :
+       {"tavrin --plain [-o FILE] [--keep-duplicates] [EXPORT...]", "tavrin --tab ",
+        "tavrin --check [EXPORT...]", "tavrin EXPORT...", "--keep-duplicates", "records.txt",
+        "records-tab.txt"}) {
+    EXPECT_NE(usage.find(records), std::string::npos) << records;
   }
   std::size_t at = 0;
   for (std::size_t end; (end = usage.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -86,6 +101,81 @@ TEST(CommandLine, UsageText) {
     }
   }
   EXPECT_EQ(at, usage.size());
+}
+
+// What the complete-records mode is asked to do, and the words it refuses.
+TEST(CommandLine, RecordsRequests) {
+  using M = RecordsMode;
+  struct Case {
+    std::vector<std::string_view> words;
+    M mode;
+    std::vector<std::string> inputs;
+    std::string output;
+    bool keep;
+  };
+  const Case cases[] = {
+      {{"a.txt"}, M::kPlain, {"a.txt"}, "records.txt", false},
+      {{"a.txt", "b.txt"}, M::kPlain, {"a.txt", "b.txt"}, "records.txt", false},
+      // Without an option the output goes beside the first export.
+      {{"in/a.txt", "b.txt"}, M::kPlain, {"in/a.txt", "b.txt"}, "in/records.txt", false},
+      {{"C:\\x\\savedrecs.txt"}, M::kPlain, {"C:\\x\\savedrecs.txt"}, "C:\\x\\records.txt", false},
+      {{"--plain"}, M::kPlain, {"data.txt"}, "records.txt", false},
+      {{"--plain", "in/a.txt"}, M::kPlain, {"in/a.txt"}, "records.txt", false},
+      {{"--tab"}, M::kTab, {"data.txt"}, "records-tab.txt", false},
+      {{"in/a.txt", "--tab"}, M::kTab, {"in/a.txt"}, "records-tab.txt", false},
+      {{"--tab", "-o", "t.txt", "a", "b"}, M::kTab, {"a", "b"}, "t.txt", false},
+      {{"-o", "-", "a"}, M::kPlain, {"a"}, "-", false},
+      {{"-o", "out.txt"}, M::kPlain, {"data.txt"}, "out.txt", false},
+      {{"--keep-duplicates", "a"}, M::kPlain, {"a"}, "records.txt", true},
+      {{"--plain", "--plain", "a"}, M::kPlain, {"a"}, "records.txt", false},
+      {{"--check"}, M::kCheck, {"data.txt"}, "", false},
+      {{"--check", "a", "b", "--keep-duplicates"}, M::kCheck, {"a", "b"}, "", true},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const auto w : c.words) name += "[" + std::string(w) + "]";
+    SCOPED_TRACE(name);
+    const CommandAnswer a = cmdDecide(c.words);
+    ASSERT_TRUE(a.records.has_value()) << a.err;
+    EXPECT_FALSE(a.convert);
+    EXPECT_EQ(a.records->mode, c.mode);
+    EXPECT_EQ(a.records->inputs, c.inputs);
+    EXPECT_EQ(a.records->output, c.output);
+    EXPECT_EQ(a.records->keepDuplicates, c.keep);
+  }
+
+  struct Refusal {
+    std::vector<std::string_view> words;
+    std::string_view complaint;
+  };
+  const Refusal refusals[] = {
+      {{"--plain", "--tab"}, "--plain and --tab cannot be given together"},
+      {{"--check", "a", "--plain"}, "--check and --plain cannot be given together"},
+      {{"-o"}, "-o needs a file name"},
+      {{"a", "-o", ""}, "-o needs a file name"},
+      {{"-o", "x", "-o", "y"}, "-o is given twice"},
+      {{"--check", "-o", "x"}, "--check writes nothing, so -o cannot go with it"},
+      {{"a", "-"}, "unknown argument '-'"},
+      {{"a", "--tabs"}, "unknown argument '--tabs'"},
+      {{"a", ""}, "unknown argument ''"},
+  };
+  for (const Refusal& r : refusals) {
+    const CommandAnswer a = cmdDecide(r.words);
+    EXPECT_FALSE(a.records.has_value()) << r.complaint;
+    EXPECT_EQ(a.exitCode, kExitUsage) << r.complaint;
+    EXPECT_EQ(a.out, "");
+    EXPECT_EQ(a.err, "tavrin: " + std::string(r.complaint) + "; 'tavrin --help' shows the usage\n");
+  }
+}
+
+TEST(CommandLine, WildcardInputsExpandInNameOrder) {
+  TestTempDir dir;
+  for (const char* name : {"savedrecs(1).txt", "savedrecs.txt", "other.txt"}) dir.write(name, "x");
+  const std::string d = dir.file("");
+  std::vector<std::string> inputs = {d + "savedrecs*.txt", d + "other.txt", d + "none*.txt"};
+  cmdExpandInputs(inputs);
+  EXPECT_EQ(inputs, (std::vector<std::string>{d + "savedrecs(1).txt", d + "savedrecs.txt",
+                                              d + "other.txt", d + "none*.txt"}));
 }
 
 TEST(CommandLine, VersionLine) {

@@ -19,7 +19,7 @@ TEST(CommandLineWin32, UsageDescribesTheWindowsProgram) {
   for (const char* absent : {"SIG", "terminal", "129", "143", "Alt+C, Ctrl+C"}) {
     EXPECT_EQ(usage.find(absent), std::string::npos) << absent;
   }
-  EXPECT_TRUE(usage.ends_with("\n  2   the command line was not understood; nothing was done\n"))
+  EXPECT_TRUE(usage.ends_with("the output is one of the inputs\n"))
       << usage;
 }
 

@@ -1,5 +1,5 @@
-// The program's entry: answer the command line, or start the run-time, run the
-// conversion and end the run.
+// The program's entry: answer the command line, run the complete-records mode, or start
+// the run-time, run the conversion and end the run.
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/process.h"
 #include "console/run.h"
 #include "convert/command_line.h"
 #include "convert/tavrin.h"
@@ -34,11 +35,22 @@ int answerCommandLine(const tav::CommandAnswer& answer) {
   return answer.exitCode;
 }
 
+// The complete-records mode needs nothing of the console: no screen, no key, no alert.
+int runRecords(tav::RecordsRequest request) {
+  if (tav::procExpandsWildcards()) tav::cmdExpandInputs(request.inputs);
+  const int code = tav::recordsRun(request);
+  // A window made for this run alone (a double-click, a drop) would close with the
+  // report unread.
+  if (tav::procOwnsConsole()) tav::procWaitForKey();
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> words(argv + 1, argv + argc);
   const tav::CommandAnswer answer = tav::cmdDecide(words);
+  if (answer.records) return runRecords(*answer.records);
   if (!answer.convert) return answerCommandLine(answer);
 
   // The program reads and writes files on a disk only: a FIFO or a device put under

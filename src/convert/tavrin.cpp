@@ -120,12 +120,13 @@ std::string summaryLine(const ConversionSummary& summary) {
 
 std::optional<std::string> missingExportHint() {
   // Windows hides known extensions: a file renamed to "data.txt" there is data.txt.txt.
-  if (fsFindFirst("data.txt.txt")) {
+  if (fsFindFile("data.txt.txt")) {
     return std::string(
         "The folder holds data.txt.txt: rename it to data.txt (its .txt was hidden).");
   }
-  if (const std::optional<std::string> saved = fsFindFirst("savedrecs*.txt")) {
-    return "The folder holds " + *saved + ", an export as saved: rename it to data.txt.";
+  // The first by name: the one a user saved first, when the service numbered the rest.
+  if (const std::vector<std::string> saved = fsFindFiles("savedrecs*.txt"); !saved.empty()) {
+    return "The folder holds " + saved.front() + ", an export as saved: rename it to data.txt.";
   }
   return std::nullopt;
 }

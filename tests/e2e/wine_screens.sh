@@ -5,8 +5,10 @@
 # answered with Quit, and the same alert on a console whose buffer is 300 rows tall
 # (today's default shape) and on one scrolled down that buffer; on those two the console's
 # input mode must be as it was before the program started. Then a console with output
-# above, read back from its buffer after the run; and keys from a file or pipe with the
-# screen's text to a file, as a batch file runs the program.
+# above, read back from its buffer after the run; keys from a file or pipe with the
+# screen's text to a file, as a batch file runs the program; and two exports merged in
+# the complete-records mode, named by a wildcard the program expands itself, compared
+# with what the Linux program makes of them.
 #
 # Usage: wine_screens.sh LINUX_PROGRAM WINDOWS_BUILD EXPORTS SCRATCH
 #   WINDOWS_BUILD holds tavrin.exe and console_setup.exe; EXPORTS holds the real exports
@@ -317,5 +319,31 @@ check "read-only data2.txt, quit: report" "Called from TAVRIN(23)  " \
   "$(tr -d '\r' <"$dir/../stderr" | tail -n 1)"
 check "read-only data2.txt, quit: the old file kept" '"J","Old, A"' "$(tr -d '\r' <"$dir/data2.txt")"
 check "read-only data2.txt, quit: nothing else made" "data.txt data2.txt" "$(ls "$dir" | xargs)"
+
+# ---- Complete records: "savedrecs*.txt" as cmd would pass it, matched by the program in
+# name order. A console made for the program alone waits for a key after the report, so
+# a key is sent once the output stands; anywhere else the key goes to the shell.
+tab_exports=("$exports"/wosfile_wos_tab_delimited_win_utf8.txt "$exports"/wosfile_wos_tab_delimited_win_utf16.txt)
+if [[ -f ${tab_exports[0]} && -f ${tab_exports[1]} ]]; then
+  mkdir -p "$scratch/linux-records"
+  dir=$(fresh "windows-records")
+  for d in "$scratch/linux-records" "$dir"; do
+    cp "${tab_exports[0]}" "$d/savedrecs.txt"
+    cp "${tab_exports[1]}" "$d/savedrecs(1).txt"
+  done
+  wine_give "$dir"
+  (cd "$scratch/linux-records" && "$linux" "savedrecs(1).txt" savedrecs.txt 2>../linux-report)
+  start_run "$dir" "$exe" "savedrecs*.txt"
+  if wait_file "$dir/records.txt" 120; then
+    tm send-keys -t e2e x
+  fi
+  expect_end "records" "$dir" 0 60
+  check "records: records.txt as on Linux" same \
+    "$(cmp -s "$scratch/linux-records/records.txt" "$dir/records.txt" && echo same || echo differs)"
+  check "records: report as on Linux" "$(cat "$scratch/linux-report")" \
+    "$(sed 's/Press any key to close this window\.$//' "$dir/../stderr")"
+  check "records: nothing else left" "records.txt savedrecs(1).txt savedrecs.txt" \
+    "$(cd "$dir" && echo *)"
+fi
 
 pane_summary wine_screens

@@ -1,0 +1,137 @@
+// An output file that replaces the old one only when it is complete.
+#include "base/staged_output.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/file_io_state.h"
+#include "base/process.h"
+
+namespace tav {
+namespace {
+
+// Tries of new names when earlier ones exist (left by a run that was killed, or made by
+// another run at the same moment): every one is created only if new, so none is reused.
+constexpr int kNameTries = 1000;
+
+// The new file's name: hidden where a leading point hides, and marked as temporary.
+std::string outTempName(std::string_view target, int attempt) {
+  const std::string_view last = fsLastComponent(target);
+  std::string name(target.substr(0, target.size() - last.size()));
+  name += '.';
+  name += last;
+  name += '.';
+  name += std::to_string(attempt);
+  name += ".tmp";
+  return name;
+}
+
+}  // namespace
+
+bool fsWriteAll(FileHandle h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // One call of the layer moves less than 4 GiB.
+    const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    const std::uint32_t n = fsWrite(h, bytes.data(), chunk);
+    if (n == 0) {
+      if (fsError() == kFsOk) fsSetError(kFsDiskFull, 0);
+      return false;
+    }
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
+
+StagedOutput::StagedOutput(StagedOutput&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoFile)),
+      target_(std::move(other.target_)),
+      temp_(std::move(other.temp_)) {}
+
+StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
+  if (this != &other) {
+    discard();
+    handle_ = std::exchange(other.handle_, kNoFile);
+    target_ = std::move(other.target_);
+    temp_ = std::move(other.temp_);
+  }
+  return *this;
+}
+
+bool StagedOutput::open(std::string_view target) {
+  discard();
+  if (fsIsLink(target)) {
+    // A link as output could aim the result at any file the user may write.
+    fsSetError(kFsAccessDenied, 0);
+    return false;
+  }
+  for (int attempt = 1; attempt <= kNameTries; ++attempt) {
+    std::string name = outTempName(target, attempt);
+    // Armed before the file exists and held until it does: an end that comes meanwhile
+    // removes exactly the file made, never one of another run's names.
+    const ProcEndingHold hold;
+    if (!procRemoveOnEnd(name)) {
+      fsSetError(kFsPathNotFound, 0);
+      return false;
+    }
+    const FileHandle h = fsCreateNew(name);
+    if (h != kNoFile) {
+      handle_ = h;
+      target_ = std::string(target);
+      temp_ = std::move(name);
+      return true;
+    }
+    procForgetOnEnd();
+    if (fsError() != kFsFileExists) return false;
+  }
+  return false;
+}
+
+bool StagedOutput::write(std::string_view bytes) { return fsWriteAll(handle_, bytes); }
+
+bool StagedOutput::commit() {
+  if (!isOpen()) {
+    fsSetError(kFsInvalidHandle, 0);
+    return false;
+  }
+  // Synced before the rename: after a crash the name holds the old content or the new,
+  // never an empty file.
+  fsCommit(handle_);
+  if (fsError() != kFsOk) {
+    const int code = fsError();
+    const int os = fsOsError();
+    closeAndRemove();
+    fsSetError(code, os);
+    return false;
+  }
+  const ProcEndingHold hold;
+  fsClose(std::exchange(handle_, kNoFile));
+  if (fsError() == kFsOk && fsReplace(temp_, target_)) {
+    procForgetOnEnd();
+    temp_.clear();
+    return true;
+  }
+  const int code = fsError();
+  const int os = fsOsError();
+  closeAndRemove();
+  fsSetError(code, os);
+  return false;
+}
+
+void StagedOutput::discard() {
+  if (!isOpen() && temp_.empty()) return;
+  const int code = fsError();
+  const int os = fsOsError();
+  closeAndRemove();
+  // Cleaning up is not an outcome: the caller's code stays.
+  fsSetError(code, os);
+}
+
+void StagedOutput::closeAndRemove() {
+  const ProcEndingHold hold;
+  if (handle_ != kNoFile) fsClose(std::exchange(handle_, kNoFile));
+  if (!temp_.empty()) fsDelete(temp_);
+  procForgetOnEnd();
+  temp_.clear();
+}
+
+}  // namespace tav

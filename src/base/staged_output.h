@@ -1,0 +1,54 @@
+// An output file that replaces the old one only when it is complete.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/file_io.h"
+
+namespace tav {
+
+// Writes every byte to the handle (a file or a standard stream), in as many calls as the
+// layer needs. False, with the layer's code (112 when the system named none), when not
+// all could be written.
+bool fsWriteAll(FileHandle h, std::string_view bytes);
+
+// Writes go to a new file beside the target, in its folder (so that the final rename
+// stays on one volume), which takes the target's name only at commit. Until then the
+// old target stays as it was, and a run ended from outside (procRemoveOnEnd) removes the
+// new file. Neither file is ever reached through a symbolic link. Move-only; an output
+// not committed is removed when the object goes.
+class StagedOutput {
+ public:
+  StagedOutput() = default;
+  ~StagedOutput() { discard(); }
+  StagedOutput(StagedOutput&& other) noexcept;
+  StagedOutput& operator=(StagedOutput&& other) noexcept;
+  StagedOutput(const StagedOutput&) = delete;
+  StagedOutput& operator=(const StagedOutput&) = delete;
+
+  // Creates the new file for the target. False, with the file layer's code, when the
+  // target is a symbolic link (5) or the folder takes no new file; nothing is left then.
+  bool open(std::string_view target);
+  // Appends the bytes. False, with the code, when not all could be written.
+  bool write(std::string_view bytes);
+  // Makes the content durable, closes the file and gives it the target's name. False,
+  // with the code, when any step failed: the new file is gone, the old target unchanged.
+  bool commit();
+  // Closes and removes the new file; the target is untouched. Nothing when none is open.
+  void discard();
+
+  bool isOpen() const { return handle_ != kNoFile; }
+  const std::string& target() const { return target_; }
+  // The new file's name while it is open; empty otherwise.
+  const std::string& tempName() const { return temp_; }
+
+ private:
+  void closeAndRemove();
+
+  FileHandle handle_ = kNoFile;
+  std::string target_;
+  std::string temp_;
+};
+
+}  // namespace tav

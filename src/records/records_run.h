@@ -1,0 +1,43 @@
+// The complete-records mode: every input read, duplicates dropped, one output written,
+// and a report on the standard error stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tav {
+
+enum class RecordsMode { kPlain, kTab, kCheck };
+
+// What the command line asked of the mode.
+struct RecordsRequest {
+  RecordsMode mode = RecordsMode::kPlain;
+  std::vector<std::string> inputs;  // at least one, in the order given
+  std::string output;               // "-" for standard output; unused by kCheck
+  bool keepDuplicates = false;
+};
+
+// The mode's exit codes.
+inline constexpr int kRecordsDone = 0;     // written, or checked
+inline constexpr int kRecordsFailed = 1;   // an input or the output could not be read or written
+inline constexpr int kRecordsRefused = 2;  // an input is no export, or the output is an input
+
+// The output name that stands for the standard output stream.
+inline constexpr const char* kRecordsStdout = "-";
+
+// Reads every input (twice for kTab: first to learn the tags the output needs), keeps the
+// first of each set of duplicates (same UT, else same DI; all with keepDuplicates) and
+// writes the records in the order of the files and of their lines. The report goes to
+// the standard error stream: per file a line with its format, encoding and record count,
+// then its warnings; kCheck adds how many records fill each tag; a last line gives the
+// totals. A failure is one line naming the file and the reason, and nothing is written:
+// the output goes to a new file beside it that replaces the old one only when complete
+// (see StagedOutput), and a run ended by a signal removes it. kCheck writes nothing.
+// Returns one of the exit codes above.
+int recordsRun(const RecordsRequest& request);
+
+// A count with its thousands separated by commas: 1450 as "1,450".
+std::string recordsCount(std::uint64_t n);
+
+}  // namespace tav
