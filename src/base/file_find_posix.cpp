@@ -65,8 +65,7 @@ bool fsFindFile(std::string_view name) {
   const auto [dir, pattern] = posixSplitName(name);
   if (pattern.empty()) return false;
   if (pattern.find_first_of("*?") == std::string_view::npos) {
-    if (!posixIsRegular(std::string(name))) return std::nullopt;
-    return std::string(pattern);
+    return posixIsRegular(std::string(name));
   }
   bool found = false;
   posixSearchDirectory(dir, pattern, [&](const char*) {
