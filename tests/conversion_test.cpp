@@ -388,8 +388,9 @@ TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
 TEST_F(Conversion, ExportHeldByAnotherProgramWithoutSharingGivesAnEmptyTable) {
   writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
   work_.write("data2.txt", "held");
-  // flock(1) holds the file exclusively, as another run of this program would.
-  const std::string lock = "flock -x -n " + (work_.path() / "data2.txt").string() +
+  // flock(1) holds the file exclusively, as another run of this program would. It waits
+  // for the lock: one that gave up at once would end whenever a probe below held it.
+  const std::string lock = "flock -x " + (work_.path() / "data2.txt").string() +
                            " sleep 30 </dev/null >/dev/null 2>&1 & echo $! > " + aside_.file("holder.pid");
   ASSERT_EQ(std::system(lock.c_str()), 0);
   // Until the holder has its lock, a try of our own succeeds.
