@@ -66,6 +66,7 @@ struct Win32Binding {
   int cursorRow = -1;             // last written cursor; -1 when none yet
   int cursorCol = -1;
   int cursorHidden = -1;
+  bool cursorLeft = false;  // the closing line has put the cursor below the screen
   INPUT_RECORD records[kInputBatch]{};
   DWORD recordCount = 0;
   DWORD recordNext = 0;
@@ -620,10 +621,14 @@ void bindMousePos(int& row, int& col) {
 void bindLastLine(std::string_view text) {
   Win32Binding& b = win32Binding();
   if (!b.started) return;
-  // From the start of the screen's last row a line break moves below it, scrolling the
-  // buffer when the screen ends at its bottom.
-  SetConsoleCursorPosition(b.out, COORD{0, static_cast<SHORT>(b.rows - 1)});
-  const std::string line = "\r\n" + std::string(text) + "\r\n";
+  // A batch file reading standard output gets the line as its own plain-text line.
+  if (b.plainOut != INVALID_HANDLE_VALUE) win32WriteAll(b.plainOut, b.plain.take(text, true));
+  if (b.out == INVALID_HANDLE_VALUE) return;
+  // Below the program's last row, where the end would leave the cursor; the end then
+  // leaves it below this line, so that the next prompt cannot write over it.
+  win32LeaveCursor(b);
+  b.cursorLeft = true;
+  const std::string line = std::string(text) + "\r\n";
   DWORD written = 0;
   WriteConsoleA(b.out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
@@ -631,7 +636,7 @@ void bindLastLine(std::string_view text) {
 void bindEnd() {
   Win32Binding& b = win32Binding();
   win32RestoreCloseItem(b);
-  if (b.started) win32LeaveCursor(b);
+  if (b.started && !b.cursorLeft) win32LeaveCursor(b);
   b.mirror.clear();
   b.mirror.shrink_to_fit();
   // Whatever reads standard output gets its last line whole.
