@@ -1013,7 +1013,12 @@ class InjectedRun : public Conversion {
   }
   // A run with one key, under the given wrapper; what strace says of itself is dropped.
   ProgramResult runWrapped(std::vector<std::string> wrapper) {
-    ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1, std::move(wrapper));
+    // The leak checker of a sanitized build cannot work under a tracer, and would fail
+    // the run at its end.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1, std::move(wrapper),
+                   {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
+                    "detect_leaks=0"});
     run.send(" ");
     ProgramResult r = run.finish();
     while (r.errors.starts_with("strace: ")) r.errors.erase(0, r.errors.find('\n') + 1);
