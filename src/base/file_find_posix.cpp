@@ -83,8 +83,10 @@ std::vector<std::string> fsFindFiles(std::string_view name) {
     if (posixIsRegular(std::string(name))) files.emplace_back(name);
     return files;
   }
+  // A named copy: clang before 16 cannot capture a structured binding.
+  const std::string& folder = dir;
   posixSearchDirectory(dir, pattern, [&](const char* entry) {
-    files.push_back(dir + entry);
+    files.push_back(folder + entry);
     return true;
   });
   std::sort(files.begin(), files.end());
