@@ -60,8 +60,10 @@ bool procOwnsConsole();
 // false where the shell has expanded them already (POSIX).
 bool procExpandsWildcards();
 
-// Asks for a key on the console and waits for it, so that a window that would close at
-// the end stays readable. Returns at once when there is no console to read.
+// Says "Press any key to close this window." on the console and waits for a key typed
+// from now on (Shift, Ctrl and the like alone do not count), so that a window that
+// would close at the end stays readable. Returns at once when standard input is not the
+// console or there is no console to read; the console's input mode is given back.
 void procWaitForKey();
 
 }  // namespace tav

@@ -69,6 +69,23 @@ BOOL WINAPI win32EndByEvent(DWORD event) noexcept {
   return TRUE;
 }
 
+// Shift, Ctrl, Alt and the lock keys alone are no key press a user means.
+bool win32ModifierOnly(WORD key) {
+  switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void procHoldEnding() {
@@ -107,22 +124,34 @@ bool procOwnsConsole() {
 }
 
 void procWaitForKey() {
-  const HANDLE in =
-      ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return;
-  const HANDLE out = ::GetStdHandle(STD_ERROR_HANDLE);
-  static constexpr char kPrompt[] = "Press any key to close this window.";
-  DWORD written = 0;
-  ::WriteFile(out, kPrompt, sizeof kPrompt - 1, &written, nullptr);
-  // A key pressed while the run worked counts too: whoever pressed it wants to go.
-  for (;;) {
+  const HANDLE stdIn = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  // Keys from a pipe or file: nobody sits at this window to press one.
+  if (stdIn == INVALID_HANDLE_VALUE || stdIn == nullptr || !::GetConsoleMode(stdIn, &mode)) return;
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const HANDLE out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  const HANDLE in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (out != INVALID_HANDLE_VALUE && in != INVALID_HANDLE_VALUE && ::GetConsoleMode(in, &mode)) {
+    static constexpr wchar_t kHold[] = L"Press any key to close this window.";
+    DWORD written = 0;
+    ::WriteConsoleW(out, kHold, static_cast<DWORD>(std::size(kHold) - 1), &written, nullptr);
+    // Keys typed during the run must not close the window unread; Ctrl+C is a key here.
+    ::SetConsoleMode(in, 0);
+    ::FlushConsoleInputBuffer(in);
     INPUT_RECORD rec{};
     DWORD n = 0;
-    if (!::ReadConsoleInputW(in, &rec, 1, &n) || n == 0) break;
-    if (rec.EventType == KEY_EVENT && rec.Event.KeyEvent.bKeyDown) break;
+    while (::ReadConsoleInputW(in, &rec, 1, &n)) {
+      if (n == 1 && rec.EventType == KEY_EVENT && rec.Event.KeyEvent.bKeyDown &&
+          !win32ModifierOnly(rec.Event.KeyEvent.wVirtualKeyCode)) {
+        break;
+      }
+    }
+    ::SetConsoleMode(in, mode);
   }
-  ::CloseHandle(in);
+  if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
+  if (in != INVALID_HANDLE_VALUE) ::CloseHandle(in);
 }
 
 }  // namespace tav

@@ -655,30 +655,7 @@ void bindEnd() {
 }
 
 void bindHoldWindow() {
-  const HANDLE stdIn = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode = 0;
-  // Keys from a pipe or file: nobody sits at this window to press one.
-  if (stdIn == INVALID_HANDLE_VALUE || stdIn == nullptr || !GetConsoleMode(stdIn, &mode)) return;
-  if (!procOwnsConsole()) return;
-  HANDLE out = win32OpenDevice(L"CONOUT$");
-  HANDLE in = win32OpenDevice(L"CONIN$");
-  if (out != INVALID_HANDLE_VALUE && in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &mode)) {
-    constexpr std::wstring_view kHold = L"Press any key to close this window.";
-    win32WriteText(out, kHold.data(), static_cast<DWORD>(kHold.size()));
-    // Keys typed during the run must not close the window unread; Ctrl+C is a key here.
-    SetConsoleMode(in, 0);
-    FlushConsoleInputBuffer(in);
-    INPUT_RECORD record{};
-    DWORD n = 0;
-    while (ReadConsoleInputW(in, &record, 1, &n)) {
-      if (n == 1 && record.EventType == KEY_EVENT && win32KeyCode(record.Event.KeyEvent) != 0) {
-        break;
-      }
-    }
-    SetConsoleMode(in, mode);
-  }
-  win32CloseHandle(out);
-  win32CloseHandle(in);
+  if (procOwnsConsole()) procWaitForKey();
 }
 
 }  // namespace tav
