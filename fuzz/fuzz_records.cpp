@@ -26,7 +26,7 @@ TextEncoding encodingOf(std::string_view bytes) {
   TextEncoding e = TextEncoding::kUtf8;
   if (textEncodingFromStart(bytes, e)) return e;
   Utf8Check check;
-  check.feed(bytes);
+  check.feed(bytes.substr(textStrayMark(bytes)));
   return textEncodingFromCheck(check.finish());
 }
 

@@ -53,7 +53,7 @@ void notExport(ExportFileSummary& s, std::string_view looks) {
 bool findEncoding(InputFile& in, std::string& first, ExportFileSummary& s) {
   if (textEncodingFromStart(first, s.encoding)) return true;
   Utf8Check check;
-  check.feed(first);
+  check.feed(std::string_view(first).substr(textStrayMark(first)));
   std::string buf;
   // The first invalid byte decides: the rest need not be read.
   while (!check.sawInvalid() && in.next(buf)) check.feed(buf);

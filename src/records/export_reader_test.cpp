@@ -250,5 +250,17 @@ TEST(ExportReader, DecodesWindows1252WhenTheFileIsNoValidUtf8) {
   EXPECT_EQ(r.records, Strings{"PT=J | AU=M\xC3\xBCller"});
 }
 
+// Some Windows exports put the UTF-16 mark FF FE before 8-bit text: the mark goes, and
+// the rest is read as its bytes say.
+TEST(ExportReader, DropsAStrayUtf16MarkBefore8BitText) {
+  Read r = readBytes("\xFF\xFEPT\tAU\r\nJ\tM\xFCller, J\r\n");
+  EXPECT_EQ(r.summary.status, ExportFileStatus::kRead);
+  EXPECT_EQ(r.summary.encoding, TextEncoding::kWindows1252);
+  EXPECT_EQ(r.records, Strings{"PT=J | AU=M\xC3\xBCller, J"});
+  r = readBytes("\xFF\xFEPT\tAU\r\nJ\tM\xC3\xBCller, J\r\n");
+  EXPECT_EQ(r.summary.encoding, TextEncoding::kUtf8);
+  EXPECT_EQ(r.records, Strings{"PT=J | AU=M\xC3\xBCller, J"});
+}
+
 }  // namespace
 }  // namespace tav

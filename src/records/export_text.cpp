@@ -39,8 +39,24 @@ std::string_view textEncodingName(TextEncoding e) {
   return "";
 }
 
+namespace {
+
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+// A stray FF FE as the Windows-1252 decoding makes it: U+00FF U+00FE.
+constexpr std::string_view kStrayMarkAs1252 = "\xC3\xBF\xC3\xBE";
+
+bool textLooksUtf16(std::string_view start) {
+  return start.size() < 6 || (start[3] == '\0' && start[5] == '\0');
+}
+
+}  // namespace
+
+std::size_t textStrayMark(std::string_view start) {
+  return start.starts_with(kUtf16Mark) && !textLooksUtf16(start) ? kUtf16Mark.size() : 0;
+}
+
 bool textEncodingFromStart(std::string_view start, TextEncoding& out) {
-  if (start.starts_with("\xFF\xFE")) {
+  if (start.starts_with(kUtf16Mark) && textLooksUtf16(start)) {
     out = TextEncoding::kUtf16Le;
   } else if (start.starts_with(kUtf8Bom)) {
     out = TextEncoding::kUtf8Marked;
@@ -118,8 +134,17 @@ void LineDecoder::decideLineEnds() {
 
 bool LineDecoder::nextLine(std::string_view& line) {
   if (!bomChecked_) {
-    if (text_.size() < kUtf8Bom.size() && !finished_) return false;
-    if (std::string_view(text_).starts_with(kUtf8Bom)) at_ = scanned_ = kUtf8Bom.size();
+    if (text_.size() < kStrayMarkAs1252.size() && !finished_) return false;
+    const std::string_view text(text_);
+    std::size_t mark = 0;
+    if (text.starts_with(kUtf8Bom)) {
+      mark = kUtf8Bom.size();
+    } else if (encoding_ == TextEncoding::kUtf8 && text.starts_with(kUtf16Mark)) {
+      mark = kUtf16Mark.size();
+    } else if (encoding_ == TextEncoding::kWindows1252 && text.starts_with(kStrayMarkAs1252)) {
+      mark = kStrayMarkAs1252.size();
+    }
+    at_ = scanned_ = mark;
     bomChecked_ = true;
   }
   if (lineEnds_ == LineEnds::kUndecided) decideLineEnds();

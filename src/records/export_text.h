@@ -19,8 +19,13 @@ std::string_view textEncodingName(TextEncoding e);
 
 // The encoding that the first bytes of a file choose by themselves: FF FE is UTF-16LE,
 // EF BB BF is UTF-8; any other start leaves the choice to the whole file's bytes, and
-// this returns false.
+// this returns false. Some Windows exports put FF FE before 8-bit text: FF FE counts as
+// UTF-16LE only when the 4th and 6th bytes are 0 (or the file is shorter than that), as
+// every tag line in UTF-16 has them; otherwise the mark is stray (see textStrayMark).
 bool textEncodingFromStart(std::string_view start, TextEncoding& out);
+// The bytes of a stray FF FE at the start of 8-bit text (2), or 0: the whole-file check
+// starts after them, and LineDecoder drops them.
+std::size_t textStrayMark(std::string_view start);
 // The encoding of a file whose start chose none: UTF-8 when all of it is valid UTF-8
 // (see Utf8Check), else Windows-1252.
 inline TextEncoding textEncodingFromCheck(bool validUtf8) {
@@ -32,7 +37,8 @@ inline TextEncoding textEncodingFromCheck(bool validUtf8) {
 void textAppendWindows1252(std::string_view bytes, std::string& out);
 
 // Turns a file's bytes, fed in chunks of any size, into UTF-8 lines:
-//   - the encoding is given (see above); a UTF-16LE or UTF-8 byte-order mark is dropped;
+//   - the encoding is given (see above); a UTF-16LE or UTF-8 byte-order mark is dropped,
+//     and so is a stray FF FE before 8-bit text;
 //     UTF-8 with a mark has each invalid byte replaced by U+FFFD;
 //   - when the first line ends with a CR that no LF follows (Mac line ends), every CR
 //     ends a line, an LF right after one is dropped, and any other LF becomes a blank;

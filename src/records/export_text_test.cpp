@@ -92,6 +92,8 @@ TEST(LineDecoder, ChoosesTheEncodingFromTheStartOrTheWholeFile) {
     std::string_view name;
   } cases[] = {
       {"\xFF\xFEP", true, TextEncoding::kUtf16Le, "UTF-16"},
+      {std::string("\xFF\xFEP\0T\0", 6), true, TextEncoding::kUtf16Le, "UTF-16"},
+      {"\xFF\xFEPT\tAU", false, TextEncoding::kUtf8, "UTF-8"},
       {"\xEF\xBB\xBFPT", true, TextEncoding::kUtf8Marked, "UTF-8"},
       {"\xFE\xFFP", false, TextEncoding::kUtf8, "UTF-8"},
       {"\xEF\xBB", false, TextEncoding::kUtf8, "UTF-8"},
@@ -103,6 +105,9 @@ TEST(LineDecoder, ChoosesTheEncodingFromTheStartOrTheWholeFile) {
     EXPECT_EQ(e, c.encoding) << c.start;
     EXPECT_EQ(textEncodingName(e), c.name) << c.start;
   }
+  EXPECT_EQ(textStrayMark("\xFF\xFEPT\tAU"), 2u);
+  EXPECT_EQ(textStrayMark(std::string("\xFF\xFEP\0T\0", 6)), 0u);
+  EXPECT_EQ(textStrayMark("PT\tAU"), 0u);
   EXPECT_EQ(textEncodingFromCheck(true), TextEncoding::kUtf8);
   EXPECT_EQ(textEncodingFromCheck(false), TextEncoding::kWindows1252);
   EXPECT_EQ(textEncodingName(TextEncoding::kWindows1252), "Windows-1252");
