@@ -2,6 +2,7 @@
 #include "fuzz/table_checks.h"
 
 #include <string>
+#include <vector>
 
 #include "fuzz/harness.h"
 #include "table/area_names.h"
@@ -12,9 +13,14 @@ namespace tav::fuzz {
 std::uint32_t walkCurrentTable(std::uint32_t limit) {
   WorkArea* area = areaCurrent();
   if (area == nullptr) return 0;
+  // Found by name once, as a pass over a table does: a wide table would otherwise spend
+  // the walk comparing names.
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < area->fieldCount(); ++i) names.push_back(area->fieldName(i));
+  std::vector<FieldRef> fields(names.begin(), names.end());
   std::uint32_t seen = 0;
   for (DBGOTOP(); !DBEOF() && seen < limit; DBSKIP(Value(1)), ++seen) {
-    for (std::size_t i = 0; i < area->fieldCount(); ++i) fieldGet(area->fieldName(i));
+    for (FieldRef& field : fields) fieldGet(field);
   }
   for (int back = 0; back < 3 && !BOF(); ++back) {
     DBSKIP(Value(-1));

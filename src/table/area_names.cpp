@@ -58,18 +58,22 @@ Resolved resolveName(std::string_view name, bool plainName) {
 
 Value fieldRead(std::string_view name) { return valueOf(resolveName(name, true)); }
 
-Value fieldRead(FieldRef& ref) {
-  if (ref.area_ != nullptr && ref.epoch_ == areaEpoch()) {
-    return valueOf(Resolved{ref.area_, ref.field_, nullptr});
-  }
-  const Resolved r = resolveName(ref.name_, true);
-  ref.area_ = r.area;
-  ref.field_ = r.field;
-  ref.epoch_ = areaEpoch();
+// A field found once stays the answer for both kinds of read while the epoch holds, since
+// a field comes before a working value of the same name; anything else is looked up again.
+Value FieldRef::read(bool plainName) {
+  if (area_ != nullptr && epoch_ == areaEpoch()) return valueOf(Resolved{area_, field_, nullptr});
+  const Resolved r = resolveName(name_, plainName);
+  area_ = r.area;
+  field_ = r.field;
+  epoch_ = areaEpoch();
   return valueOf(r);
 }
 
+Value fieldRead(FieldRef& ref) { return ref.read(true); }
+
 Value fieldGet(std::string_view name) { return valueOf(resolveName(name, false)); }
+
+Value fieldGet(FieldRef& ref) { return ref.read(false); }
 
 void fieldAssign(std::string_view name, const Value& value) {
   const Resolved r = resolveName(name, false);

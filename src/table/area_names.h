@@ -25,7 +25,7 @@ Value fieldRead(std::string_view name);
 Value fieldGet(std::string_view name);
 // A name read from every record of a pass: resolved by the first read and kept while
 // the registry's epoch stays the same, so that the later reads find the field without
-// comparing names. Reads through it behave exactly as fieldRead of the name.
+// comparing names. Reads through it behave exactly as fieldRead or fieldGet of the name.
 class FieldRef {
  public:
   explicit FieldRef(std::string_view name) : name_(name) {}
@@ -33,12 +33,15 @@ class FieldRef {
 
  private:
   friend Value fieldRead(FieldRef& ref);
+  friend Value fieldGet(FieldRef& ref);
+  Value read(bool plainName);
   std::string_view name_;  // REQUIRES: outlives the reference (a literal)
   WorkArea* area_ = nullptr;
   std::size_t field_ = 0;
   std::uint64_t epoch_ = 0;
 };
 Value fieldRead(FieldRef& ref);
+Value fieldGet(FieldRef& ref);
 // Assigning a field: the current table's field only. Data type (1020) and data width
 // (1021) errors allow a default, which counts as done.
 void fieldAssign(std::string_view name, const Value& value);

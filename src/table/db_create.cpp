@@ -132,10 +132,12 @@ bool __DBCREATE(const Value& file, const Value& source, const Value& driver, con
     } else {
       DBUSEAREA(Value(inNewArea), Value(), source, Value(""));
       Array rows;
-      DBEVAL([&rows] {
-        rows.push_back(
-            widenCharacterRow(Value(Array{fieldGet("FIELD_NAME"), fieldGet("FIELD_TYPE"),
-                                          fieldGet("FIELD_LEN"), fieldGet("FIELD_DEC")})));
+      FieldRef name("FIELD_NAME"), type("FIELD_TYPE"), len("FIELD_LEN"), dec("FIELD_DEC");
+      DBEVAL([&] {
+        Array row;
+        row.reserve(4);
+        for (FieldRef* field : {&name, &type, &len, &dec}) row.push_back(fieldGet(*field));
+        rows.push_back(widenCharacterRow(Value(std::move(row))));
       });
       DBCLOSEAREA();
       if (inNewArea) DBSELECTAREA(Value(remembered));

@@ -226,10 +226,12 @@ TEST_F(Areas, ResolvedNamesFollowTheCurrentTable) {
 
   DBSELECTAREA(Value(2));
   EXPECT_EQ(fieldRead(name).text(), "variable");  // area 2 is empty: the working value
+  EXPECT_THROW(fieldGet(name), RunEnd);           // a field reference never reads one
+  EXPECT_EQ(errors.last().operation, "name");
   makeTable("u", 1);
   ASSERT_EQ(SELECT(), 2);
   DBGOTOP();
-  EXPECT_EQ(fieldRead(name).text(), "r1        ");  // the same name in the other table
+  EXPECT_EQ(fieldGet(name).text(), "r1        ");  // the same name in the other table
   DBCLOSEAREA();
   EXPECT_EQ(fieldRead(name).text(), "variable");
 
@@ -244,7 +246,7 @@ TEST_F(Areas, ResolvedNamesFollowTheCurrentTable) {
   FieldRef missing("NOWHERE");
   EXPECT_THROW(fieldRead(missing), RunEnd);
   EXPECT_EQ(errors.last().operation, "NOWHERE");
-  EXPECT_EQ(errors.count(), 1u);
+  EXPECT_EQ(errors.count(), 2u);
 }
 
 TEST_F(Areas, UnknownNameIsLookedUpAgainOnRetry) {
