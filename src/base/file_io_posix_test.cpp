@@ -166,15 +166,14 @@ TEST(FileIoPosixTest, FullDeviceIsDiskFull) {
   fsClose(h);
 }
 
-// Creating or emptying never goes through a link in the last component of the name,
-// nor through a second name of a file (a hard link another user made in a shared
-// folder); reading, and writing a file that stays as it is, still do.
+// Creating or emptying never goes through a link in the last component of the name;
+// reading, and writing a file that stays as it is, still do. (Second names: see
+// file_io_second_name_test.cpp.)
 TEST(FileIoPosixTest, CreatingOrEmptyingRefusesALinkInTheLastComponent) {
   TestTempDir dir, outside;
   outside.write("target.txt", "precious");
   const std::string target = outside.file("target.txt");
   std::filesystem::create_symlink(target, dir.path() / "link.txt");
-  std::filesystem::create_hard_link(target, dir.path() / "hard.txt");
   std::filesystem::create_symlink(outside.file("absent.txt"), dir.path() / "dangling.txt");
   std::filesystem::create_directory_symlink(outside.path(), dir.path() / "sub");
   std::filesystem::create_symlink("loop.txt", dir.path() / "loop.txt");
@@ -203,15 +202,6 @@ TEST(FileIoPosixTest, CreatingOrEmptyingRefusesALinkInTheLastComponent) {
       {"a link to itself", [&] { return fsCreate(dir.file("loop.txt"), 0); }, kFsAccessDenied},
       {"a loop of links among the folders is no path",
        [&] { return fsCreate(dir.file("loop.txt/new.txt"), 0); }, kFsPathNotFound},
-      {"create over a second name", [&] { return fsCreate(dir.file("hard.txt"), 0); },
-       kFsAccessDenied},
-      {"open emptying a second name",
-       [&] { return fsOpen(dir.file("hard.txt"), OPEN_WRITE | OPEN_TRUNCATE); }, kFsAccessDenied},
-      {"open creating a second name if missing",
-       [&] { return fsOpen(dir.file("hard.txt"), OPEN_READWRITE | OPEN_CREATE); }, kFsAccessDenied},
-      {"read a second name", [&] { return fsOpen(dir.file("hard.txt"), OPEN_READ); }, 0},
-      {"write a second name in place", [&] { return fsOpen(dir.file("hard.txt"), OPEN_READWRITE); },
-       0},
       {"read", [&] { return fsOpen(dir.file("link.txt"), OPEN_READ); }, 0},
       {"write in place", [&] { return fsOpen(dir.file("link.txt"), OPEN_READWRITE); }, 0},
       {"a link among the folders", [&] { return fsCreate(dir.file("sub/new.txt"), 0); }, 0},

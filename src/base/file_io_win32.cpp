@@ -82,22 +82,54 @@ DWORD win32Disposition(std::uint16_t mode) {
   return (mode & OPEN_TRUNCATE) != 0 ? TRUNCATE_EXISTING : OPEN_EXISTING;
 }
 
+// An open that may create or empty the file.
+bool win32MayWrite(DWORD disposition) {
+  return disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING ||
+         disposition == OPEN_ALWAYS;
+}
+
+// A file with a second name (a hard link): any user who may write a shared folder can
+// link a file of theirs, or of someone else's, under an output name.
+bool win32HasSecondName(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(h, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.nNumberOfLinks > 1;
+}
+
+// Asked before the open, which may empty the file at once; an open that asks for no
+// access changes nothing and is refused by no sharing mode.
+bool win32NameHasSecondName(const std::wstring& wide) {
+  const HANDLE h =
+      ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool second = win32HasSecondName(h);
+  ::CloseHandle(h);
+  return second;
+}
+
+FileHandle win32Refuse(HANDLE h) {
+  if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  fsSetError(kFsAccessDenied, ERROR_ACCESS_DENIED);
+  return kNoFile;
+}
+
 FileHandle win32Open(std::string_view name, DWORD access, DWORD share, DWORD disposition,
                      DWORD attributes) {
   if (fsTakeInjectedFailure()) return kNoFile;
   const std::wstring wide = win32WideName(name);
+  const bool mayWrite = win32MayWrite(disposition);
+  if (mayWrite && win32NameHasSecondName(wide)) return win32Refuse(INVALID_HANDLE_VALUE);
   const HANDLE h =
       ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     win32FailLast();
     return kNoFile;
   }
-  // A console, a pipe or a device under the name is judged on the handle the open got.
-  if (fsRegularFilesOnly() && ::GetFileType(h) != FILE_TYPE_DISK) {
-    ::CloseHandle(h);
-    fsSetError(kFsAccessDenied, ERROR_ACCESS_DENIED);
-    return kNoFile;
-  }
+  // A console, a pipe or a device under the name is judged on the handle the open got;
+  // so is a second name linked in after the look above, before anything is written.
+  if (fsRegularFilesOnly() && ::GetFileType(h) != FILE_TYPE_DISK) return win32Refuse(h);
+  if (mayWrite && win32HasSecondName(h)) return win32Refuse(h);
   win32Ok();
   return win32FileHandle(h);
 }
