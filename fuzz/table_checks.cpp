@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fuzz/harness.h"
-#include "table/area_names.h"
 #include "table/area_registry.h"
+#include "table/field_names.h"
 
 namespace tav::fuzz {
 

@@ -8,7 +8,7 @@
 #include "base/call_stack.h"
 #include "base/settings.h"
 #include "base/text.h"
-#include "table/area_names.h"
+#include "table/area_file_names.h"
 #include "table/dbf_area.h"
 #include "table/delim_area.h"
 

@@ -7,7 +7,7 @@
 #include "base/call_stack.h"
 #include "base/settings.h"
 #include "base/text.h"
-#include "table/area_names.h"
+#include "table/area_file_names.h"
 #include "table/area_registry.h"
 
 namespace tav {

@@ -17,10 +17,10 @@
 #include "base/memvar.h"
 #include "base/test_temp_dir.h"
 #include "convert/working_table.h"
-#include "table/area_names.h"
 #include "table/area_registry.h"
 #include "table/dbf_area.h"
 #include "table/dbf_area_testing.h"
+#include "table/field_names.h"
 
 namespace tav {
 
