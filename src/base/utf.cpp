@@ -131,7 +131,7 @@ std::uint32_t utf8CodePoint(std::string_view sequence) {
   return cp;
 }
 
-// ==== UTF-16LE ====
+// ===== UTF-16LE =====
 
 void Utf16LeDecoder::feed(std::string_view bytes, std::string& out) {
   std::size_t i = 0;
@@ -175,7 +175,7 @@ void Utf16LeDecoder::putUnit(std::uint32_t unit, std::string& out) {
   }
 }
 
-// ==== UTF-8 ====
+// ===== UTF-8 =====
 
 void Utf8Repair::feed(std::string_view bytes, std::string& out) {
   walkUtf8(

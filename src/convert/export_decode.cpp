@@ -52,7 +52,7 @@ TagColumns findTags(std::string_view line) {
 
 }  // namespace
 
-// ==== The decoder ====
+// ===== The decoder =====
 
 bool ExportDecoder::passesThrough() const {
   return encoding_ == Encoding::kBytes && lineEnds_ == LineEnds::kAsIs;
@@ -150,7 +150,7 @@ void ExportDecoder::putLineEnds(std::string_view decoded, std::string& out) {
   if (i < decoded.size()) out.append(decoded.substr(i));
 }
 
-// ==== The tag line ====
+// ===== The tag line =====
 
 std::optional<std::string_view> exportTagLine(std::string_view head) {
   const std::size_t lf = head.substr(0, kTagLineLimit).find('\n');

@@ -76,7 +76,7 @@ void textAppendWindows1252(std::string_view bytes, std::string& out) {
   }
 }
 
-// ==== Lines ====
+// ===== Lines =====
 
 void LineDecoder::feed(std::string_view bytes) {
   if (finished_) return;
@@ -173,7 +173,7 @@ bool LineDecoder::nextLine(std::string_view& line) {
   return true;
 }
 
-// ==== Sniffing ====
+// ===== Sniffing =====
 
 namespace {
 

@@ -146,7 +146,7 @@ void areaReset() {
 
 void areaRegistryReset() { registry() = AreaRegistry(); }
 
-// ==== Operations by name ====
+// ===== Operations by name =====
 
 void DBSELECTAREA(const Value& area) {
   CallFrame frame("DBSELECTAREA");

@@ -286,7 +286,7 @@ TEST_F(DbfFile, HeaderErrorsOfUnreadableFiles) {
   }
 }
 
-// ---- Malformed files: any bytes opened as a table must be refused or read safely ----
+// ===== Malformed files: any bytes opened as a table must be refused or read safely =====
 
 // Opens the file; when it opens, walks every record reading every field. Returns whether
 // it opened. Errors are settled with Default, or end the run where that is the only way.

@@ -356,7 +356,7 @@ bool DelimArea::getValue(std::size_t index, Value& out) {
   return true;
 }
 
-// ==== The import ====
+// ===== The import =====
 
 Value __DBDELIM(const Value& exportFlag, const Value& file, const Value& delimiter,
                 const Value& fields, const Value& forCond, const Value& whileCond,
