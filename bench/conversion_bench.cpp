@@ -18,7 +18,9 @@
 #include "bench_data.h"
 #include "console/error_report.h"
 #include "console/screen.h"
-#include "convert/stages.h"
+#include "convert/export_rewrite.h"
+#include "convert/record_output.h"
+#include "convert/working_table.h"
 #include "table/area_registry.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include "base/error.h"
 #include "base/value.h"
 #include "bench_data.h"
-#include "table/area_names.h"
 #include "table/area_registry.h"
 #include "table/db_create.h"
 #include "table/dbf_area.h"
 #include "table/delim_area.h"
+#include "table/field_names.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/call_stack.h"
-#include "convert/stages.h"
+#include "convert/export_rewrite.h"
 #include "fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,9 +5,9 @@
 
 #include "fuzz/harness.h"
 #include "fuzz/table_checks.h"
-#include "table/area_names.h"
 #include "table/area_registry.h"
 #include "table/db_create.h"
+#include "table/field_names.h"
 #include "table/work_area.h"
 
 namespace tav::fuzz {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "table/area_names.h"
 #include "table/area_registry.h"
+#include "table/field_names.h"
 
 namespace tav::fuzz {
 

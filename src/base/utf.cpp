@@ -94,6 +94,12 @@ void walkUtf8(std::string& held, std::string_view bytes, Valid&& valid, Invalid&
 
 }  // namespace
 
+bool utfStartsUtf16Le(std::string_view start, bool ifShort) {
+  if (!start.starts_with(kUtf16LeBom)) return false;
+  if (start.size() < kUtf16LeStartSize) return ifShort;
+  return start[3] == '\0' && start[5] == '\0';
+}
+
 void utfPutUtf8(std::uint32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -125,7 +131,7 @@ std::uint32_t utf8CodePoint(std::string_view sequence) {
   return cp;
 }
 
-// ==== UTF-16LE ====
+// ===== UTF-16LE =====
 
 void Utf16LeDecoder::feed(std::string_view bytes, std::string& out) {
   std::size_t i = 0;
@@ -169,7 +175,7 @@ void Utf16LeDecoder::putUnit(std::uint32_t unit, std::string& out) {
   }
 }
 
-// ==== UTF-8 ====
+// ===== UTF-8 =====
 
 void Utf8Repair::feed(std::string_view bytes, std::string& out) {
   walkUtf8(

@@ -13,6 +13,16 @@ namespace tav {
 
 // The byte-order mark in UTF-8: U+FEFF.
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// The byte-order mark in UTF-16LE.
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+// How many bytes tell a UTF-16LE export: its mark and two code units.
+constexpr std::size_t kUtf16LeStartSize = 6;
+
+// Whether a text that starts with `start` is a UTF-16LE export: the mark, then two code
+// units below 256 (bytes 3 and 5 are 0), as every export of the service begins. Without
+// the mark it is not; with the mark but fewer than kUtf16LeStartSize bytes there is too
+// little to tell, and the answer is `ifShort`, the caller's rule for such a file.
+bool utfStartsUtf16Le(std::string_view start, bool ifShort);
 
 // The character that stands for what cannot be decoded (EF BF BD in UTF-8).
 constexpr std::uint32_t kUtfReplacement = 0xFFFD;

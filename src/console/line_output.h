@@ -37,7 +37,7 @@ void QQOUT(T&&... values);
 template <typename... T>
 void OUTERR(T&&... values);
 
-// ====== Inline bodies ======
+// ===== Inline bodies =====
 // The values are forwarded, so that a value made for the call is moved, not copied.
 
 template <typename... T>

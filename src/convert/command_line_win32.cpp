@@ -1,5 +1,7 @@
-// The usage text's parts for Windows: keys at the console and from a batch file's input.
-// No code of its own: the system ends a program without asking it for one.
+// The usage text's parts for Windows: keys at the console and from a batch file's input,
+// and the codes of the complete records ended by a console event.
+#include <array>
+
 #include "convert/command_line_platform.h"
 
 namespace tav {
@@ -18,10 +20,22 @@ constexpr std::string_view kKeys =
     "shows also goes to standard output as plain text. Started by a double-click,\n"
     "the program waits for a key before its window closes.\n";
 
+// The conversion takes Ctrl+C and Ctrl+Break for its cancel key (code 0). The complete
+// records answer console events only once their output file is begun, so that the file
+// goes with the run; until then the system ends the program with a code of its own.
+constexpr std::array kConsoleEventCodes = {
+    ExitCodeUse{129,
+                "records: ended by closing the console once the output file was begun;\n"
+                "nothing written (before that, with -o - or --check, Windows ends the\n"
+                "program with a code of its own)"},
+    ExitCodeUse{130, "records: ended by Ctrl+C or Ctrl+Break: likewise"},
+    ExitCodeUse{143, "records: ended by log-off or shut-down: likewise"},
+};
+
 }  // namespace
 
 std::string_view cmdSystemKeys() { return kKeys; }
 
-std::span<const ExitCodeUse> cmdSystemExitCodes() { return {}; }
+std::span<const ExitCodeUse> cmdSystemExitCodes() { return kConsoleEventCodes; }
 
 }  // namespace tav

@@ -1,11 +1,17 @@
 // Test helpers of the conversion's tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "convert/working_table.h"
+#include "table/area_registry.h"
+#include "table/field_names.h"
 
 namespace tav {
 
@@ -30,6 +36,17 @@ inline std::string tagLineOf(std::size_t columns,
   std::string line;
   for (std::size_t i = 0; i < tags.size(); ++i) line += (i ? "\t" : "") + tags[i];
   return line;
+}
+
+// Appends the working table's 18 structure rows to the structure table of the current
+// area, as the conversion does.
+inline void fillStructureTable() {
+  for (const StructureRow& row : kWorkingTableRows) {
+    ASSERT_TRUE(DBAPPEND());
+    fieldAssign("FIELD_NAME", Value(row.name));
+    fieldAssign("FIELD_TYPE", Value(row.type));
+    fieldAssign("FIELD_LEN", Value(row.length));
+  }
 }
 
 }  // namespace tav

@@ -15,16 +15,17 @@ constexpr std::string_view kMacPrefix = "\xEF\xBB\xBFPT\t";
 constexpr std::size_t kPrefixAfterBom = 3;
 
 // How many raw bytes decide the encoding: FF FE, then two units below 256.
-constexpr std::size_t kEncodingHead = 6;
+constexpr std::size_t kEncodingHead = kUtf16LeStartSize;
 
-// True when the first bytes seen so far cannot start a UTF-16LE export (FF FE, then two
-// units below 256). Until then the encoding is undecided; a file that ends before its
-// 6th byte is not UTF-16 either: an export of a byte-order mark alone, or of FF FE
-// followed by single bytes, keeps the byte rules.
+// A file that ends before its 6th byte is not UTF-16: an export of a byte-order mark
+// alone, or of FF FE followed by single bytes, keeps the byte rules.
+bool headIsUtf16(std::string_view head) { return utfStartsUtf16Le(head, false); }
+
+// True when the first bytes seen so far cannot start a UTF-16LE export: completed with
+// the bytes of such a start, they are still not one. Until then the encoding is undecided.
 bool headRulesOutUtf16(std::string_view head) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
-  return (head.size() > 0 && at(0) != 0xFF) || (head.size() > 1 && at(1) != 0xFE) ||
-         (head.size() > 3 && at(3) != 0) || (head.size() > 5 && at(5) != 0);
+  constexpr std::string_view kUtf16Start("\xFF\xFE\0\0\0\0", kEncodingHead);
+  return !headIsUtf16(std::string(head).append(kUtf16Start.substr(head.size())));
 }
 
 // The 1-based column of each of the four tags (0 when absent), the first one counting.
@@ -51,7 +52,7 @@ TagColumns findTags(std::string_view line) {
 
 }  // namespace
 
-// ==== The decoder ====
+// ===== The decoder =====
 
 bool ExportDecoder::passesThrough() const {
   return encoding_ == Encoding::kBytes && lineEnds_ == LineEnds::kAsIs;
@@ -90,8 +91,7 @@ void ExportDecoder::finish(std::string& out) {
 }
 
 void ExportDecoder::decideEncoding(std::string& out) {
-  encoding_ = headRulesOutUtf16(head_) || head_.size() < kEncodingHead ? Encoding::kBytes
-                                                                       : Encoding::kUtf16;
+  encoding_ = headIsUtf16(head_) ? Encoding::kUtf16 : Encoding::kBytes;
   std::string head;
   head.swap(head_);
   if (encoding_ == Encoding::kUtf16) {
@@ -150,7 +150,7 @@ void ExportDecoder::putLineEnds(std::string_view decoded, std::string& out) {
   if (i < decoded.size()) out.append(decoded.substr(i));
 }
 
-// ==== The tag line ====
+// ===== The tag line =====
 
 std::optional<std::string_view> exportTagLine(std::string_view head) {
   const std::size_t lf = head.substr(0, kTagLineLimit).find('\n');

@@ -1,4 +1,6 @@
 // The export rewrite: data.txt, tab-separated, to data2.txt, comma/quote delimited, piece by piece.
+#include "convert/export_rewrite.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>

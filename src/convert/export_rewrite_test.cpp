@@ -13,7 +13,7 @@
 #include "base/test_temp_dir.h"
 #include "console/keyboard_testing.h"
 #include "convert/convert_test_support.h"
-#include "convert/stages.h"
+#include "convert/export_rewrite.h"
 
 namespace tav {
 namespace {

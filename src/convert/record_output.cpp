@@ -1,10 +1,12 @@
 // The column lists and the record file, each written by one pass over the working table.
+#include "convert/record_output.h"
+
 #include "base/text.h"
 #include "console/alt_file.h"
 #include "console/line_output.h"
 #include "convert/stages.h"
-#include "table/area_names.h"
 #include "table/area_registry.h"
+#include "table/field_names.h"
 
 namespace tav {
 namespace {

@@ -1,10 +1,10 @@
 // The working table: a structure table of 18 rows, the table made from it, the import.
 #include "convert/working_table.h"
-#include "convert/stages.h"
-#include "table/area_names.h"
+
 #include "table/area_registry.h"
 #include "table/db_create.h"
 #include "table/delim_area.h"
+#include "table/field_names.h"
 
 namespace tav {
 namespace {

@@ -1,8 +1,12 @@
-// The working table's definition: the rows of the structure table it is made from.
+// The working table: the rows of the structure table it is made from, and the stage that
+// makes it and imports data2.txt into it.
 #pragma once
 
 #include <array>
 #include <string_view>
+
+#include "base/call_stack.h"
+#include "convert/export_rewrite.h"
 
 namespace tav {
 
@@ -36,5 +40,9 @@ inline constexpr std::array<StructureRow, 18> kWorkingTableRows = {{
     {"t17", "c", 2},
     {"so", "c", 200},
 }};
+
+// temp.dbf with its 18 rows, tavrin.dbf made from it, data2.txt imported into it with the
+// layout's field list.
+void defineWorkingTable(CallFrame& proc, const ExportLayout& layout);
 
 }  // namespace tav

@@ -69,7 +69,7 @@ bool findEncoding(InputFile& in, std::string& first, ExportFileSummary& s) {
 
 }  // namespace
 
-// ==== The stream of one export ====
+// ===== The stream of one export =====
 
 ExportStream::ExportStream(ExportFileSummary& s, const RecordCallback& onRecord)
     : s_(s), decoder_(s.encoding), onRecord_(onRecord) {}

@@ -68,7 +68,7 @@ void ExportReader::endRecord() {
   fieldOpen_ = false;
 }
 
-// ==== Tab-delimited ====
+// ===== Tab-delimited =====
 
 void ExportReader::tabTagLine(std::string_view text) {
   headerSeen_ = true;
@@ -120,7 +120,7 @@ void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
   if (onRecord_) onRecord_(record_);
 }
 
-// ==== Plain text ====
+// ===== Plain text =====
 
 void ExportReader::noteTag(std::string_view tag) {
   // Plain-text tags are two bytes: one bit each says whether it was met.

@@ -41,22 +41,18 @@ std::string_view textEncodingName(TextEncoding e) {
 
 namespace {
 
-constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 // A stray FF FE as the Windows-1252 decoding makes it: U+00FF U+00FE.
 constexpr std::string_view kStrayMarkAs1252 = "\xC3\xBF\xC3\xBE";
-
-bool textLooksUtf16(std::string_view start) {
-  return start.size() < 6 || (start[3] == '\0' && start[5] == '\0');
-}
 
 }  // namespace
 
 std::size_t textStrayMark(std::string_view start) {
-  return start.starts_with(kUtf16Mark) && !textLooksUtf16(start) ? kUtf16Mark.size() : 0;
+  // A file too short to tell is taken for UTF-16: its mark is no stray one.
+  return start.starts_with(kUtf16LeBom) && !utfStartsUtf16Le(start, true) ? kUtf16LeBom.size() : 0;
 }
 
 bool textEncodingFromStart(std::string_view start, TextEncoding& out) {
-  if (start.starts_with(kUtf16Mark) && textLooksUtf16(start)) {
+  if (utfStartsUtf16Le(start, true)) {
     out = TextEncoding::kUtf16Le;
   } else if (start.starts_with(kUtf8Bom)) {
     out = TextEncoding::kUtf8Marked;
@@ -80,7 +76,7 @@ void textAppendWindows1252(std::string_view bytes, std::string& out) {
   }
 }
 
-// ==== Lines ====
+// ===== Lines =====
 
 void LineDecoder::feed(std::string_view bytes) {
   if (finished_) return;
@@ -139,8 +135,8 @@ bool LineDecoder::nextLine(std::string_view& line) {
     std::size_t mark = 0;
     if (text.starts_with(kUtf8Bom)) {
       mark = kUtf8Bom.size();
-    } else if (encoding_ == TextEncoding::kUtf8 && text.starts_with(kUtf16Mark)) {
-      mark = kUtf16Mark.size();
+    } else if (encoding_ == TextEncoding::kUtf8 && text.starts_with(kUtf16LeBom)) {
+      mark = kUtf16LeBom.size();
     } else if (encoding_ == TextEncoding::kWindows1252 && text.starts_with(kStrayMarkAs1252)) {
       mark = kStrayMarkAs1252.size();
     }
@@ -177,7 +173,7 @@ bool LineDecoder::nextLine(std::string_view& line) {
   return true;
 }
 
-// ==== Sniffing ====
+// ===== Sniffing =====
 
 namespace {
 

@@ -27,7 +27,7 @@ std::size_t tagSlot(std::string_view tag) {
 
 }  // namespace
 
-// ==== Plain text ====
+// ===== Plain text =====
 
 void PlainWriter::begin(std::string& out) const {
   out.append(kUtf8Bom);
@@ -60,7 +60,7 @@ void PlainWriter::record(const Record& r, std::string& out) {
 
 void PlainWriter::end(std::string& out) const { out.append("EF\n"); }
 
-// ==== The tag order ====
+// ===== The tag order =====
 
 const std::vector<std::string_view>& coreCollectionTags() {
   static const std::vector<std::string_view> tags = {
@@ -97,7 +97,7 @@ std::vector<std::string> TagCollector::ordered() const {
   return tags;
 }
 
-// ==== Tab-delimited ====
+// ===== Tab-delimited =====
 
 TabWriter::TabWriter(std::vector<std::string> tags) : tags_(std::move(tags)) {
   slotColumn_.assign(kTagSlots, -1);

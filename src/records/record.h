@@ -108,7 +108,7 @@ class TagFillCounter {
   std::uint64_t records_ = 0;
 };
 
-// ==== Inline bodies ====
+// ===== Inline bodies =====
 
 namespace records_detail {
 // Splits text at sep, calling put on each piece (the trimmed pieces, empty ones dropped,

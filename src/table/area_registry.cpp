@@ -8,7 +8,7 @@
 #include "base/call_stack.h"
 #include "base/settings.h"
 #include "base/text.h"
-#include "table/area_names.h"
+#include "table/area_file_names.h"
 #include "table/dbf_area.h"
 #include "table/delim_area.h"
 
@@ -146,7 +146,7 @@ void areaReset() {
 
 void areaRegistryReset() { registry() = AreaRegistry(); }
 
-// ==== Operations by name ====
+// ===== Operations by name =====
 
 void DBSELECTAREA(const Value& area) {
   CallFrame frame("DBSELECTAREA");

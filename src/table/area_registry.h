@@ -49,7 +49,7 @@ void areaReset();
 // current: the registry's start state, for a process that starts over, not for a run.
 void areaRegistryReset();
 
-// ---- Operations by name ----
+// ===== Operations by name =====
 
 // Selects an area by number, by a text of digits, a letter A to K, "M", or an alias.
 // An unknown alias raises BASE/1002 (retry only); the current area then stays.

@@ -9,9 +9,10 @@
 #include "base/call_stack.h"
 #include "base/error.h"
 #include "base/text.h"
-#include "table/area_names.h"
+#include "table/area_file_names.h"
 #include "table/area_registry.h"
 #include "table/dbf_area.h"
+#include "table/field_names.h"
 
 namespace tav {
 namespace {

@@ -67,7 +67,7 @@ DbfDate dbfToday() { return dateSource()(); }
 
 void dbfDateReset() { dateSource() = &localDate; }
 
-// ==== File-level helpers ====
+// ===== File-level helpers =====
 
 DbfArea::~DbfArea() { closeFile(); }
 
@@ -291,7 +291,7 @@ void DbfArea::dropAppendedRecord() {
   blankBuffer();
 }
 
-// ==== Creation and opening ====
+// ===== Creation and opening =====
 
 bool DbfArea::create(const OpenInfo& info) {
   areaNumber_ = info.area;
@@ -375,7 +375,7 @@ Value DbfArea::info(AreaInfo what) const {
   return {};
 }
 
-// ==== Record pointer and buffer ====
+// ===== Record pointer and buffer =====
 
 void DbfArea::blankBuffer() {
   std::fill(buffer_.begin(), buffer_.end(), kDbfBlank);
@@ -487,7 +487,7 @@ bool DbfArea::putRec(std::string_view image) {
   return true;
 }
 
-// ==== Field values ====
+// ===== Field values =====
 
 bool DbfArea::getValue(std::size_t index, Value& out) {
   if (index >= fields_.size() || !loadBuffer()) return false;
@@ -525,7 +525,7 @@ bool DbfArea::putValue(std::size_t index, const Value& value) {
   return true;
 }
 
-// ==== Close and flush ====
+// ===== Close and flush =====
 
 bool DbfArea::flush() {
   if (handle_ == kNoFile) return true;

@@ -15,7 +15,7 @@
 
 namespace tav {
 
-// ---- Header (offsets within the first 32 bytes) ----
+// ===== Header (offsets within the first 32 bytes) =====
 constexpr std::size_t kDbfHeaderSize = 32;
 constexpr std::size_t kDbfHdrVersion = 0;
 constexpr std::size_t kDbfHdrYear = 1;  // year - 1900, modulo 256
@@ -27,7 +27,7 @@ constexpr std::size_t kDbfHdrRecordLen = 10;  // 2 bytes
 constexpr std::size_t kDbfHdrTableFlags = 28;
 constexpr std::size_t kDbfHdrCodePage = 29;
 
-// ---- Field descriptors (offsets within each 32-byte descriptor) ----
+// ===== Field descriptors (offsets within each 32-byte descriptor) =====
 constexpr std::size_t kDbfDescriptorSize = 32;
 constexpr std::size_t kDbfDescName = 0;
 constexpr std::size_t kDbfDescNameSize = 11;  // name bytes plus the NUL at byte 10
@@ -37,7 +37,7 @@ constexpr std::size_t kDbfDescLength = 16;    // 'N': width; 'C': low byte of th
 constexpr std::size_t kDbfDescDecimals = 17;  // 'N': decimals; 'C': high byte of the length
 constexpr std::size_t kDbfDescFlags = 18;
 
-// ---- Markers and limits ----
+// ===== Markers and limits =====
 constexpr std::uint8_t kDbfVersionPlain = 0x03;  // a table without memo fields
 constexpr std::uint8_t kDbfHeaderEnd = 0x0D;     // first byte of the header terminator
 constexpr std::size_t kDbfTerminatorSize = 2;    // 0x0D 0x00
@@ -60,7 +60,7 @@ constexpr std::uint32_t dbfHeaderLength(std::size_t fieldCount) {
 // this system writes; the others mark kinds it never writes but lets through the check.
 bool dbfVersionKnown(std::uint8_t version);
 
-// ---- Little-endian integers ----
+// ===== Little-endian integers =====
 inline void dbfPutLe16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v & 0xFF);
   p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -76,7 +76,7 @@ inline std::uint32_t dbfGetLe32(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// ---- Fields ----
+// ===== Fields =====
 // The field kinds this system creates and reads.
 enum class FieldType : char { kCharacter = 'C', kNumeric = 'N' };
 

@@ -7,7 +7,7 @@
 #include "base/call_stack.h"
 #include "base/settings.h"
 #include "base/text.h"
-#include "table/area_names.h"
+#include "table/area_file_names.h"
 #include "table/area_registry.h"
 
 namespace tav {
@@ -356,7 +356,7 @@ bool DelimArea::getValue(std::size_t index, Value& out) {
   return true;
 }
 
-// ==== The import ====
+// ===== The import =====
 
 Value __DBDELIM(const Value& exportFlag, const Value& file, const Value& delimiter,
                 const Value& fields, const Value& forCond, const Value& whileCond,

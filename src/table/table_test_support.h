@@ -16,11 +16,10 @@
 #include "base/file_io.h"
 #include "base/memvar.h"
 #include "base/test_temp_dir.h"
-#include "convert/working_table.h"
-#include "table/area_names.h"
 #include "table/area_registry.h"
 #include "table/dbf_area.h"
 #include "table/dbf_area_testing.h"
+#include "table/field_names.h"
 
 namespace tav {
 
@@ -149,17 +148,6 @@ inline Value charRow(std::string_view name, int length) {
 }
 inline Value numRow(std::string_view name, int width, int decimals) {
   return Value(Array{Value(name), Value("N"), Value(width), Value(decimals)});
-}
-
-// Appends the working table's 18 structure rows to the structure table of the current
-// area, as the conversion does.
-inline void fillStructureTable() {
-  for (const StructureRow& row : kWorkingTableRows) {
-    ASSERT_TRUE(DBAPPEND());
-    fieldAssign("FIELD_NAME", Value(row.name));
-    fieldAssign("FIELD_TYPE", Value(row.type));
-    fieldAssign("FIELD_LEN", Value(row.length));
-  }
 }
 
 }  // namespace tav

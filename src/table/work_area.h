@@ -1,6 +1,6 @@
 // The work area: the base of every kind of open table, with its fields, record-pointer
 // flags and the virtual operations every kind answers. The registry of areas is in
-// area_registry.h, field values by name in area_names.h.
+// area_registry.h, field values by name in field_names.h.
 #pragma once
 
 #include <cstdint>

@@ -8,9 +8,9 @@
 
 #include "base/memvar.h"
 #include "base/text.h"
-#include "table/area_names.h"
 #include "table/area_registry.h"
 #include "table/db_create.h"
+#include "table/field_names.h"
 #include "table/table_test_support.h"
 
 namespace tav {

@@ -7,6 +7,7 @@
 #   wait_row N TEXT [SECONDS]   until row N shows TEXT (default PANE_WAIT seconds, 10)
 #   wait_text TEXT [SECONDS]    until some row shows TEXT, wherever it is
 #   wait_file FILE [SECONDS]    until FILE exists and is not empty
+#   wait_until SECONDS CMD...   until CMD succeeds
 #   pane_summary NAME           prints the counts; status 0 when nothing failed
 
 tm() { tmux -L "$PANE_SOCKET" -f /dev/null "$@"; }
@@ -25,32 +26,22 @@ check() {
 # The pane does not keep trailing blanks apart from never-written cells, so neither do we.
 row() { tm capture-pane -p -t e2e | sed -n "$(($1 + 1))p" | sed 's/[[:space:]]*$//'; }
 
-wait_row() {
-  local n=$1 text=$2 i
-  for ((i = 0; i < ${3:-${PANE_WAIT:-10}} * 10; i++)); do
-    [[ $(row "$n") == "$text" ]] && return 0
+wait_until() {
+  local i
+  for ((i = 0; i < $1 * 10; i++)); do
+    "${@:2}" && return 0
     sleep 0.1
   done
   return 1
 }
 
-wait_text() {
-  local i
-  for ((i = 0; i < ${2:-${PANE_WAIT:-10}} * 10; i++)); do
-    tm capture-pane -p -t e2e | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+row_is() { [[ $(row "$1") == "$2" ]]; }
+wait_row() { wait_until "${3:-${PANE_WAIT:-10}}" row_is "$1" "$2"; }
 
-wait_file() {
-  local i
-  for ((i = 0; i < ${2:-${PANE_WAIT:-10}} * 10; i++)); do
-    [[ -s $1 ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+shows_text() { tm capture-pane -p -t e2e | grep -qF -- "$1"; }
+wait_text() { wait_until "${2:-${PANE_WAIT:-10}}" shows_text "$1"; }
+
+wait_file() { wait_until "${2:-${PANE_WAIT:-10}}" test -s "$1"; }
 
 pane_summary() {
   echo "$1: $passed passed, $failed failed"

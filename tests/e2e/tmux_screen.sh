@@ -7,21 +7,24 @@
 # missing-file run is left as it was, and that the terminal is back in its own mode after
 # every run.
 #
-# Usage: tmux_screen.sh PROGRAM SCRATCH_FOLDER INTRO_PRINTER [EXPORT]
+# Usage: tmux_screen.sh PROGRAM SCRATCH_FOLDER INTRO_PRINTER PAUSE_HOOK [EXPORT]
 # The folder must not hold data.txt; INTRO_PRINTER prints the program's intro texts, one a
-# line. An EXPORT (a UTF-8 tab-delimited one) is converted too, and the closing line's
-# counts are checked against those made here from it. Exit status 0 when every check passed, 1 when one failed, 2 on bad usage, 77 when
-# tmux is not installed.
+# line; PAUSE_HOOK is the library that stops the program in the middle of a stage
+# (tests/e2e/pause_at_size.cpp). An EXPORT (a UTF-8 tab-delimited one) is converted too,
+# and the closing line's counts are checked against those made here from it. Exit status
+# 0 when every check passed, 1 when one failed, 2 on bad usage, 77 when tmux is not
+# installed.
 set -u
 
-if [[ $# -ne 3 && $# -ne 4 ]]; then
-  echo "usage: $0 PROGRAM SCRATCH_FOLDER INTRO_PRINTER [EXPORT]" >&2
+if [[ $# -ne 4 && $# -ne 5 ]]; then
+  echo "usage: $0 PROGRAM SCRATCH_FOLDER INTRO_PRINTER PAUSE_HOOK [EXPORT]" >&2
   exit 2
 fi
 program=$(realpath "$1")
 scratch=$(realpath "$2")
-if [[ ! -x $program || ! -d $scratch || ! -x $3 ]]; then
-  echo "$0: no program at $1, no folder at $2 or no intro printer at $3" >&2
+pause_hook=$(realpath "$4")
+if [[ ! -x $program || ! -d $scratch || ! -x $3 || ! -f $pause_hook ]]; then
+  echo "$0: no program at $1, no folder at $2, no intro printer at $3 or no hook at $4" >&2
   exit 2
 fi
 mapfile -t intro < <("$3")
@@ -54,16 +57,18 @@ end_mark="END-OF-RUN>"
 
 # Starts the program in FOLDER in a fresh 80x25 pane once the pane's output is recorded in
 # $aux/bytes; its pid, exit code and the terminal modes before and after land in $aux.
-# With "tty" as second argument its error stream goes to the terminal, else to $aux/stderr.
+# With "tty" as second argument its error stream goes to the terminal, else to $aux/stderr
+# (an empty second argument). Any further NAME=VALUE words go into its environment.
 start_run() {
   tm kill-session -t e2e 2>/dev/null
   rm -f "$aux"/{rc,stty_before,stty_after,go,pid,bytes,stderr}
-  local run err=""
+  local run err="" env=""
   [[ ${2:-} == tty ]] || printf -v err '2> %q' "$aux/stderr"
+  (($# > 2)) && printf -v env 'env %s' "$(printf '%q ' "${@:3}")"
   # The inner shell writes its pid and becomes the program, so that it can be signalled.
-  printf -v run 'stty -g > %q; until [ -e %q ]; do sleep 0.02; done; cd %q && bash -c %q %q %q %s; echo $? > %q; stty -g > %q; printf %%s %q; sleep 60' \
-    "$aux/stty_before" "$aux/go" "$1" 'echo $$ > "$1"; exec "$0"' "$program" "$aux/pid" "$err" \
-    "$aux/rc" "$aux/stty_after" "$end_mark"
+  printf -v run 'stty -g > %q; until [ -e %q ]; do sleep 0.02; done; cd %q && %s bash -c %q %q %q %s; echo $? > %q; stty -g > %q; printf %%s %q; sleep 60' \
+    "$aux/stty_before" "$aux/go" "$1" "$env" 'echo $$ > "$1"; exec "$0"' "$program" "$aux/pid" \
+    "$err" "$aux/rc" "$aux/stty_after" "$end_mark"
   tm new-session -d -x 80 -y 25 -s e2e "$run"
   tm pipe-pane -t e2e -o "cat >> $(printf %q "$aux/bytes")"
   touch "$aux/go"
@@ -118,14 +123,8 @@ drawn_rows() {  # drawn_rows WIDTH: the intro rows as a terminal that wide shows
   done
 }
 pane_rows() { tm capture-pane -p -t e2e | head -n 10 | sed 's/[[:space:]]*$//'; }
-wait_rows() {  # wait_rows WIDTH
-  local i
-  for ((i = 0; i < 100; i++)); do
-    [[ $(pane_rows) == "$(drawn_rows "$1")" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+rows_drawn() { [[ $(pane_rows) == "$(drawn_rows "$1")" ]]; }
+wait_rows() { wait_until 10 rows_drawn "$1"; }  # wait_rows WIDTH
 : > "$aux/bytes"
 tm resize-window -t e2e -x 60 -y 15
 wait_rows 60
@@ -166,26 +165,45 @@ check "ctrl+c trace" "Cancelled at: INKEY (0)" "$(head -c 200 "$aux/stderr" | tr
 
 # Ctrl+C during a long run, while the import fills the working table: the files written
 # so far stay, and the table is closed whole (its header counts every record after it).
+# The program stops itself once the table holds more than one record; the key is typed
+# while it stands still, and the import, which reads the keys every 256 records, meets
+# it long before its end, however loaded the machine.
 big="$aux/big"
 mkdir -p "$big"
 au=$(printf '%400s' '' | tr ' ' a)
 ti=$(printf '%150s' '' | tr ' ' t)
 cells=(J "$au" "" "" "" "" "" "" "" "$ti" "" "" "" "" "" "" "" Source "")
 line="$(IFS=$'\t' && echo "${cells[*]}")"$'\r'
-{ printf 'PT\tAU\r\n' && yes "$line" | head -n 35000; } > "$big/data.txt"
-wait_size() {  # wait_size FILE BYTES: until FILE holds more than BYTES, about 30 s at most
-  local i
-  for ((i = 0; i < 300; i++)); do
-    [[ -f $1 && $(stat -c %s "$1") -gt $2 ]] && return 0
-    sleep 0.1
-  done
-  return 1
+{ printf 'PT\tAU\r\n' && yes "$line" | head -n 1000; } > "$big/data.txt"
+
+# Whether the program of the run stands stopped (as the pause hook stops it).
+run_stopped() {
+  local pid
+  pid=$(cat "$aux/pid" 2>/dev/null) || return 1
+  [[ $(sed -E 's/^[0-9]+ \(.*\) (.).*/\1/' "/proc/$pid/stat" 2>/dev/null) == T ]]
 }
-start_run "$big"
+# How many typed bytes wait unread on the pane's terminal: tmux passes a key on after
+# send-keys has returned, and the program must find it there when it goes on.
+keys_unread() {
+  python3 -c 'import array, fcntl, os, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+n = array.array("i", [0])
+fcntl.ioctl(fd, termios.FIONREAD, n)
+print(n[0])' "$(tm display -p -t e2e '#{pane_tty}')"
+}
+keys_waiting() { (($(keys_unread) > 0)); }
+
+start_run "$big" "" "LD_PRELOAD=$pause_hook" TEST_PAUSE_FILE=tavrin.dbf \
+  "TEST_PAUSE_SIZE=$((611 + 1432))"
 wait_row 9 "$prompt"
 tm send-keys -t e2e x
-wait_size "$big/tavrin.dbf" $((611 + 1432))
+if ! wait_until 60 run_stopped; then
+  failed=$((failed + 1))
+  echo "FAIL ctrl+c during the import: the program did not stop at the pause"
+fi
 tm send-keys -t e2e C-c
+wait_until 10 keys_waiting
+kill -CONT "$(cat "$aux/pid")"
 expect_end "ctrl+c during the import" 0
 trace=$(tr -d '\r' < "$aux/stderr")
 check "ctrl+c during the import: trace" "Cancelled at: " "$(sed -n 2p <<<"$trace" | head -c 14)"
@@ -260,9 +278,9 @@ check "fault signal: mouse reporting off" "0 0" "$(mouse_flags)"
 # A real export: the closing line below the screen counts its records and the values
 # cut at their column widths (a value ends at its first double quote, as the import
 # reads it). The line is longer than the terminal is wide: the pane's rows are joined.
-if [[ -n ${4:-} ]]; then
+if [[ -n ${5:-} ]]; then
   rm -rf "$aux/real" && mkdir -p "$aux/real"
-  cp "$4" "$aux/real/data.txt"
+  cp "$5" "$aux/real/data.txt"
   expected=$(LC_ALL=C awk -F'\t' '
     { sub(/\r$/, "") }
     NR == 1 { for (i = NF; i >= 1; i--) col[$i] = i; next }

@@ -334,8 +334,11 @@ if [[ -f ${tab_exports[0]} && -f ${tab_exports[1]} ]]; then
   wine_give "$dir"
   (cd "$scratch/linux-records" && "$linux" "savedrecs(1).txt" savedrecs.txt 2>../linux-report)
   start_run "$dir" "$exe" "savedrecs*.txt"
+  # The program empties the console's input just before it waits, so a key typed as
+  # records.txt appears can be lost: it is typed again until the run ends.
   if wait_file "$dir/records.txt" 120; then
-    tm send-keys -t e2e x
+    key_until_end() { tm send-keys -t e2e x && wait_file "$dir/../rc" 2; }
+    wait_until 60 key_until_end
   fi
   expect_end "records" "$dir" 0 60
   check "records: records.txt as on Linux" same \

@@ -77,7 +77,7 @@ constexpr PosixSignal kSignals[] = {
 };
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
-// {====== the binding state
+// ===== The binding state =====
 
 struct PosixBinding {
   bool started = false;
@@ -151,9 +151,7 @@ void posixSend(std::string_view bytes) {
   if (b.outFd >= 0) posixWriteAll(b.outFd, bytes.data(), bytes.size());
 }
 
-// }======
-
-// {====== signals
+// ===== Signals =====
 
 // A SIGINT that reaches here was sent (kill, a script's timeout): Ctrl+C typed in the
 // raw terminal arrives as the byte 3 and is the cancel key. A script must not take the
@@ -217,9 +215,7 @@ void posixRestoreSignals(PosixBinding& b) {
   }
 }
 
-// }======
-
-// {====== terminal start and end
+// ===== Terminal start and end =====
 
 // The terminal of standard input, for writing: by its own name first, so that screen
 // text goes to the terminal even when standard output is redirected.
@@ -318,9 +314,7 @@ bool posixStartTerminal(PosixBinding& b, std::string& failText) {
   return true;
 }
 
-// }======
-
-// {====== drawing
+// ===== Drawing =====
 
 // After a resize: the whole screen again, on a cleared terminal, cut to its new size.
 void posixRedrawAll(PosixBinding& b) {
@@ -354,9 +348,7 @@ void posixTakeResize(PosixBinding& b) {
   posixSend(b.out);
 }
 
-// }======
-
-// {====== key reading
+// ===== Key reading =====
 
 // Reads what standard input has ready, without waiting. False when nothing was read.
 bool posixReadInput(PosixBinding& b) {
@@ -401,8 +393,6 @@ void posixPumpInput(PosixBinding& b) {
 }
 
 bool posixIsMouse(int code) { return code >= kMouseMove && code <= kMouseWheelBack; }
-
-// }======
 
 }  // namespace
 

@@ -46,7 +46,7 @@ constexpr int kCloseWaitMs = 4000;
 constexpr int kClosePauseMs = 20;
 constexpr DWORD kPipeChunk = 256;
 
-// {====== the binding state
+// ===== The binding state =====
 
 struct Win32Binding {
   bool started = false;
@@ -105,9 +105,7 @@ void win32CloseHandle(HANDLE& h) {
   h = INVALID_HANDLE_VALUE;
 }
 
-// }======
-
-// {====== the control handler
+// ===== The control handler =====
 
 void win32Pause(int ms) { Sleep(static_cast<DWORD>(ms)); }
 
@@ -129,9 +127,7 @@ BOOL WINAPI win32OnControl(DWORD event) noexcept {
   return FALSE;
 }
 
-// }======
-
-// {====== start
+// ===== Start =====
 
 HANDLE win32OpenDevice(const wchar_t* name) {
   return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -233,9 +229,7 @@ bool win32Fail(std::string& failText, const char* text) {
   return false;
 }
 
-// }======
-
-// {====== piped keys and plain text
+// ===== Piped keys and plain text =====
 
 // A standard handle that is not a console (a pipe, a file, the NUL device), or
 // INVALID_HANDLE_VALUE when it is a console or there is none.
@@ -312,9 +306,7 @@ void win32WriteAll(HANDLE h, std::string_view bytes) {
   }
 }
 
-// }======
-
-// {====== key reading
+// ===== Key reading =====
 
 int win32FunctionKey(WORD vk) {
   const int n = vk - VK_F1 + 1;
@@ -426,9 +418,7 @@ bool win32NextRecord(Win32Binding& b, INPUT_RECORD& record) {
   return true;
 }
 
-// }======
-
-// {====== end
+// ===== End =====
 
 using SetMenuCloseFn = BOOL(WINAPI*)(BOOL);
 
@@ -479,8 +469,6 @@ void win32LeaveCursor(Win32Binding& b) {
     SetConsoleCursorInfo(b.out, &shown);
   }
 }
-
-// }======
 
 }  // namespace
 

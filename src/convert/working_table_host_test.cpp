@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "convert/convert_test_support.h"
+#include "convert/working_table.h"
 #include "table/db_create.h"
 #include "table/table_test_support.h"
 #include "tests/dbf_reader.h"
@@ -34,8 +36,8 @@ TEST_F(DbfReader, StructureTableWithItsEighteenRows) {
   int n = 0;
   for (const StructureRow& row : kWorkingTableRows) {
     expected += "record " + std::to_string(++n) + " FIELD_NAME=" + std::string(row.name) +
-                "|FIELD_TYPE=" + std::string(row.type) + "|FIELD_LEN=" +
-                std::to_string(row.length) + "|FIELD_DEC=None\n";
+                "|FIELD_TYPE=" + std::string(row.type) +
+                "|FIELD_LEN=" + std::to_string(row.length) + "|FIELD_DEC=None\n";
   }
   expected += "deleted 0\n";
   EXPECT_EQ(readerView("temp.dbf"), expected);

@@ -1,5 +1,4 @@
-// Names in the table store: field values read and assigned by name, and the names a
-// table file gives its area (base name, default alias).
+// Field values of the current table read and assigned by name.
 //
 // Interface used by the conversion procedure:
 //   Value v = fieldRead("TI");               // a plain name: field first, then working value
@@ -9,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "base/value.h"
@@ -45,15 +43,5 @@ Value fieldGet(FieldRef& ref);
 // Assigning a field: the current table's field only. Data type (1020) and data width
 // (1021) errors allow a default, which counts as done.
 void fieldAssign(std::string_view name, const Value& value);
-
-// ---- Names of table files ----
-
-// The base name of a file: after the last slash, backslash or colon, without extension.
-std::string_view areaBaseName(std::string_view file);
-// Aliases are at most this long.
-constexpr std::size_t kAliasMax = 63;
-// The alias a table file gives its area when none is named: its base name without
-// trailing blanks, cut to kAliasMax bytes, a-z upper case.
-std::string areaDefaultAlias(std::string_view file);
 
 }  // namespace tav

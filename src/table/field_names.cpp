@@ -1,11 +1,10 @@
-// Names in the table store: field values by name, and the names of table files.
-#include "table/area_names.h"
+// Field values of the current table read and assigned by name.
+#include "table/field_names.h"
 
 #include <optional>
+#include <string>
 
-#include "base/file_io.h"
 #include "base/memvar.h"
-#include "base/text.h"
 #include "table/area_registry.h"
 
 namespace tav {
@@ -54,8 +53,6 @@ Resolved resolveName(std::string_view name, bool plainName) {
 
 }  // namespace
 
-// ==== Field values by name ====
-
 Value fieldRead(std::string_view name) { return valueOf(resolveName(name, true)); }
 
 // A field found once stays the answer for both kinds of read while the epoch holds, since
@@ -78,17 +75,6 @@ Value fieldGet(FieldRef& ref) { return ref.read(false); }
 void fieldAssign(std::string_view name, const Value& value) {
   const Resolved r = resolveName(name, false);
   if (r.area != nullptr) r.area->putValue(r.field, value);
-}
-
-// ==== Names of table files ====
-
-std::string_view areaBaseName(std::string_view file) {
-  file = fsLastComponent(file);
-  return file.substr(0, fsExtensionDot(file));
-}
-
-std::string areaDefaultAlias(std::string_view file) {
-  return textUpper(textTrim(areaBaseName(file)).substr(0, kAliasMax));
 }
 
 }  // namespace tav
