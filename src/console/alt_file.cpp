@@ -1,4 +1,4 @@
-// Alternate-file output: settings 17, 18 and 19, and the text file that line output echoes into.
+// Alternate-file output: the line-output settings and the text file that line output echoes into.
 #include "console/alt_file.h"
 
 #include <optional>
@@ -11,10 +11,6 @@
 
 namespace tav {
 namespace {
-
-constexpr int kSetConsole = 17;
-constexpr int kSetAlternate = 18;
-constexpr int kSetAlternateFile = 19;
 
 constexpr int kSubCreate = 2013;
 constexpr int kSubWrite = 2014;
@@ -61,10 +57,10 @@ std::string completeAlternateName(std::string_view name) {
 FileHandle openAdditive(const std::string& name) {
   const FileHandle h = fsOpen(name, OPEN_READWRITE | SHARE_DENYWRITE);
   if (h == kNoFile) return h;
-  if (fsSeek(h, 0, 2) > 0) {
-    fsSeek(h, -1, 2);
+  if (fsSeek(h, 0, kSeekEnd) > 0) {
+    fsSeek(h, -1, kSeekEnd);
     char last = 0;
-    if (fsRead(h, &last, 1) == 1 && last == kEofMark) fsSeek(h, -1, 1);
+    if (fsRead(h, &last, 1) == 1 && last == kEofMark) fsSeek(h, -1, kSeekCurrent);
   }
   return h;
 }

@@ -53,7 +53,7 @@ void appendLog(const std::string& report) {
                       std::string(72, '-') + "\n";
   const FileHandle h = fsOpen(kLogFile, OPEN_WRITE | OPEN_CREATE);
   if (h == kNoFile) return;
-  fsSeek(h, 0, 2);
+  fsSeek(h, 0, kSeekEnd);
   fsWrite(h, entry.data(), static_cast<std::uint32_t>(entry.size()));
   fsClose(h);
 }

@@ -168,7 +168,7 @@ ExportLayout readExportLayout(const Value& handle) {
     }
     decoder.feed(std::string_view(raw.text()).substr(0, got), head);
   }
-  fsSeek(static_cast<FileHandle>(handle.integer()), 0, 0);
+  fsSeek(static_cast<FileHandle>(handle.integer()), 0, kSeekStart);
   layout.decode = !decoder.passesThrough();
   if (const auto tags = exportTagLine(head)) layout.fields = importFieldNames(*tags);
   return layout;

@@ -29,7 +29,7 @@ class InputFile {
     buf.resize(n);
     return n > 0;
   }
-  bool rewind() { return fsSeek(h_, 0, 0) == 0 && fsError() == 0; }
+  bool rewind() { return fsSeek(h_, 0, kSeekStart) == 0 && fsError() == 0; }
 
  private:
   FileHandle h_;

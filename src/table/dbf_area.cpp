@@ -122,7 +122,7 @@ DbfArea::LoadResult DbfArea::loadHeader(ErrorRecord& rec) {
   headerLen_ = dbfGetLe16(header_ + kDbfHdrHeaderLen);
   // A header too short for its terminator, or longer than the file, gives no
   // meaningful fields or records: refused before anything is read from it.
-  const std::uint64_t size = fsSeek(handle_, 0, 2);
+  const std::uint64_t size = fsSeek(handle_, 0, kSeekEnd);
   if (headerLen_ < dbfHeaderLength(0) || size < headerLen_) {
     rec = fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
     rec.osCode = 0;
@@ -180,7 +180,7 @@ bool DbfArea::readHeader() {
     if (r == LoadResult::kOk) break;
     if (error(rec) != ErrorAnswer::kRetry || r == LoadResult::kFinal) return false;
   }
-  recCount_ = countFromFileSize(fsSeek(handle_, 0, 2));
+  recCount_ = countFromFileSize(fsSeek(handle_, 0, kSeekEnd));
   return true;
 }
 
@@ -216,7 +216,7 @@ bool DbfArea::storeHeader(ErrorRecord& failure) {
     fsTruncAt(handle_, end + 1);
   } else {
     failure = fileError(kGenWrite, 1011, 0);
-    counted = std::min(counted, countFromFileSize(fsSeek(handle_, 0, 2)));
+    counted = std::min(counted, countFromFileSize(fsSeek(handle_, 0, kSeekEnd)));
     fsTruncAt(handle_, recordOffset(counted + 1));
   }
   dbfPutLe32(header_ + kDbfHdrRecCount, counted);
@@ -314,7 +314,7 @@ bool DbfArea::create(const OpenInfo& info) {
     dropCreated(failure);
     return false;
   }
-  recCount_ = countFromFileSize(fsSeek(handle_, 0, 2));
+  recCount_ = countFromFileSize(fsSeek(handle_, 0, kSeekEnd));
   if (!WorkArea::create(info)) {
     closeFile();
     return false;

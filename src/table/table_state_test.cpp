@@ -42,9 +42,9 @@ TEST(ProcessState, OneCallPutsEveryRecordBack) {
   errSetFatal([](int, std::string_view) { std::abort(); });
   ERRORLEVEL(5);
   NETERR(true);
-  SET(17, Value(false));
-  SET(19, Value(dir.file("alt.txt")), Value(false));
-  SET(18, Value(true));
+  SET(kSetConsole, Value(false));
+  SET(kSetAlternateFile, Value(dir.file("alt.txt")), Value(false));
+  SET(kSetAlternate, Value(true));
   QQOUT("kept");
   settings().typeahead = 3;
   settings().cancel = false;
