@@ -45,7 +45,7 @@ Resolved resolveName(std::string_view name, bool plainName) {
       if (const Value* v = memvarFind(name)) return {nullptr, 0, v};
     }
     if (!rec) {
-      rec = errNew("BASE", kGenNoVariable, 1003, kCanRetry);
+      rec = errNew("BASE", kGenNoVariable, kSubNoField, kCanRetry);
       rec->operation = std::string(name);
     }
     if (errLaunch(*rec) != ErrorAnswer::kRetry) return {};

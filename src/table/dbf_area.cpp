@@ -112,11 +112,11 @@ bool DbfArea::openFile(std::string_view name, std::uint16_t flags, ErrorRecord& 
 
 DbfArea::LoadResult DbfArea::loadHeader(ErrorRecord& rec) {
   if (fsReadAt(handle_, header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
-    rec = fileError(kGenRead, 1010, kCanRetry | kCanDefault);
+    rec = fileError(kGenRead, kSubTableRead, kCanRetry | kCanDefault);
     return LoadResult::kRetryable;
   }
   if (!dbfVersionKnown(header_[kDbfHdrVersion])) {
-    rec = fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    rec = fileError(kGenCorruption, kSubTableCorrupt, kCanRetry | kCanDefault);
     return LoadResult::kRetryable;
   }
   headerLen_ = dbfGetLe16(header_ + kDbfHdrHeaderLen);
@@ -124,7 +124,7 @@ DbfArea::LoadResult DbfArea::loadHeader(ErrorRecord& rec) {
   // meaningful fields or records: refused before anything is read from it.
   const std::uint64_t size = fsSeek(handle_, 0, kSeekEnd);
   if (headerLen_ < dbfHeaderLength(0) || size < headerLen_) {
-    rec = fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    rec = fileError(kGenCorruption, kSubTableCorrupt, kCanRetry | kCanDefault);
     rec.osCode = 0;
     return LoadResult::kRetryable;
   }
@@ -136,8 +136,8 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
   std::vector<std::uint8_t> desc(count * kDbfDescriptorSize);
   if (count > 0 && fsReadAt(handle_, desc.data(), static_cast<std::uint32_t>(desc.size()),
                             kDbfHeaderSize) != desc.size()) {
-    rec = fsError() != kFsOk ? fileError(kGenRead, 1010, kCanRetry | kCanDefault)
-                             : fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    rec = fsError() != kFsOk ? fileError(kGenRead, kSubTableRead, kCanRetry | kCanDefault)
+                             : fileError(kGenCorruption, kSubTableCorrupt, kCanRetry | kCanDefault);
     return LoadResult::kRetryable;
   }
   if (count > 0 && desc[0] == kDbfHeaderEnd) count = 0;
@@ -148,7 +148,7 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
     }
   }
   if (headerLen_ < dbfHeaderLength(count)) {
-    rec = fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    rec = fileError(kGenCorruption, kSubTableCorrupt, kCanRetry | kCanDefault);
     rec.osCode = 0;
     return LoadResult::kRetryable;
   }
@@ -156,7 +156,7 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
   setFieldExtent(count);
   if (count == 0) {
     // No field: a record would be its deletion flag alone (see WorkArea::createFields).
-    rec = fileError(kGenCorruption, 1012, kCanDefault);
+    rec = fileError(kGenCorruption, kSubTableCorrupt, kCanDefault);
     rec.osCode = 0;
     return LoadResult::kFinal;
   }
@@ -164,7 +164,7 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
     FieldDef f;
     // The base refuses an empty name and a record longer than 65,535 bytes.
     if (!decodeDescriptor(desc.data() + i * kDbfDescriptorSize, f) || !WorkArea::addField(f)) {
-      rec = fileError(kGenCorruption, 1012, kCanDefault);
+      rec = fileError(kGenCorruption, kSubTableCorrupt, kCanDefault);
       rec.osCode = 0;
       return LoadResult::kFinal;
     }
@@ -186,7 +186,7 @@ bool DbfArea::readHeader() {
 
 bool DbfArea::writeHeader() {
   if (readOnly_) {
-    ErrorRecord rec = driverError(kGenReadonly, 1025, 0);
+    ErrorRecord rec = driverError(kGenReadonly, kSubTableReadOnly, 0);
     error(rec);
     return false;
   }
@@ -215,7 +215,7 @@ bool DbfArea::storeHeader(ErrorRecord& failure) {
   if (marked) {
     fsTruncAt(handle_, end + 1);
   } else {
-    failure = fileError(kGenWrite, 1011, 0);
+    failure = fileError(kGenWrite, kSubTableWrite, 0);
     counted = std::min(counted, countFromFileSize(fsSeek(handle_, 0, kSeekEnd)));
     fsTruncAt(handle_, recordOffset(counted + 1));
   }
@@ -223,7 +223,7 @@ bool DbfArea::storeHeader(ErrorRecord& failure) {
   dbfPutLe16(header_ + kDbfHdrHeaderLen, static_cast<std::uint16_t>(headerLen_));
   dbfPutLe16(header_ + kDbfHdrRecordLen, static_cast<std::uint16_t>(recordLen_));
   if (fsWriteAt(handle_, header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
-    failure = fileError(kGenWrite, 1011, 0);
+    failure = fileError(kGenWrite, kSubTableWrite, 0);
     return false;
   }
   return marked;
@@ -239,7 +239,7 @@ bool DbfArea::storeDescriptors(ErrorRecord& failure) {
   block[block.size() - 1] = kDbfEofByte;
   const auto size = static_cast<std::uint32_t>(block.size());
   if (fsWriteAt(handle_, block.data(), size, kDbfHeaderSize) != size) {
-    failure = fileError(kGenWrite, 1011, 0);
+    failure = fileError(kGenWrite, kSubTableWrite, 0);
     return false;
   }
   return true;
@@ -259,7 +259,7 @@ void DbfArea::dropCreated(ErrorRecord& failure) {
 bool DbfArea::readRecord() {
   const std::uint32_t n = fsReadAt(handle_, buffer_.data(), recordLen_, recordOffset(recNo_));
   if (n != recordLen_) {
-    ErrorRecord rec = fileError(kGenRead, 1010, 0);
+    ErrorRecord rec = fileError(kGenRead, kSubTableRead, 0);
     error(rec);
     return false;
   }
@@ -272,7 +272,7 @@ bool DbfArea::storeHotRecord(ErrorRecord& failure) {
   if (!hot_) return true;
   const bool stored =
       fsWriteAt(handle_, buffer_.data(), recordLen_, recordOffset(recNo_)) == recordLen_;
-  if (!stored) failure = fileError(kGenWrite, 1011, 0);
+  if (!stored) failure = fileError(kGenWrite, kSubTableWrite, 0);
   hot_ = false;
   if (!stored && appending_) dropAppendedRecord();
   appending_ = false;
@@ -298,12 +298,12 @@ bool DbfArea::create(const OpenInfo& info) {
   shared_ = false;
   readOnly_ = false;
   if (dbfHeaderLength(fields_.size()) > kDbfMaxHeaderLen) {
-    ErrorRecord rec = driverError(kGenCreate, 1021, 0);
+    ErrorRecord rec = driverError(kGenCreate, kSubTooManyFields, 0);
     rec.fileName = info.fileName;
     error(rec);
     return false;
   }
-  ErrorRecord rec = driverError(kGenCreate, 1004, kCanRetry | kCanDefault);
+  ErrorRecord rec = driverError(kGenCreate, kSubTableCreate, kCanRetry | kCanDefault);
   const std::uint16_t flags = OPEN_READWRITE | SHARE_EXCLUSIVE | EXT_TRUNCATE | kOpenFlags;
   if (!openFile(completeTableName(info.fileName), flags, rec)) return false;
   std::memset(header_, 0, sizeof header_);
@@ -327,7 +327,7 @@ bool DbfArea::open(const OpenInfo& info) {
   areaNumber_ = info.area;
   shared_ = info.shared;
   readOnly_ = info.readOnly;
-  ErrorRecord rec = driverError(kGenOpen, 1001, kCanRetry | kCanDefault);
+  ErrorRecord rec = driverError(kGenOpen, kSubTableOpen, kCanRetry | kCanDefault);
   const std::uint16_t flags = (readOnly_ ? OPEN_READ : OPEN_READWRITE) |
                               (shared_ ? SHARE_DENYNONE : SHARE_EXCLUSIVE) | kOpenFlags;
   if (!openFile(completeTableName(info.fileName), flags, rec)) return false;
@@ -442,7 +442,7 @@ bool DbfArea::skipRaw(std::int64_t n) {
 bool DbfArea::append() {
   if (!goCold()) return false;
   if (readOnly_) {
-    ErrorRecord rec = driverError(kGenReadonly, 1025, 0);
+    ErrorRecord rec = driverError(kGenReadonly, kSubTableReadOnly, 0);
     error(rec);
     return false;
   }
@@ -463,7 +463,7 @@ bool DbfArea::goCold() {
 
 bool DbfArea::goHot() {
   if (readOnly_) {
-    ErrorRecord rec = driverError(kGenReadonly, 1025, 0);
+    ErrorRecord rec = driverError(kGenReadonly, kSubTableReadOnly, 0);
     error(rec);
     return false;
   }
@@ -510,11 +510,11 @@ bool DbfArea::putValue(std::size_t index, const Value& value) {
   } else if (f.type == FieldType::kNumeric && value.isNumber()) {
     if (!dbfEncodeNumber(value, f.length, f.decimals, bytes)) {
       genCode = kGenDataWidth;
-      subCode = 1021;
+      subCode = kSubFieldWidth;
     }
   } else {
     genCode = kGenDataType;
-    subCode = 1020;
+    subCode = kSubFieldType;
   }
   if (genCode != 0) {
     // Only a default can settle these, and a default counts as a completed put.
@@ -539,7 +539,7 @@ bool DbfArea::flush() {
     if (ErrorRecord rec; !storeHeader(rec) && !failure) failure = rec;
   }
   fsCommit(handle_);
-  if (fsError() != kFsOk && !failure) failure = fileError(kGenWrite, 1011, 0);
+  if (fsError() != kFsOk && !failure) failure = fileError(kGenWrite, kSubTableWrite, 0);
   if (!failure) return true;
   error(*failure);
   return false;
@@ -552,7 +552,7 @@ bool DbfArea::close() {
     // A close that fails may have lost what the system still held for the file.
     closeFile();
     if (fsError() != kFsOk && ok) {
-      ErrorRecord rec = fileError(kGenWrite, 1011, 0);
+      ErrorRecord rec = fileError(kGenWrite, kSubTableWrite, 0);
       error(rec);
       ok = false;
     }

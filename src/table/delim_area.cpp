@@ -112,7 +112,7 @@ Value DelimArea::info(AreaInfo what) const {
 bool DelimArea::delimOpen(std::string_view name) {
   std::string full(name);
   if (!fsHasExtension(name) && settings().defaultExtensions) full += ".txt";
-  ErrorRecord rec = driverError(kGenOpen, 1001, kCanRetry | kCanDefault);
+  ErrorRecord rec = driverError(kGenOpen, kSubTableOpen, kCanRetry | kCanDefault);
   const std::uint16_t flags =
       OPEN_READ | SHARE_DENYNONE | EXT_DEFAULTS | EXT_SHARED_LOCKS | EXT_COPY_NAME;
   for (;;) {
@@ -373,7 +373,7 @@ Value __DBAPP(const Value& file, const Value& fields, const Value& forCond, cons
   CallFrame frame("__DBAPP");
   WorkArea* target = areaCurrent();
   if (target == nullptr) {
-    areaCommandError(kGenNoWorkarea, 2001, "APPEND FROM");
+    areaCommandError(kGenNoWorkarea, kSubCmdNoTable, "APPEND FROM");
     return {};
   }
   // Scopes, connections and code pages are not carried out: refused rather than
@@ -381,15 +381,15 @@ Value __DBAPP(const Value& file, const Value& fields, const Value& forCond, cons
   const bool restGiven = rest.isLogical() ? rest.logical() : !rest.isNil();
   if (!forCond.isNil() || !whileCond.isNil() || !next.isNil() || !record.isNil() || restGiven ||
       !connection.isNil() || !codePage.isNil()) {
-    areaCommandError(kGenArgument, 1005, "__DBAPP");
+    areaCommandError(kGenArgument, kSubCmdArgument, "__DBAPP");
     return Value(false);
   }
   if (driver.isText() && textUpper(driver.text()) != kDelimDriver) {
-    areaCommandError(kGenArgument, 1015, "__DBAPP");
+    areaCommandError(kGenArgument, kSubCmdDriver, "__DBAPP");
     return Value(false);
   }
   if (!file.isText() || file.text().empty()) {
-    areaCommandError(kGenArgument, 1005, "__DBAPP");
+    areaCommandError(kGenArgument, kSubCmdArgument, "__DBAPP");
     return Value(false);
   }
   const std::vector<std::size_t> picked = pickFields(*target, fields);

@@ -82,7 +82,7 @@ bool WorkArea::createFields(const Array& structure) {
   // cannot be told from the end-of-file byte, so every close would add a record.
   // Fields of no bytes and tables without fields are refused as a bad length is.
   if (structure.empty()) {
-    areaCommandError(kGenArgument, 1014, "DBCREATE");
+    areaCommandError(kGenArgument, kSubCmdStructure, "DBCREATE");
     return false;
   }
   setFieldExtent(structure.size());
@@ -103,7 +103,7 @@ bool WorkArea::createFields(const Array& structure) {
     if (!rawLen || !rawDec || (letter != 'C' && !numeric) || f.length == 0) {
       // The driver's other field kinds are not made by this system; they are refused
       // like an unknown letter, and so is a field of no bytes.
-      areaCommandError(kGenArgument, 1014, "DBCREATE");
+      areaCommandError(kGenArgument, kSubCmdStructure, "DBCREATE");
       return false;
     }
     if (numeric) {
@@ -166,12 +166,12 @@ bool WorkArea::open(const OpenInfo& info) {
     return true;
   }
   if (!aliasCharsValid(alias)) {
-    areaCommandError(kGenAliasChars, 1010, info.alias, kCanDefault);
+    areaCommandError(kGenAliasChars, kSubCmdAliasChars, info.alias, kCanDefault);
     return false;
   }
   const AreaNumber holder = areaByAlias(alias);
   if ((holder != 0 && holder != areaNumber_) || areaByLetter(alias) != 0) {
-    areaCommandError(kGenAliasInUse, 1011, info.alias, kCanDefault);
+    areaCommandError(kGenAliasInUse, kSubCmdAliasInUse, info.alias, kCanDefault);
     return false;
   }
   alias_ = textUpper(alias);

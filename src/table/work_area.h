@@ -25,6 +25,31 @@ constexpr AreaNumber kAreaFirstFree = 65535;  // selecting it selects the first 
 constexpr std::string_view kDbfDriver = "DBFNTX";
 constexpr std::string_view kDelimDriver = "DELIM";
 
+// The sub-codes the table store raises. Users read them in reports ("Error
+// DBFNTX/1004"), so each keeps its number; a number means something else in another
+// subsystem (1010 is a short read for a driver, an illegal alias for DBCMD).
+//
+// A driver's (DBFNTX, DELIM) about its table file and its fields.
+constexpr int kSubTableOpen = 1001;
+constexpr int kSubTableCreate = 1004;
+constexpr int kSubTableRead = 1010;
+constexpr int kSubTableWrite = 1011;
+constexpr int kSubTableCorrupt = 1012;
+constexpr int kSubFieldType = 1020;
+constexpr int kSubFieldWidth = 1021;
+constexpr int kSubTooManyFields = 1021;  // at creation: the header would pass 65,535 bytes
+constexpr int kSubTableReadOnly = 1025;
+// DBCMD's, about the commands' arguments and the areas.
+constexpr int kSubCmdArgument = 1005;  // no file name, or an argument that is not carried out
+constexpr int kSubCmdAliasChars = 1010;
+constexpr int kSubCmdAliasInUse = 1011;
+constexpr int kSubCmdStructure = 1014;
+constexpr int kSubCmdDriver = 1015;
+constexpr int kSubCmdNoTable = 2001;
+// BASE's, about names the procedure looks up.
+constexpr int kSubNoAlias = 1002;
+constexpr int kSubNoField = 1003;
+
 // What opening or creating a table is given.
 struct OpenInfo {
   std::string fileName;  // as the caller gave it; the driver completes the extension
