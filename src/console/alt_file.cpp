@@ -72,7 +72,7 @@ void openAlternate(const std::string& name, bool additive) {
     const FileHandle h = additive && fsFileExists(name) ? openAdditive(name) : fsCreate(name, 0);
     if (h != kNoFile) {
       OutputFile& f = settings().alternateFile;
-      f.handle = h;
+      f.file = OwnedFile(h);
       f.name = name;
       f.writeFailed = false;
       return;
@@ -140,7 +140,7 @@ void writeAsking(OutputFile& f, std::string_view bytes) {
   std::optional<ErrorRecord> rec;
   while (!bytes.empty()) {
     const std::uint32_t want = static_cast<std::uint32_t>(bytes.size());
-    const std::uint32_t done = fsWrite(f.handle, bytes.data(), want);
+    const std::uint32_t done = fsWrite(f.file.get(), bytes.data(), want);
     bytes.remove_prefix(done);
     if (bytes.empty() || f.writeFailed) return;
     if (!rec) {
@@ -158,7 +158,7 @@ void writeAsking(OutputFile& f, std::string_view bytes) {
 
 void altWrite(std::string_view bytes) {
   const Settings& s = settings();
-  if (!s.alternate || s.alternateFile.handle == kNoFile) return;
+  if (!s.alternate || !s.alternateFile.file.isOpen()) return;
   writeAsking(settings().alternateFile, bytes);
 }
 
@@ -167,21 +167,20 @@ void altWrite(std::string_view bytes) {
 // was already given up.
 void altClose() {
   OutputFile& f = settings().alternateFile;
-  if (f.handle == kNoFile) {
+  if (!f.file.isOpen()) {
     f.name.clear();
     f.writeFailed = false;
     return;
   }
   if (settings().eofMark) writeAsking(f, std::string_view(&kEofMark, 1));
   const bool givenUp = f.writeFailed;
-  fsClose(f.handle);
+  const bool closed = f.file.close();
   ErrorRecord rec = errNew("TERM", kGenWrite, kSubWrite, kCanDefault);
   rec.fileName = f.name;
   rec.osCode = fsError();
-  f.handle = kNoFile;
   f.name.clear();
   f.writeFailed = false;
-  if (rec.osCode != kFsOk && !givenUp) errLaunch(rec);
+  if (!closed && !givenUp) errLaunch(rec);
 }
 
 }  // namespace tav

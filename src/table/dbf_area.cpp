@@ -69,12 +69,7 @@ void dbfDateReset() { dateSource() = &localDate; }
 
 // ==== File-level helpers ====
 
-DbfArea::~DbfArea() { closeFile(); }
-
-void DbfArea::closeFile() {
-  if (handle_ != kNoFile) fsClose(handle_);
-  handle_ = kNoFile;
-}
+DbfArea::~DbfArea() = default;
 
 ErrorRecord DbfArea::fileError(int genCode, int subCode, unsigned flags) const {
   ErrorRecord rec = driverError(genCode, subCode, flags);
@@ -101,7 +96,7 @@ bool DbfArea::openFile(std::string_view name, std::uint16_t flags, ErrorRecord& 
     std::string full;
     const FileHandle h = fsExtOpen(name, std::nullopt, flags, std::nullopt, &rec, &full);
     if (h != kNoFile) {
-      handle_ = h;
+      file_ = OwnedFile(h);
       fileName_ = full.empty() ? rec.fileName : full;
       return true;
     }
@@ -111,7 +106,7 @@ bool DbfArea::openFile(std::string_view name, std::uint16_t flags, ErrorRecord& 
 }
 
 DbfArea::LoadResult DbfArea::loadHeader(ErrorRecord& rec) {
-  if (fsReadAt(handle_, header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
+  if (fsReadAt(file_.get(), header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
     rec = fileError(kGenRead, kSubTableRead, kCanRetry | kCanDefault);
     return LoadResult::kRetryable;
   }
@@ -122,7 +117,7 @@ DbfArea::LoadResult DbfArea::loadHeader(ErrorRecord& rec) {
   headerLen_ = dbfGetLe16(header_ + kDbfHdrHeaderLen);
   // A header too short for its terminator, or longer than the file, gives no
   // meaningful fields or records: refused before anything is read from it.
-  const std::uint64_t size = fsSeek(handle_, 0, kSeekEnd);
+  const std::uint64_t size = fsSeek(file_.get(), 0, kSeekEnd);
   if (headerLen_ < dbfHeaderLength(0) || size < headerLen_) {
     rec = fileError(kGenCorruption, kSubTableCorrupt, kCanRetry | kCanDefault);
     rec.osCode = 0;
@@ -134,7 +129,7 @@ DbfArea::LoadResult DbfArea::loadHeader(ErrorRecord& rec) {
 DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
   std::size_t count = (headerLen_ - kDbfHeaderSize) / kDbfDescriptorSize;
   std::vector<std::uint8_t> desc(count * kDbfDescriptorSize);
-  if (count > 0 && fsReadAt(handle_, desc.data(), static_cast<std::uint32_t>(desc.size()),
+  if (count > 0 && fsReadAt(file_.get(), desc.data(), static_cast<std::uint32_t>(desc.size()),
                             kDbfHeaderSize) != desc.size()) {
     rec = fsError() != kFsOk ? fileError(kGenRead, kSubTableRead, kCanRetry | kCanDefault)
                              : fileError(kGenCorruption, kSubTableCorrupt, kCanRetry | kCanDefault);
@@ -180,7 +175,7 @@ bool DbfArea::readHeader() {
     if (r == LoadResult::kOk) break;
     if (error(rec) != ErrorAnswer::kRetry || r == LoadResult::kFinal) return false;
   }
-  recCount_ = countFromFileSize(fsSeek(handle_, 0, kSeekEnd));
+  recCount_ = countFromFileSize(fsSeek(file_.get(), 0, kSeekEnd));
   return true;
 }
 
@@ -210,19 +205,19 @@ bool DbfArea::storeHeader(ErrorRecord& failure) {
   header_[kDbfHdrDay] = static_cast<std::uint8_t>(today.day);
   const std::uint64_t end = recordOffset(recCount_ + 1);
   const std::uint8_t eofByte = kDbfEofByte;
-  const bool marked = fsWriteAt(handle_, &eofByte, 1, end) == 1;
+  const bool marked = fsWriteAt(file_.get(), &eofByte, 1, end) == 1;
   std::uint32_t counted = recCount_;
   if (marked) {
-    fsTruncAt(handle_, end + 1);
+    fsTruncAt(file_.get(), end + 1);
   } else {
     failure = fileError(kGenWrite, kSubTableWrite, 0);
-    counted = std::min(counted, countFromFileSize(fsSeek(handle_, 0, kSeekEnd)));
-    fsTruncAt(handle_, recordOffset(counted + 1));
+    counted = std::min(counted, countFromFileSize(fsSeek(file_.get(), 0, kSeekEnd)));
+    fsTruncAt(file_.get(), recordOffset(counted + 1));
   }
   dbfPutLe32(header_ + kDbfHdrRecCount, counted);
   dbfPutLe16(header_ + kDbfHdrHeaderLen, static_cast<std::uint16_t>(headerLen_));
   dbfPutLe16(header_ + kDbfHdrRecordLen, static_cast<std::uint16_t>(recordLen_));
-  if (fsWriteAt(handle_, header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
+  if (fsWriteAt(file_.get(), header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
     failure = fileError(kGenWrite, kSubTableWrite, 0);
     return false;
   }
@@ -238,7 +233,7 @@ bool DbfArea::storeDescriptors(ErrorRecord& failure) {
   block[block.size() - 3] = kDbfHeaderEnd;
   block[block.size() - 1] = kDbfEofByte;
   const auto size = static_cast<std::uint32_t>(block.size());
-  if (fsWriteAt(handle_, block.data(), size, kDbfHeaderSize) != size) {
+  if (fsWriteAt(file_.get(), block.data(), size, kDbfHeaderSize) != size) {
     failure = fileError(kGenWrite, kSubTableWrite, 0);
     return false;
   }
@@ -249,7 +244,7 @@ bool DbfArea::storeDescriptors(ErrorRecord& failure) {
 // of zeros. It is removed, and the error says so; when even that fails it says nothing
 // more and the file stays as it is.
 void DbfArea::dropCreated(ErrorRecord& failure) {
-  closeFile();
+  file_.close();
   if (fsDelete(fileName_)) {
     failure.description = Value(failure.description.text() + ", table removed");
   }
@@ -257,7 +252,7 @@ void DbfArea::dropCreated(ErrorRecord& failure) {
 }
 
 bool DbfArea::readRecord() {
-  const std::uint32_t n = fsReadAt(handle_, buffer_.data(), recordLen_, recordOffset(recNo_));
+  const std::uint32_t n = fsReadAt(file_.get(), buffer_.data(), recordLen_, recordOffset(recNo_));
   if (n != recordLen_) {
     ErrorRecord rec = fileError(kGenRead, kSubTableRead, 0);
     error(rec);
@@ -271,7 +266,7 @@ bool DbfArea::readRecord() {
 bool DbfArea::storeHotRecord(ErrorRecord& failure) {
   if (!hot_) return true;
   const bool stored =
-      fsWriteAt(handle_, buffer_.data(), recordLen_, recordOffset(recNo_)) == recordLen_;
+      fsWriteAt(file_.get(), buffer_.data(), recordLen_, recordOffset(recNo_)) == recordLen_;
   if (!stored) failure = fileError(kGenWrite, kSubTableWrite, 0);
   hot_ = false;
   if (!stored && appending_) dropAppendedRecord();
@@ -314,9 +309,9 @@ bool DbfArea::create(const OpenInfo& info) {
     dropCreated(failure);
     return false;
   }
-  recCount_ = countFromFileSize(fsSeek(handle_, 0, kSeekEnd));
+  recCount_ = countFromFileSize(fsSeek(file_.get(), 0, kSeekEnd));
   if (!WorkArea::create(info)) {
-    closeFile();
+    file_.close();
     return false;
   }
   return goTop();
@@ -332,19 +327,19 @@ bool DbfArea::open(const OpenInfo& info) {
                               (shared_ ? SHARE_DENYNONE : SHARE_EXCLUSIVE) | kOpenFlags;
   if (!openFile(completeTableName(info.fileName), flags, rec)) return false;
   if (!readHeader()) {
-    closeFile();
+    file_.close();
     return false;
   }
   buffer_.assign(recordLen_, kDbfBlank);
   if (!WorkArea::open(info)) {
-    closeFile();
+    file_.close();
     return false;
   }
   return goTop();
 }
 
 bool DbfArea::newArea() {
-  closeFile();
+  file_.close();
   WorkArea::newArea();
   fileName_.clear();
   std::memset(header_, 0, sizeof header_);
@@ -528,7 +523,7 @@ bool DbfArea::putValue(std::size_t index, const Value& value) {
 // ==== Close and flush ====
 
 bool DbfArea::flush() {
-  if (handle_ == kNoFile) return true;
+  if (!file_.isOpen()) return true;
   // Only the first failure is raised, and last: its answer may end the run, and the
   // file must by then have a header that counts its whole records and its end byte. A
   // commit that fails has lost written data as surely as a write that fails.
@@ -538,7 +533,7 @@ bool DbfArea::flush() {
     headerPending_ = false;
     if (ErrorRecord rec; !storeHeader(rec) && !failure) failure = rec;
   }
-  fsCommit(handle_);
+  fsCommit(file_.get());
   if (fsError() != kFsOk && !failure) failure = fileError(kGenWrite, kSubTableWrite, 0);
   if (!failure) return true;
   error(*failure);
@@ -547,11 +542,10 @@ bool DbfArea::flush() {
 
 bool DbfArea::close() {
   bool ok = true;
-  if (handle_ != kNoFile) {
+  if (file_.isOpen()) {
     ok = flush();
     // A close that fails may have lost what the system still held for the file.
-    closeFile();
-    if (fsError() != kFsOk && ok) {
+    if (!file_.close() && ok) {
       ErrorRecord rec = fileError(kGenWrite, kSubTableWrite, 0);
       error(rec);
       ok = false;

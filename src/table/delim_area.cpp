@@ -77,9 +77,7 @@ class SourceAreaGuard {
 
 }  // namespace
 
-DelimArea::~DelimArea() {
-  if (handle_ != kNoFile) fsClose(handle_);
-}
+DelimArea::~DelimArea() = default;
 
 bool DelimArea::open(const OpenInfo& info) {
   areaNumber_ = info.area;
@@ -87,8 +85,8 @@ bool DelimArea::open(const OpenInfo& info) {
 }
 
 bool DelimArea::close() {
-  if (handle_ != kNoFile) fsClose(handle_);
-  handle_ = kNoFile;
+  // A source is only read: a failing close loses nothing.
+  file_.close();
   positioned_ = false;
   return WorkArea::close();
 }
@@ -117,8 +115,8 @@ bool DelimArea::delimOpen(std::string_view name) {
       OPEN_READ | SHARE_DENYNONE | EXT_DEFAULTS | EXT_SHARED_LOCKS | EXT_COPY_NAME;
   for (;;) {
     std::string completed;
-    handle_ = fsExtOpen(full, std::nullopt, flags, std::nullopt, &rec, &completed);
-    if (handle_ != kNoFile) {
+    file_ = OwnedFile(fsExtOpen(full, std::nullopt, flags, std::nullopt, &rec, &completed));
+    if (file_.isOpen()) {
       fileName_ = completed.empty() ? rec.fileName : completed;
       break;
     }
@@ -180,7 +178,7 @@ int DelimArea::delimNextChar() {
     bufIndex_ = 0;
     std::uint32_t got = 0;
     if (size > unread) {
-      got = fsReadAt(handle_, buffer_.data() + unread, size - unread, bufOffset_ + unread);
+      got = fsReadAt(file_.get(), buffer_.data() + unread, size - unread, bufOffset_ + unread);
     }
     bufCount_ = unread + got;
     if (got > 0 && static_cast<unsigned char>(buffer_[bufCount_ - 1]) == kDbfEofByte) --bufCount_;

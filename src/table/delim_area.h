@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/owned_file.h"
 #include "table/work_area.h"
 
 namespace tav {
@@ -63,7 +64,7 @@ class DelimArea final : public WorkArea {
   std::uint32_t plainRun(int stop) const;
   void blankImage();
 
-  FileHandle handle_ = kNoFile;
+  OwnedFile file_;
   std::string fileName_;
   std::string image_;  // flag byte (always blank) and the fields at their offsets
   std::string lineEnd_ = "\r\n";

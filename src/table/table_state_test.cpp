@@ -81,7 +81,7 @@ TEST(ProcessState, OneCallPutsEveryRecordBack) {
   EXPECT_EQ(callDepth(), 0);
   EXPECT_TRUE(settings().console);
   EXPECT_FALSE(settings().alternate);
-  EXPECT_EQ(settings().alternateFile.handle, kNoFile);
+  EXPECT_EQ(settings().alternateFile.file.get(), kNoFile);
   EXPECT_EQ(dir.read("alt.txt"), "kept\x1A") << "the alternate file is closed as always";
   EXPECT_EQ(settings().typeahead, 50);
   EXPECT_TRUE(settings().cancel);
