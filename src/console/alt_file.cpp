@@ -68,18 +68,18 @@ FileHandle openAdditive(const std::string& name) {
 void openAlternate(const std::string& name, bool additive) {
   ErrorRecord rec = errNew("TERM", kGenCreate, kSubCreate, kCanRetry | kCanDefault);
   rec.fileName = name;
-  for (;;) {
+  errRetry(rec, [&] {
     const FileHandle h = additive && fsFileExists(name) ? openAdditive(name) : fsCreate(name, 0);
-    if (h != kNoFile) {
-      OutputFile& f = settings().alternateFile;
-      f.file = OwnedFile(h);
-      f.name = name;
-      f.writeFailed = false;
-      return;
+    if (h == kNoFile) {
+      rec.osCode = fsError();
+      return false;
     }
-    rec.osCode = fsError();
-    if (errLaunch(rec) != ErrorAnswer::kRetry) return;
-  }
+    OutputFile& f = settings().alternateFile;
+    f.file = OwnedFile(h);
+    f.name = name;
+    f.writeFailed = false;
+    return true;
+  });
 }
 
 Value setLogical(bool& setting, const Value& value) {

@@ -158,14 +158,9 @@ void DBSELECTAREA(const Value& area) {
   if (!area.isText()) return;
   ErrorRecord rec = errNew("BASE", kGenNoAlias, kSubNoAlias, kCanRetry);
   rec.operation = area.text();
-  for (;;) {
-    std::uint32_t n = 0;
-    if (resolveAreaText(area.text(), n)) {
-      areaSelect(n > kAreaFirstFree ? kAreaFirstFree : static_cast<AreaNumber>(n));
-      return;
-    }
-    if (errLaunch(rec) != ErrorAnswer::kRetry) return;
-  }
+  std::uint32_t n = 0;
+  if (!errRetry(rec, [&] { return resolveAreaText(area.text(), n); })) return;
+  areaSelect(n > kAreaFirstFree ? kAreaFirstFree : static_cast<AreaNumber>(n));
 }
 
 int SELECT() { return registry().current; }

@@ -88,21 +88,9 @@ std::uint32_t DbfArea::countFromFileSize(std::uint64_t size) const {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, 0xFFFFFFFFu));
 }
 
-// Opens or creates with the record's error on failure; retry repeats the open. The
-// record's OS code is the file layer's Windows-numbered code, so that a file held by
-// another process reports 32 on every host.
 bool DbfArea::openFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec) {
-  for (;;) {
-    std::string full;
-    const FileHandle h = fsExtOpen(name, std::nullopt, flags, std::nullopt, &rec, &full);
-    if (h != kNoFile) {
-      file_ = OwnedFile(h);
-      fileName_ = full.empty() ? rec.fileName : full;
-      return true;
-    }
-    rec.osCode = fsError();
-    if (error(rec) != ErrorAnswer::kRetry) return false;
-  }
+  file_ = areaOpenFile(name, flags, rec, fileName_);
+  return file_.isOpen();
 }
 
 DbfArea::LoadResult DbfArea::loadHeader(ErrorRecord& rec) {
@@ -167,14 +155,16 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
   return LoadResult::kOk;
 }
 
+// A final failure's record allows no Retry, so its launch never asks for another try.
 bool DbfArea::readHeader() {
-  for (;;) {
-    ErrorRecord rec;
+  ErrorRecord rec;
+  const bool loaded = errRetry(rec, [&] {
+    rec = ErrorRecord();
     LoadResult r = loadHeader(rec);
     if (r == LoadResult::kOk) r = loadFields(rec);
-    if (r == LoadResult::kOk) break;
-    if (error(rec) != ErrorAnswer::kRetry || r == LoadResult::kFinal) return false;
-  }
+    return r == LoadResult::kOk;
+  });
+  if (!loaded) return false;
   recCount_ = countFromFileSize(fsSeek(file_.get(), 0, kSeekEnd));
   return true;
 }

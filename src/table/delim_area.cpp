@@ -113,17 +113,8 @@ bool DelimArea::delimOpen(std::string_view name) {
   ErrorRecord rec = driverError(kGenOpen, kSubTableOpen, kCanRetry | kCanDefault);
   const std::uint16_t flags =
       OPEN_READ | SHARE_DENYNONE | EXT_DEFAULTS | EXT_SHARED_LOCKS | EXT_COPY_NAME;
-  for (;;) {
-    std::string completed;
-    file_ = OwnedFile(fsExtOpen(full, std::nullopt, flags, std::nullopt, &rec, &completed));
-    if (file_.isOpen()) {
-      fileName_ = completed.empty() ? rec.fileName : completed;
-      break;
-    }
-    // The Windows-numbered code, so that a file held elsewhere reports 32 on every host.
-    rec.osCode = fsError();
-    if (error(rec) != ErrorAnswer::kRetry) return false;
-  }
+  file_ = areaOpenFile(full, flags, rec, fileName_);
+  if (!file_.isOpen()) return false;
   alias_ = areaDefaultAlias(full);
 
   lineEnd_ = "\r\n";

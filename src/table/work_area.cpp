@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/file_io.h"
 #include "base/text.h"
 #include "console/keyboard.h"
 #include "table/area_registry.h"
@@ -42,6 +43,22 @@ void areaCommandError(int genCode, int subCode, std::string_view operation, unsi
   ErrorRecord rec = errNew("DBCMD", genCode, subCode, flags);
   rec.operation = std::string(operation);
   errLaunch(rec);
+}
+
+OwnedFile areaOpenFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec,
+                       std::string& fullName) {
+  OwnedFile file;
+  errRetry(rec, [&] {
+    std::string completed;
+    file = OwnedFile(fsExtOpen(name, std::nullopt, flags, std::nullopt, &rec, &completed));
+    if (file.isOpen()) {
+      fullName = completed.empty() ? rec.fileName : completed;
+      return true;
+    }
+    rec.osCode = fsError();
+    return false;
+  });
+  return file;
 }
 
 WorkArea::~WorkArea() = default;

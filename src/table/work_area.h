@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/owned_file.h"
 #include "base/value.h"
 #include "table/dbf_format.h"
 
@@ -165,6 +166,14 @@ class WorkArea {
   bool top_ = false;
   bool bottom_ = false;
 };
+
+// Opens or creates a driver's table file through fsExtOpen (no default extension or
+// search path of its own) with the record's error on failure; Retry repeats the open.
+// The record's OS code is the file layer's Windows-numbered code, so that a file held by
+// another process reports 32 on every host. On success `fullName` gets the completed
+// name; after any answer but Retry the returned owner holds nothing.
+OwnedFile areaOpenFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec,
+                       std::string& fullName);
 
 // Launches a DBCMD error naming the failing operation (the commands of the table store).
 void areaCommandError(int genCode, int subCode, std::string_view operation, unsigned flags = 0);
