@@ -33,16 +33,7 @@ RunState& state() {
 
 constexpr std::string_view kLogFile = "qv_out.log";
 
-std::string calledFromLines() {
-  std::string lines;
-  for (int level = 0; level < callDepth(); ++level) {
-    const CallLevel l = callLevel(level);
-    lines += "Called from " + std::string(l.name) + "(" + std::to_string(l.line) + ")";
-    if (!l.module.empty()) lines += " in " + std::string(l.module);
-    lines += "\n";
-  }
-  return lines;
-}
+std::string calledFromLines() { return callTrace(0, {"Called from ", false, true, "\n"}); }
 
 void appendLog(const std::string& report) {
   const LocalTime t = procLocalTime();
