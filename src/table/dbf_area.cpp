@@ -89,7 +89,7 @@ std::uint32_t DbfArea::countFromFileSize(std::uint64_t size) const {
 }
 
 bool DbfArea::openFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec) {
-  file_ = areaOpenFile(name, flags, rec, fileName_);
+  file_ = openTableFile(name, flags, rec, fileName_);
   return file_.isOpen();
 }
 
@@ -158,12 +158,14 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
 // A final failure's record allows no Retry, so its launch never asks for another try.
 bool DbfArea::readHeader() {
   ErrorRecord rec;
-  const bool loaded = errRetry(rec, [&] {
-    rec = ErrorRecord();
-    LoadResult r = loadHeader(rec);
-    if (r == LoadResult::kOk) r = loadFields(rec);
-    return r == LoadResult::kOk;
-  });
+  const bool loaded = errRetryWith(
+      [&] {
+        rec = ErrorRecord();
+        LoadResult r = loadHeader(rec);
+        if (r == LoadResult::kOk) r = loadFields(rec);
+        return r == LoadResult::kOk;
+      },
+      [&] { return error(rec); });
   if (!loaded) return false;
   recCount_ = countFromFileSize(fsSeek(file_.get(), 0, kSeekEnd));
   return true;

@@ -113,7 +113,7 @@ bool DelimArea::delimOpen(std::string_view name) {
   ErrorRecord rec = driverError(kGenOpen, kSubTableOpen, kCanRetry | kCanDefault);
   const std::uint16_t flags =
       OPEN_READ | SHARE_DENYNONE | EXT_DEFAULTS | EXT_SHARED_LOCKS | EXT_COPY_NAME;
-  file_ = areaOpenFile(full, flags, rec, fileName_);
+  file_ = openTableFile(full, flags, rec, fileName_);
   if (!file_.isOpen()) return false;
   alias_ = areaDefaultAlias(full);
 

@@ -45,29 +45,11 @@ void areaCommandError(int genCode, int subCode, std::string_view operation, unsi
   errLaunch(rec);
 }
 
-OwnedFile areaOpenFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec,
-                       std::string& fullName) {
-  OwnedFile file;
-  errRetry(rec, [&] {
-    std::string completed;
-    file = OwnedFile(fsExtOpen(name, std::nullopt, flags, std::nullopt, &rec, &completed));
-    if (file.isOpen()) {
-      fullName = completed.empty() ? rec.fileName : completed;
-      return true;
-    }
-    rec.osCode = fsError();
-    return false;
-  });
-  return file;
-}
-
 WorkArea::~WorkArea() = default;
 
 bool WorkArea::bof() const { return bof_; }
 bool WorkArea::eof() const { return eof_; }
 bool WorkArea::found() const { return found_; }
-bool WorkArea::goTo(std::uint32_t) { return false; }
-bool WorkArea::goTop() { return false; }
 
 bool WorkArea::skip(std::int64_t n) {
   top_ = bottom_ = false;
@@ -75,7 +57,6 @@ bool WorkArea::skip(std::int64_t n) {
 }
 
 bool WorkArea::skipFilter(std::int64_t) { return true; }
-bool WorkArea::skipRaw(std::int64_t) { return false; }
 
 bool WorkArea::addField(const FieldDef& field) {
   const std::string_view name =
@@ -90,8 +71,6 @@ bool WorkArea::addField(const FieldDef& field) {
   fields_.push_back(std::move(f));
   return true;
 }
-
-bool WorkArea::append() { return false; }
 
 bool WorkArea::createFields(const Array& structure) {
   // A record must be longer than one byte: the record count comes from the file size,
@@ -140,16 +119,6 @@ std::string WorkArea::fieldName(std::size_t index) const {
   return index < fields_.size() ? fields_[index].name : std::string();
 }
 
-bool WorkArea::flush() { return true; }
-bool WorkArea::getRec(std::string_view&) { return false; }
-bool WorkArea::getValue(std::size_t, Value&) { return false; }
-bool WorkArea::goCold() { return true; }
-bool WorkArea::goHot() { return false; }
-bool WorkArea::putRec(std::string_view) { return false; }
-bool WorkArea::putValue(std::size_t, const Value&) { return false; }
-std::uint32_t WorkArea::recCount() const { return 0; }
-std::uint32_t WorkArea::recNo() const { return 0; }
-
 bool WorkArea::setFieldExtent(std::size_t count) {
   fields_.reserve(count);
   return true;
@@ -163,8 +132,6 @@ bool WorkArea::close() {
 }
 
 bool WorkArea::create(const OpenInfo& info) { return WorkArea::open(info); }
-
-Value WorkArea::info(AreaInfo) const { return {}; }
 
 bool WorkArea::newArea() {
   areaTouch();
@@ -254,9 +221,6 @@ bool WorkArea::transRec(TransferInfo& t) {
 
 ErrorAnswer WorkArea::error(ErrorRecord& rec) { return errLaunch(rec); }
 
-bool WorkArea::readHeader() { return false; }
-bool WorkArea::writeHeader() { return false; }
-
 int WorkArea::fieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const std::string& f = fields_[i].name;
@@ -270,6 +234,24 @@ int WorkArea::fieldIndex(std::string_view name) const {
 
 ErrorRecord WorkArea::driverError(int genCode, int subCode, unsigned flags) const {
   return errNew(sysName(), genCode, subCode, flags);
+}
+
+OwnedFile WorkArea::openTableFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec,
+                                  std::string& fullName) {
+  OwnedFile file;
+  errRetryWith(
+      [&] {
+        std::string completed;
+        file = OwnedFile(fsExtOpen(name, std::nullopt, flags, std::nullopt, &rec, &completed));
+        if (file.isOpen()) {
+          fullName = completed.empty() ? rec.fileName : completed;
+          return true;
+        }
+        rec.osCode = fsError();
+        return false;
+      },
+      [&] { return error(rec); });
+  return file;
 }
 
 }  // namespace tav
