@@ -67,10 +67,6 @@ class DelimArea final : public WorkArea {
   // The next byte, kDelimLineEnd after consuming CR LF, or kDelimEndOfFile.
   int delimNextChar();
 
-  std::uint32_t bufferSize() const { return static_cast<std::uint32_t>(buffer_.size()); }
-  char quote() const { return quote_; }
-  char separator() const { return separator_; }
-
  private:
   bool readValue(std::size_t index, int& ch);
   std::uint32_t plainRun(int stop) const;
