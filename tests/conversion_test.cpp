@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "base/test_temp_dir.h"
+#include "convert/working_table.h"
 #include "program_runner.h"
+#include "table/dbf_format.h"
 #include "tests/dbf_reader.h"
 
 namespace tav {
@@ -53,6 +55,17 @@ std::uint32_t le32(const std::string& b, std::size_t at) {
          static_cast<std::uint8_t>(b[at + 2]) << 16 |
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
 }
+
+// The working table's layout, from its definition: a record is the deletion flag and
+// the fields; a table without records is the header and the end-of-file byte.
+constexpr std::size_t kHeaderLen = dbfHeaderLength(kWorkingTableRows.size());
+constexpr std::size_t kRecordLen = [] {
+  std::size_t length = 1;
+  for (const StructureRow& row : kWorkingTableRows) length += static_cast<std::size_t>(row.length);
+  return length;
+}();
+constexpr std::size_t kEmptyTableLen = kHeaderLen + 1;
+static_assert(kHeaderLen == 610 && kRecordLen == 1432, "the documented layout of tavrin.dbf");
 
 // The fields of the working table as the independent reader lists them.
 std::string workingFields() {
@@ -102,7 +115,7 @@ class Conversion : public ::testing::Test {
   // A field of record n (from 1) of the working table, as stored.
   std::string field(int n, std::size_t offset, std::size_t width) const {
     const std::string t = read("tavrin.dbf");
-    return t.substr(610 + static_cast<std::size_t>(n - 1) * 1432 + offset, width);
+    return t.substr(kHeaderLen + static_cast<std::size_t>(n - 1) * kRecordLen + offset, width);
   }
   static std::string padded(std::string_view s, std::size_t width) {
     std::string out(s.substr(0, width));
@@ -280,7 +293,7 @@ TEST_F(Conversion, WorkedExportGivesEverySevenFiles) {
   EXPECT_EQ(temp.back(), '\x1A');
 
   const std::string table = read("tavrin.dbf");
-  ASSERT_EQ(table.size(), 611u + 2 * 1432);
+  ASSERT_EQ(table.size(), kEmptyTableLen + 2 * kRecordLen);
   EXPECT_EQ(le32(table, 4), 2u);
   EXPECT_EQ(table.back(), '\x1A');
   EXPECT_EQ(field(1, 0, 5), " J   ");
@@ -291,7 +304,8 @@ TEST_F(Conversion, WorkedExportGivesEverySevenFiles) {
   EXPECT_EQ(field(2, 1004, 2), "BC");
 
   EXPECT_EQ(dbfReaderView(work_.file("tavrin.dbf"), aside_.file("reader")),
-            "header version=0x03 count=2 headerlen=610 recordlen=1432 date=" + todayIso() + "\n" +
+            "header version=0x03 count=2 headerlen=" + std::to_string(kHeaderLen) +
+                " recordlen=" + std::to_string(kRecordLen) + " date=" + todayIso() + "\n" +
                 workingFields() + readerRecord(1, "J", "Smith, J; Doe, A", "A") +
                 readerRecord(2, "J\"", "Lee, K", "BC") + "deleted 0\n");
 
@@ -308,7 +322,7 @@ TEST_F(Conversion, EmptyExportGivesOneBlankRecord) {
   writeExport("");
   ASSERT_EQ(run().exitCode, 0);
   EXPECT_EQ(read("data2.txt"), "\"");
-  EXPECT_EQ(read("tavrin.dbf").size(), 611u + 1432);
+  EXPECT_EQ(read("tavrin.dbf").size(), kEmptyTableLen + kRecordLen);
   for (const char* list : {"ti.txt", "so.txt", "au.txt"}) EXPECT_EQ(read(list), "\x1A") << list;
   const std::string wos = read("wos.txt");
   EXPECT_EQ(wos.size(), 77u);
@@ -417,7 +431,7 @@ TEST_F(Conversion, SecondRunWritesEverythingAnew) {
   ASSERT_EQ(run().exitCode, 0);
   EXPECT_EQ(read("ti.txt"), "Four\x1A");
   EXPECT_EQ(read("au.txt"), "Only, D\x1A");
-  EXPECT_EQ(read("tavrin.dbf").size(), 611u + 1432);
+  EXPECT_EQ(read("tavrin.dbf").size(), kEmptyTableLen + kRecordLen);
   EXPECT_EQ(read("temp.dbf").size(), 487u);
   EXPECT_EQ(read("data2.txt"),
             "\"J\",\"Only, D\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Four\",\"\","
@@ -664,7 +678,7 @@ TEST_F(Conversion, RewriteStoppedByTheFileSizeLimitIsAnError) {
 TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
   writeExport(longExport());
   ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1, {},
-                 pauseAt("tavrin.dbf", 611 + 1432));
+                 pauseAt("tavrin.dbf", kEmptyTableLen + kRecordLen));
   run.send(" ");
   // Cancelled while the import fills the working table: the key comes once the table
   // holds more than one record, and the program goes on to meet it.
@@ -682,9 +696,10 @@ TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {
   // properly, its header counting every record in it.
   EXPECT_FALSE(fs::exists(work_.path() / "wos.txt"));
   const std::string bytes = read("tavrin.dbf");
-  ASSERT_GT(bytes.size(), 611u + 1432);
-  EXPECT_EQ((bytes.size() - 611) % 1432, 0u);  // whole records and the end-of-file byte
-  EXPECT_EQ(le32(bytes, 4), (bytes.size() - 611) / 1432);
+  ASSERT_GT(bytes.size(), kEmptyTableLen + kRecordLen);
+  // Whole records and the end-of-file byte.
+  EXPECT_EQ((bytes.size() - kEmptyTableLen) % kRecordLen, 0u);
+  EXPECT_EQ(le32(bytes, 4), (bytes.size() - kEmptyTableLen) / kRecordLen);
   const std::string view = dbfReaderView(work_.file("tavrin.dbf"), aside_.file("reader"));
   EXPECT_EQ(view.rfind("header version=0x03 count=" + std::to_string(le32(bytes, 4)) + " ", 0), 0u)
       << view.substr(0, 200);
@@ -802,11 +817,11 @@ TEST_F(Conversion, DiskFullDuringTheImportLeavesConsistentTables) {
         << c.what << ": one failure, one report: " << r.errors;
 
     const std::string working = folder.read("tavrin.dbf");
-    ASSERT_GT(working.size(), 611u + 1432) << c.what;
+    ASSERT_GT(working.size(), kEmptyTableLen + kRecordLen) << c.what;
     const std::uint32_t count = le32(working, 4);
     EXPECT_GT(count, 0u) << c.what;
     EXPECT_LT(count, 600u) << c.what << ": the disk was to fill up first";
-    EXPECT_EQ(working.size(), 610u + count * 1432 + 1) << c.what;
+    EXPECT_EQ(working.size(), kHeaderLen + count * kRecordLen + 1) << c.what;
     EXPECT_EQ(working.back(), '\x1A') << c.what;
     const std::string structure = folder.read("temp.dbf");
     EXPECT_EQ(structure.size(), 487u) << c.what;
@@ -915,8 +930,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"InterruptInTheOutput", SIGINT, "so.txt", 0, 141, 203},
                       SignalCase{"TermInTheRewrite", SIGTERM, "data2.txt", 0, 21, 55},
                       SignalCase{"HangUpInTheRewrite", SIGHUP, "data2.txt", 0, 21, 55},
-                      SignalCase{"TermInTheImport", SIGTERM, "tavrin.dbf", 611 + 1432, 136, 136},
-                      SignalCase{"HangUpInTheImport", SIGHUP, "tavrin.dbf", 611 + 1432, 136, 136},
+                      SignalCase{"TermInTheImport", SIGTERM, "tavrin.dbf",
+                                 kEmptyTableLen + kRecordLen, 136, 136},
+                      SignalCase{"HangUpInTheImport", SIGHUP, "tavrin.dbf",
+                                 kEmptyTableLen + kRecordLen, 136, 136},
                       SignalCase{"TermInTheOutput", SIGTERM, "so.txt", 0, 141, 203},
                       SignalCase{"HangUpInTheOutput", SIGHUP, "so.txt", 0, 141, 203}),
     [](const ::testing::TestParamInfo<SignalCase>& p) { return p.param.name; });
@@ -1073,8 +1090,8 @@ TEST_F(InjectedRun, LateWriteErrorsAreReported) {
     EXPECT_EQ(r.exitCode, 1) << c.name << " " << c.call << ": " << r.errors;
     EXPECT_EQ(r.errors.rfind(c.report, 0), 0u) << c.name << " " << c.call << ": " << r.errors;
     const std::string table = read("tavrin.dbf");
-    ASSERT_GE(table.size(), 610u) << c.name << " " << c.call;
-    EXPECT_LE(le32(table, 4), (table.size() - 610) / 1432) << c.name << " " << c.call;
+    ASSERT_GE(table.size(), kHeaderLen) << c.name << " " << c.call;
+    EXPECT_LE(le32(table, 4), (table.size() - kHeaderLen) / kRecordLen) << c.name << " " << c.call;
   }
 }
 
@@ -1116,8 +1133,8 @@ TEST_F(InjectedRun, TableLeftByAKillOpensWithItsRecords) {
         runWrapped(straced(c.call, c.name, "signal=KILL:when=" + std::to_string(c.when)));
     EXPECT_EQ(r.exitCode, -1) << c.what << ": killed";
     const std::string table = read("tavrin.dbf");
-    ASSERT_GE(table.size(), 610u) << c.what;
-    const std::size_t held = (table.size() - 610) / 1432;
+    ASSERT_GE(table.size(), kHeaderLen) << c.what;
+    const std::size_t held = (table.size() - kHeaderLen) / kRecordLen;
     const std::uint32_t counted = le32(table, 4);
     EXPECT_LE(counted, held) << c.what;
     EXPECT_LE(held - counted, 1000u) << c.what;

@@ -44,6 +44,24 @@ CallLevel callLevel(int level) {
 
 void callStackReset() { stack().depth = 0; }
 
+std::string callTrace(int first, const TraceStyle& style) {
+  std::string trace;
+  for (int level = first; level < callDepth(); ++level) {
+    const CallLevel l = callLevel(level);
+    trace += style.lead;
+    trace += l.name;
+    trace += style.lineApart ? " (" : "(";
+    trace += std::to_string(l.line);
+    trace += ')';
+    if (style.withModule && !l.module.empty()) {
+      trace += " in ";
+      trace += l.module;
+    }
+    trace += style.tail;
+  }
+  return trace;
+}
+
 std::string_view PROCNAME(int level) { return callLevel(level).name; }
 int PROCLINE(int level) { return callLevel(level).line; }
 

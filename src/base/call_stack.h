@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tav {
@@ -37,6 +38,18 @@ CallLevel callLevel(int level);
 // Forgets every level, as at the start of the process. REQUIRES: no CallFrame is alive
 // (between the runs of a test or fuzz target, never inside one).
 void callStackReset();
+
+// How a trace writes one level: the lead, the name, the line in parentheses (after a
+// blank when lineApart), " in " and the module when withModule and the level has one,
+// then the tail.
+struct TraceStyle {
+  std::string_view lead;
+  bool lineApart = false;
+  bool withModule = false;
+  std::string_view tail;
+};
+// One entry per active level, from `first` (0 the innermost) outward to the outermost.
+std::string callTrace(int first, const TraceStyle& style);
 
 // As seen by an operation that is itself a level: level 0 is the innermost.
 std::string_view PROCNAME(int level = 0);

@@ -90,6 +90,22 @@ ErrorAnswer errLaunch(ErrorRecord& rec);
 // The substitute variant: the handler's value, accepted only with CANSUBSTITUTE.
 Value errLaunchSubst(ErrorRecord& rec);
 
+// The Retry loop every raiser shares: runs attempt() until it returns true, calling
+// raise() after each failed try (it launches the failure and returns the answer) and
+// trying again only while that answer is Retry. True when a try succeeded.
+template <typename Attempt, typename Raise>
+bool errRetryWith(Attempt&& attempt, Raise&& raise) {
+  while (!attempt()) {
+    if (raise() != ErrorAnswer::kRetry) return false;
+  }
+  return true;
+}
+// The same with one record, which the attempt may fill, launched after each failure.
+template <typename Attempt>
+bool errRetry(ErrorRecord& rec, Attempt&& attempt) {
+  return errRetryWith(attempt, [&rec] { return errLaunch(rec); });
+}
+
 // Installs a handler and returns the one it replaces (an empty one when none was set).
 ErrorHandler ERRORBLOCK(ErrorHandler handler);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tav {
 namespace {
 
@@ -124,6 +126,32 @@ TEST_F(ErrorLaunchDeathTest, NinthNestedHandlerEndsWith9003) {
         errLaunch(rec);
       },
       ::testing::ExitedWithCode(1), "Unrecoverable error 9003: Too many recursive error");
+}
+
+TEST(ErrorRetryTest, TriesAgainOnlyWhileTheAnswerIsRetry) {
+  constexpr ErrorAnswer kRetry = ErrorAnswer::kRetry;
+  constexpr ErrorAnswer kDefault = ErrorAnswer::kDefault;
+  struct Case {
+    const char* what;
+    int succeedsOnTry;  // 0: never
+    std::vector<ErrorAnswer> answers;
+    bool result;
+    int tries;
+  } cases[] = {
+      {"first try succeeds, nothing raised", 1, {}, true, 1},
+      {"retried to success", 3, {kRetry, kRetry}, true, 3},
+      {"default after a failure", 0, {kDefault}, false, 1},
+      {"default after two retries", 0, {kRetry, kRetry, kDefault}, false, 3},
+  };
+  for (const Case& c : cases) {
+    int tries = 0;
+    std::size_t raised = 0;
+    const bool result = errRetryWith([&] { return ++tries == c.succeedsOnTry; },
+                                     [&] { return c.answers.at(raised++); });
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(tries, c.tries) << c.what;
+    EXPECT_EQ(raised, c.answers.size()) << c.what;
+  }
 }
 
 }  // namespace

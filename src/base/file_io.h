@@ -100,9 +100,13 @@ std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count, std:
 bool fsTruncAt(FileHandle h, std::uint64_t offset);
 // Asks the system to write the file's buffered data to the device.
 void fsCommit(FileHandle h);
-// Moves the position (origin 0 start, 1 current, 2 end) and returns the new one; with
-// offset 0 and origin 2 this is the file size. Origin 0 with a negative offset leaves
-// the position and sets 25.
+// Origins of fsSeek.
+constexpr int kSeekStart = 0;
+constexpr int kSeekCurrent = 1;
+constexpr int kSeekEnd = 2;
+// Moves the position from the origin and returns the new one; with offset 0 and origin
+// kSeekEnd this is the file size. kSeekStart with a negative offset leaves the position
+// and sets 25.
 std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin);
 void fsClose(FileHandle h);
 bool fsDelete(std::string_view name);

@@ -480,12 +480,14 @@ std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
     return 0;
   }
   return memOnHandle(h, std::uint64_t{0}, [&](MemStore&, MemHandle& m) -> std::uint64_t {
-    if (origin == 0 && offset < 0) {
+    if (origin == kSeekStart && offset < 0) {
       // The position stays where it was; report it, with the seek error.
       memFail(kFsSeekError, EINVAL);
       return m.position;
     }
-    const std::uint64_t base = origin == 1 ? m.position : origin == 2 ? m.file->bytes.size() : 0;
+    const std::uint64_t base = origin == kSeekCurrent ? m.position
+                               : origin == kSeekEnd   ? m.file->bytes.size()
+                                                      : 0;
     if (offset < 0 && static_cast<std::uint64_t>(-(offset + 1)) + 1 > base) {
       memFail(EINVAL, EINVAL);
       return 0;

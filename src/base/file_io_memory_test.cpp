@@ -84,7 +84,7 @@ TEST_F(FileIoMemoryTest, AFullDiskCutsWritesShortAndDeletingMakesRoom) {
   EXPECT_EQ(read("f.bin"), "0123AB67" + std::string(1, '\0') + "g");
   EXPECT_TRUE(fsDelete("other.bin"));
   const FileHandle g = fsOpen("f.bin", OPEN_WRITE);
-  fsSeek(g, 0, 2);
+  fsSeek(g, 0, kSeekEnd);
   EXPECT_EQ(fsWrite(g, "pqrstuvw", 8), 6u) << "the deleted file's room is free again";
   fsClose(g);
 }

@@ -436,7 +436,7 @@ void fsCommit(FileHandle h) {
 
 std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
   if (fsTakeInjectedFailure()) return 0;
-  if (origin == 0 && offset < 0) {
+  if (origin == kSeekStart && offset < 0) {
     // The position stays where it was; report it, with the seek error.
     const off_t pos = ::lseek(h, 0, SEEK_CUR);
     if (pos < 0) {
@@ -446,7 +446,7 @@ std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
     fsSetError(kFsSeekError, EINVAL);
     return static_cast<std::uint64_t>(pos);
   }
-  const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  const int whence = origin == kSeekCurrent ? SEEK_CUR : origin == kSeekEnd ? SEEK_END : SEEK_SET;
   const off_t pos = ::lseek(h, static_cast<off_t>(offset), whence);
   if (pos < 0) {
     posixFail(errno);

@@ -113,7 +113,7 @@ TEST_F(FileIoTest, EveryByteValuePassesUnchanged) {
   const FileHandle h = fsCreate(dir_.file("b.bin"), ATTR_NORMAL);
   ASSERT_NE(h, kNoFile);
   EXPECT_EQ(fsWrite(h, bytes.data(), static_cast<std::uint32_t>(bytes.size())), bytes.size());
-  EXPECT_EQ(fsSeek(h, 0, 0), 0u);
+  EXPECT_EQ(fsSeek(h, 0, kSeekStart), 0u);
   std::string back(bytes.size() + 10, '\0');
   // One read returns what the file holds: a short count is data.
   EXPECT_EQ(fsRead(h, back.data(), static_cast<std::uint32_t>(back.size())), bytes.size());
@@ -129,10 +129,10 @@ TEST_F(FileIoTest, SeekReportsPositionsAndRefusesNegativeStart) {
   write("s.txt", "0123456789");
   const FileHandle h = fsOpen(dir_.file("s.txt"), OPEN_READ);
   ASSERT_NE(h, kNoFile);
-  EXPECT_EQ(fsSeek(h, 0, 2), 10u) << "size";
-  EXPECT_EQ(fsSeek(h, 4, 0), 4u);
-  EXPECT_EQ(fsSeek(h, 2, 1), 6u);
-  EXPECT_EQ(fsSeek(h, -3, 0), 6u) << "position unchanged";
+  EXPECT_EQ(fsSeek(h, 0, kSeekEnd), 10u) << "size";
+  EXPECT_EQ(fsSeek(h, 4, kSeekStart), 4u);
+  EXPECT_EQ(fsSeek(h, 2, kSeekCurrent), 6u);
+  EXPECT_EQ(fsSeek(h, -3, kSeekStart), 6u) << "position unchanged";
   EXPECT_EQ(fsError(), kFsSeekError);
   char c = 0;
   EXPECT_EQ(fsRead(h, &c, 1), 1u);
@@ -144,11 +144,11 @@ TEST_F(FileIoTest, WriteOfNothingCutsAtThePosition) {
   write("t.txt", "abcdefgh");
   const FileHandle h = fsOpen(dir_.file("t.txt"), OPEN_READWRITE);
   ASSERT_NE(h, kNoFile);
-  fsSeek(h, 0, 2);
+  fsSeek(h, 0, kSeekEnd);
   EXPECT_EQ(fsWrite(h, "", 0), 0u);
   EXPECT_EQ(fsError(), 0);
   EXPECT_EQ(read("t.txt"), "abcdefgh") << "at the end nothing changes";
-  fsSeek(h, 3, 0);
+  fsSeek(h, 3, kSeekStart);
   EXPECT_EQ(fsWrite(h, "", 0), 0u);
   EXPECT_EQ(fsError(), 0);
   EXPECT_EQ(read("t.txt"), "abc");
@@ -159,7 +159,7 @@ TEST_F(FileIoTest, PositionedTransfersAndTruncation) {
   const FileHandle h = fsCreate(dir_.file("p.bin"), ATTR_NORMAL);
   ASSERT_NE(h, kNoFile);
   EXPECT_EQ(fsWriteAt(h, "WXYZ", 4, 6), 4u);
-  EXPECT_EQ(fsSeek(h, 0, 2), 10u) << "the gap is filled";
+  EXPECT_EQ(fsSeek(h, 0, kSeekEnd), 10u) << "the gap is filled";
   char buf[8] = {};
   EXPECT_EQ(fsReadAt(h, buf, 8, 7), 3u) << "short at the end";
   EXPECT_EQ(std::string(buf, 3), "XYZ");
@@ -167,9 +167,9 @@ TEST_F(FileIoTest, PositionedTransfersAndTruncation) {
   EXPECT_EQ(fsReadAt(h, buf, 8, 99), 0u) << "past the end";
   EXPECT_EQ(fsError(), 0);
   EXPECT_TRUE(fsTruncAt(h, 8));
-  EXPECT_EQ(fsSeek(h, 0, 2), 8u);
+  EXPECT_EQ(fsSeek(h, 0, kSeekEnd), 8u);
   EXPECT_TRUE(fsTruncAt(h, 12)) << "extends too";
-  EXPECT_EQ(fsSeek(h, 0, 2), 12u);
+  EXPECT_EQ(fsSeek(h, 0, kSeekEnd), 12u);
   fsCommit(h);
   EXPECT_EQ(fsError(), 0);
   fsClose(h);
@@ -180,7 +180,7 @@ TEST_F(FileIoTest, CreateEmptiesAndDeleteReportsMissing) {
   write("c.txt", "old content");
   const FileHandle h = fsCreate(dir_.file("c.txt"), ATTR_NORMAL);
   ASSERT_NE(h, kNoFile);
-  EXPECT_EQ(fsSeek(h, 0, 2), 0u);
+  EXPECT_EQ(fsSeek(h, 0, kSeekEnd), 0u);
   fsClose(h);
   EXPECT_TRUE(fsDelete(dir_.file("c.txt")));
   EXPECT_EQ(fsError(), 0);
@@ -228,7 +228,7 @@ TEST_F(FileIoTest, InjectedFailureHitsOnlyTheNextCall) {
   fsFailNextCall(kDiskFull);
   EXPECT_EQ(fsWriteAt(h, "abc", 3, 0), 0u);
   EXPECT_EQ(fsError(), kDiskFull);
-  EXPECT_EQ(fsSeek(h, 0, 2), 0u) << "nothing was written";
+  EXPECT_EQ(fsSeek(h, 0, kSeekEnd), 0u) << "nothing was written";
   EXPECT_EQ(fsWrite(h, "abc", 3), 3u);
   EXPECT_EQ(fsError(), 0);
   fsFailNextCall(kFsSharing);

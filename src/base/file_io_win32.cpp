@@ -298,7 +298,7 @@ std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
   if (fsTakeInjectedFailure()) return 0;
   const HANDLE handle = win32Handle(h);
   LARGE_INTEGER pos{};
-  if (origin == 0 && offset < 0) {
+  if (origin == kSeekStart && offset < 0) {
     // The position stays where it was; report it, with the seek error.
     LARGE_INTEGER none{};
     if (!::SetFilePointerEx(handle, none, &pos, FILE_CURRENT)) {
@@ -308,7 +308,9 @@ std::uint64_t fsSeek(FileHandle h, std::int64_t offset, int origin) {
     fsSetError(kFsSeekError, kFsSeekError);
     return static_cast<std::uint64_t>(pos.QuadPart);
   }
-  const DWORD method = origin == 1 ? FILE_CURRENT : origin == 2 ? FILE_END : FILE_BEGIN;
+  const DWORD method = origin == kSeekCurrent ? FILE_CURRENT
+                       : origin == kSeekEnd   ? FILE_END
+                                              : FILE_BEGIN;
   LARGE_INTEGER move{};
   move.QuadPart = offset;
   if (!::SetFilePointerEx(handle, move, &pos, method)) {

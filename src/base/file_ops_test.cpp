@@ -133,7 +133,7 @@ TEST_F(FileOpsTest, WriteOfNothingCutsInTheMiddleOnly) {
   FREAD(h, &skip, 6);
   EXPECT_EQ(FWRITE(h, "x", 0).integer(), 0);
   EXPECT_EQ(dir_.read("t.txt"), "abcdef") << "at the end";
-  fsSeek(static_cast<FileHandle>(h.integer()), 2, 0);
+  fsSeek(static_cast<FileHandle>(h.integer()), 2, kSeekStart);
   EXPECT_EQ(FWRITE(h, "").integer(), 0);
   EXPECT_EQ(FERROR().integer(), 0);
   EXPECT_EQ(dir_.read("t.txt"), "ab");

@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "base/file_io.h"
+#include "base/owned_file.h"
 
 namespace tav {
 
 // One output target of line output: its setting and, for files, the open file.
 struct OutputFile {
   std::string name;  // stored exactly while a handle is open
-  FileHandle handle = kNoFile;
+  OwnedFile file;
   bool writeFailed = false;  // a short write was reported once; later ones are not
 };
 

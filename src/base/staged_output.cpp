@@ -43,14 +43,14 @@ bool fsWriteAll(FileHandle h, std::string_view bytes) {
 }
 
 StagedOutput::StagedOutput(StagedOutput&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoFile)),
+    : file_(std::move(other.file_)),
       target_(std::move(other.target_)),
       temp_(std::move(other.temp_)) {}
 
 StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
   if (this != &other) {
     discard();
-    handle_ = std::exchange(other.handle_, kNoFile);
+    file_ = std::move(other.file_);
     target_ = std::move(other.target_);
     temp_ = std::move(other.temp_);
   }
@@ -75,7 +75,7 @@ bool StagedOutput::open(std::string_view target) {
     }
     const FileHandle h = fsCreateNew(name);
     if (h != kNoFile) {
-      handle_ = h;
+      file_ = OwnedFile(h);
       target_ = std::string(target);
       temp_ = std::move(name);
       return true;
@@ -86,7 +86,7 @@ bool StagedOutput::open(std::string_view target) {
   return false;
 }
 
-bool StagedOutput::write(std::string_view bytes) { return fsWriteAll(handle_, bytes); }
+bool StagedOutput::write(std::string_view bytes) { return fsWriteAll(file_.get(), bytes); }
 
 bool StagedOutput::commit() {
   if (!isOpen()) {
@@ -95,7 +95,7 @@ bool StagedOutput::commit() {
   }
   // Synced before the rename: after a crash the name holds the old content or the new,
   // never an empty file.
-  fsCommit(handle_);
+  fsCommit(file_.get());
   if (fsError() != kFsOk) {
     const int code = fsError();
     const int os = fsOsError();
@@ -104,8 +104,7 @@ bool StagedOutput::commit() {
     return false;
   }
   const ProcEndingHold hold;
-  fsClose(std::exchange(handle_, kNoFile));
-  if (fsError() == kFsOk && fsReplace(temp_, target_)) {
+  if (file_.close() && fsReplace(temp_, target_)) {
     procForgetOnEnd();
     temp_.clear();
     return true;
@@ -128,7 +127,7 @@ void StagedOutput::discard() {
 
 void StagedOutput::closeAndRemove() {
   const ProcEndingHold hold;
-  if (handle_ != kNoFile) fsClose(std::exchange(handle_, kNoFile));
+  file_.close();
   if (!temp_.empty()) fsDelete(temp_);
   procForgetOnEnd();
   temp_.clear();

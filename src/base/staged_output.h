@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/file_io.h"
+#include "base/owned_file.h"
 
 namespace tav {
 
@@ -38,7 +39,7 @@ class StagedOutput {
   // Closes and removes the new file; the target is untouched. Nothing when none is open.
   void discard();
 
-  bool isOpen() const { return handle_ != kNoFile; }
+  bool isOpen() const { return file_.isOpen(); }
   const std::string& target() const { return target_; }
   // The new file's name while it is open; empty otherwise.
   const std::string& tempName() const { return temp_; }
@@ -46,7 +47,7 @@ class StagedOutput {
  private:
   void closeAndRemove();
 
-  FileHandle handle_ = kNoFile;
+  OwnedFile file_;
   std::string target_;
   std::string temp_;
 };

@@ -1,4 +1,4 @@
-// Alternate-file output: settings 17, 18 and 19, and the text file that line output echoes into.
+// Alternate-file output: the line-output settings and the text file that line output echoes into.
 #include "console/alt_file.h"
 
 #include <optional>
@@ -11,10 +11,6 @@
 
 namespace tav {
 namespace {
-
-constexpr int kSetConsole = 17;
-constexpr int kSetAlternate = 18;
-constexpr int kSetAlternateFile = 19;
 
 constexpr int kSubCreate = 2013;
 constexpr int kSubWrite = 2014;
@@ -61,10 +57,10 @@ std::string completeAlternateName(std::string_view name) {
 FileHandle openAdditive(const std::string& name) {
   const FileHandle h = fsOpen(name, OPEN_READWRITE | SHARE_DENYWRITE);
   if (h == kNoFile) return h;
-  if (fsSeek(h, 0, 2) > 0) {
-    fsSeek(h, -1, 2);
+  if (fsSeek(h, 0, kSeekEnd) > 0) {
+    fsSeek(h, -1, kSeekEnd);
     char last = 0;
-    if (fsRead(h, &last, 1) == 1 && last == kEofMark) fsSeek(h, -1, 1);
+    if (fsRead(h, &last, 1) == 1 && last == kEofMark) fsSeek(h, -1, kSeekCurrent);
   }
   return h;
 }
@@ -72,18 +68,18 @@ FileHandle openAdditive(const std::string& name) {
 void openAlternate(const std::string& name, bool additive) {
   ErrorRecord rec = errNew("TERM", kGenCreate, kSubCreate, kCanRetry | kCanDefault);
   rec.fileName = name;
-  for (;;) {
+  errRetry(rec, [&] {
     const FileHandle h = additive && fsFileExists(name) ? openAdditive(name) : fsCreate(name, 0);
-    if (h != kNoFile) {
-      OutputFile& f = settings().alternateFile;
-      f.handle = h;
-      f.name = name;
-      f.writeFailed = false;
-      return;
+    if (h == kNoFile) {
+      rec.osCode = fsError();
+      return false;
     }
-    rec.osCode = fsError();
-    if (errLaunch(rec) != ErrorAnswer::kRetry) return;
-  }
+    OutputFile& f = settings().alternateFile;
+    f.file = OwnedFile(h);
+    f.name = name;
+    f.writeFailed = false;
+    return true;
+  });
 }
 
 Value setLogical(bool& setting, const Value& value) {
@@ -144,7 +140,7 @@ void writeAsking(OutputFile& f, std::string_view bytes) {
   std::optional<ErrorRecord> rec;
   while (!bytes.empty()) {
     const std::uint32_t want = static_cast<std::uint32_t>(bytes.size());
-    const std::uint32_t done = fsWrite(f.handle, bytes.data(), want);
+    const std::uint32_t done = fsWrite(f.file.get(), bytes.data(), want);
     bytes.remove_prefix(done);
     if (bytes.empty() || f.writeFailed) return;
     if (!rec) {
@@ -162,7 +158,7 @@ void writeAsking(OutputFile& f, std::string_view bytes) {
 
 void altWrite(std::string_view bytes) {
   const Settings& s = settings();
-  if (!s.alternate || s.alternateFile.handle == kNoFile) return;
+  if (!s.alternate || !s.alternateFile.file.isOpen()) return;
   writeAsking(settings().alternateFile, bytes);
 }
 
@@ -171,21 +167,20 @@ void altWrite(std::string_view bytes) {
 // was already given up.
 void altClose() {
   OutputFile& f = settings().alternateFile;
-  if (f.handle == kNoFile) {
+  if (!f.file.isOpen()) {
     f.name.clear();
     f.writeFailed = false;
     return;
   }
   if (settings().eofMark) writeAsking(f, std::string_view(&kEofMark, 1));
   const bool givenUp = f.writeFailed;
-  fsClose(f.handle);
+  const bool closed = f.file.close();
   ErrorRecord rec = errNew("TERM", kGenWrite, kSubWrite, kCanDefault);
   rec.fileName = f.name;
   rec.osCode = fsError();
-  f.handle = kNoFile;
   f.name.clear();
   f.writeFailed = false;
-  if (rec.osCode != kFsOk && !givenUp) errLaunch(rec);
+  if (!closed && !givenUp) errLaunch(rec);
 }
 
 }  // namespace tav

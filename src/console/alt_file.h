@@ -7,9 +7,14 @@
 
 namespace tav {
 
+// The numbers of the settings SET serves; the procedure's own numbering, kept as it is.
+constexpr int kSetConsole = 17;        // line output to the screen, logical
+constexpr int kSetAlternate = 18;      // line output to the alternate file, logical
+constexpr int kSetAlternateFile = 19;  // the alternate file's name; empty closes it
+
 // SET(number) returns a setting; SET(number, value [, additive]) changes it and returns
-// the value it had. Settings 17 (console), 18 (alternate) and 19 (alternate file) are
-// served; other numbers return nothing and change nothing.
+// the value it had. The three settings above are served; other numbers return nothing
+// and change nothing.
 Value SET(int number);
 Value SET(int number, const Value& value);
 Value SET(int number, const Value& value, const Value& additive);

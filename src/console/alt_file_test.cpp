@@ -22,7 +22,7 @@ class AltFile : public ::testing::Test {
  protected:
   void SetUp() override {
     settingsInit();
-    SET(17, Value(false));
+    SET(kSetConsole, Value(false));
   }
   void TearDown() override {
     altClose();
@@ -56,34 +56,35 @@ TEST_F(AltFile, LogicalSettingsReadOnAndOffInAnyCase) {
       {Value(""), true, true},        {Value("yes"), false, false},
   };
   for (const auto& c : cases) {
-    SET(18, Value(c.before));
-    EXPECT_EQ(SET(18, c.value), Value(c.before));
-    EXPECT_EQ(SET(18), Value(c.after)) << (c.value.isText() ? c.value.text() : "non-text");
+    SET(kSetAlternate, Value(c.before));
+    EXPECT_EQ(SET(kSetAlternate, c.value), Value(c.before));
+    EXPECT_EQ(SET(kSetAlternate), Value(c.after))
+        << (c.value.isText() ? c.value.text() : "non-text");
   }
 }
 
 TEST_F(AltFile, LineOutputReachesTheFileByteForByte) {
   const std::string name = dir_.file("out.txt");
-  EXPECT_EQ(SET(19, Value(name), Value(false)), Value(""));
-  SET(18, Value("on"));
+  EXPECT_EQ(SET(kSetAlternateFile, Value(name), Value(false)), Value(""));
+  SET(kSetAlternate, Value("on"));
   QQOUT(Value("A"));
   QOUT(Value("B"));
   QOUT();
   QOUT(Value(""));
   QQOUT(Value("x"), Value(""), Value("y"));
-  EXPECT_EQ(SET(19, Value("")), Value(name));
+  EXPECT_EQ(SET(kSetAlternateFile, Value("")), Value(name));
   EXPECT_EQ(read("out.txt"), "A\r\nB\r\n\r\nx  y\x1A");
 }
 
 TEST_F(AltFile, NamingAnotherFileClosesAndEmptiesFirst) {
   dir_.write("second.txt", "old content");
-  SET(18, Value("on"));
-  SET(19, Value(dir_.file("first")), Value(false));  // no extension: ".txt" is added
+  SET(kSetAlternate, Value("on"));
+  SET(kSetAlternateFile, Value(dir_.file("first")), Value(false));  // no extension: ".txt" is added
   QOUT(Value("1"));
-  SET(19, Value(dir_.file("second.txt")), Value("off"));
+  SET(kSetAlternateFile, Value(dir_.file("second.txt")), Value("off"));
   QQOUT(Value("2"));
-  SET(19, Value(""));
-  SET(19, Value(""));  // nothing open: nothing happens
+  SET(kSetAlternateFile, Value(""));
+  SET(kSetAlternateFile, Value(""));  // nothing open: nothing happens
   EXPECT_EQ(read("first.txt"), "\r\n1\x1A");
   EXPECT_EQ(read("second.txt"), "2\x1A");
 }
@@ -91,23 +92,23 @@ TEST_F(AltFile, NamingAnotherFileClosesAndEmptiesFirst) {
 TEST_F(AltFile, AdditiveOpenReplacesTheOldEndMarker) {
   dir_.write("log.txt", "old\x1A");
   dir_.write("plain.txt", "keep");
-  SET(18, Value("on"));
-  SET(19, Value(dir_.file("log.txt")), Value(true));
+  SET(kSetAlternate, Value("on"));
+  SET(kSetAlternateFile, Value(dir_.file("log.txt")), Value(true));
   QQOUT(Value("new"));
-  SET(19, Value(dir_.file("plain.txt")), Value("on"));
+  SET(kSetAlternateFile, Value(dir_.file("plain.txt")), Value("on"));
   QQOUT(Value("+"));
-  SET(19, Value(""));
+  SET(kSetAlternateFile, Value(""));
   EXPECT_EQ(read("log.txt"), "oldnew\x1A");
   EXPECT_EQ(read("plain.txt"), "keep+\x1A");
 }
 
 TEST_F(AltFile, OutputWithTheSettingOffOrNoFileGoesNowhere) {
   const std::string name = dir_.file("quiet.txt");
-  SET(19, Value(name), Value(false));
+  SET(kSetAlternateFile, Value(name), Value(false));
   QQOUT(Value("lost"));  // alternate setting still off
-  SET(18, Value("on"));
+  SET(kSetAlternate, Value("on"));
   QQOUT(Value("kept"));
-  SET(19, Value(""));
+  SET(kSetAlternateFile, Value(""));
   QQOUT(Value("nowhere"));
   EXPECT_EQ(read("quiet.txt"), "kept\x1A");
 }
@@ -116,8 +117,8 @@ TEST_F(AltFile, CreateErrorOffersRetryAndDefault) {
   std::filesystem::create_directory(dir_.path() / "busy.txt");
   const std::string name = dir_.file("busy.txt");
   answers_ = {true};  // retry once, then default
-  SET(18, Value("on"));
-  SET(19, Value(name), Value(false));
+  SET(kSetAlternate, Value("on"));
+  SET(kSetAlternateFile, Value(name), Value(false));
   ASSERT_EQ(raised_.size(), 2u);
   const ErrorRecord& rec = raised_.back();
   EXPECT_EQ(rec.subsystem, Value("TERM"));
@@ -128,13 +129,13 @@ TEST_F(AltFile, CreateErrorOffersRetryAndDefault) {
   EXPECT_EQ(rec.flags, unsigned{kCanRetry | kCanDefault});
   EXPECT_EQ(rec.tries, 2);
   // Given up: no file is named, and output has nowhere to go.
-  EXPECT_EQ(SET(19), Value(""));
+  EXPECT_EQ(SET(kSetAlternateFile), Value(""));
   QOUT(Value("lost"));
 }
 
 TEST_F(AltFile, ShortWriteIsReportedOnceAndRetryWritesTheRest) {
-  SET(18, Value("on"));
-  SET(19, Value(dir_.file("full.txt")), Value(false));
+  SET(kSetAlternate, Value("on"));
+  SET(kSetAlternateFile, Value(dir_.file("full.txt")), Value(false));
   answers_ = {true};
   fsFailNextCall(112);  // the disk is full for one write
   QQOUT(Value("first"));
@@ -151,7 +152,7 @@ TEST_F(AltFile, ShortWriteIsReportedOnceAndRetryWritesTheRest) {
   QQOUT(Value("lost too"));
   QQOUT(Value("+last"));
   EXPECT_EQ(raised_.size(), 2u);
-  SET(19, Value(""));
+  SET(kSetAlternateFile, Value(""));
   EXPECT_EQ(read("full.txt"), "first+last\x1A");
 }
 

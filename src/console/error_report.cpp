@@ -33,17 +33,8 @@ std::optional<Value> silentAnswer(const ErrorRecord& rec) {
 constexpr int kRaiserLevel = 2;
 
 [[noreturn]] void quitWithReport(std::string message) {
-  std::string report = "\r\n" + message;
-  for (int level = kRaiserLevel;; ++level) {
-    const CallLevel l = callLevel(level);
-    if (l.name.empty()) break;
-    report += "\r\nCalled from ";
-    report += l.name;
-    report += '(';
-    report += std::to_string(l.line);
-    report += ")  ";
-  }
-  errStreamWrite(report);
+  static constexpr TraceStyle kCalledFrom{"\r\nCalled from ", false, false, "  "};
+  errStreamWrite("\r\n" + message + callTrace(kRaiserLevel, kCalledFrom));
   ERRORLEVEL(1);
   __QUIT();
 }

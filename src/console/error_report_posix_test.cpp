@@ -41,7 +41,7 @@ TEST(ErrorMessage, FollowsTheRecord) {
        [] {
          ErrorRecord r = errNew("TERM", kGenCreate, 2013);
          r.fileName = "ti.txt";
-         r.osCode = 32;
+         r.osCode = kFsSharing;
          return r;
        }(),
        "Error TERM/2013  Create error: ti.txt"},
@@ -144,7 +144,7 @@ TEST_F(AlertAnswers, RetryAndDefaultAreTheUsersChoice) {
 // A file another program holds is asked about like any other open error: settled in
 // silence, the stage that needed it would do nothing.
 TEST_F(AlertAnswers, OpenErrorsAreAskedAboutWhateverTheirCode) {
-  for (const int osCode : {2, 5, 32}) {
+  for (const int osCode : {kFsNotFound, kFsAccessDenied, kFsSharing}) {
     ErrorRecord rec = errNew("DELIM", kGenOpen, 1001, kCanRetry | kCanDefault);
     rec.fileName = "data2.txt";
     rec.osCode = osCode;

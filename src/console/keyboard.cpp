@@ -58,18 +58,7 @@ int take(Keyboard& k) {
 }
 
 [[noreturn]] void cancelRequest() {
-  std::string trace = "\r\nCancelled at: ";
-  for (int i = 0; i < callDepth(); ++i) {
-    const CallLevel level = callLevel(i);
-    trace += level.name;
-    trace += " (" + std::to_string(level.line) + ")";
-    if (!level.module.empty()) {
-      trace += " in ";
-      trace += level.module;
-    }
-    trace += "\r\n";
-  }
-  errStreamWrite(trace);
+  errStreamWrite("\r\nCancelled at: " + callTrace(0, {"", true, true, "\r\n"}));
   throw RunEnd{};
 }
 

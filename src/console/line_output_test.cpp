@@ -84,22 +84,22 @@ std::string readAll(const std::string& name) {
 TEST_F(LineOutputTest, TargetsFollowTheConsoleAndAlternateSettings) {
   TempDir dir;
   const std::string name = dir.file("out.txt");
-  SET(19, name);
-  SET(18, "ON");
+  SET(kSetAlternateFile, name);
+  SET(kSetAlternate, "ON");
   start(5, 20);
   QQOUT("a", "b");
-  SET(17, "OFF");
+  SET(kSetConsole, "OFF");
   QOUT("c", "", 7);
-  SET(17, "ON");
-  SET(18, "OFF");
+  SET(kSetConsole, "ON");
+  SET(kSetAlternate, "OFF");
   QOUT("d");
-  SET(19, "");
+  SET(kSetAlternateFile, "");
   EXPECT_EQ(readAll(name), "a b\r\nc  7\x1A");
   EXPECT_EQ(rows(0, 2), (Rows{"a b", "d", ""}));
 }
 
 TEST_F(LineOutputTest, OuterrWritesValuesWithBlanksToTheErrorStream) {
-  SET(17, "OFF");
+  SET(kSetConsole, "OFF");
   OUTERR("Error", 42, "");
   EXPECT_EQ(errText, "Error 42 ");
   EXPECT_EQ(rows(0, 0), (Rows{"Error 42"}));  // the screen follows the stream whatever 17 says

@@ -33,16 +33,7 @@ RunState& state() {
 
 constexpr std::string_view kLogFile = "qv_out.log";
 
-std::string calledFromLines() {
-  std::string lines;
-  for (int level = 0; level < callDepth(); ++level) {
-    const CallLevel l = callLevel(level);
-    lines += "Called from " + std::string(l.name) + "(" + std::to_string(l.line) + ")";
-    if (!l.module.empty()) lines += " in " + std::string(l.module);
-    lines += "\n";
-  }
-  return lines;
-}
+std::string calledFromLines() { return callTrace(0, {"Called from ", false, true, "\n"}); }
 
 void appendLog(const std::string& report) {
   const LocalTime t = procLocalTime();
@@ -53,7 +44,7 @@ void appendLog(const std::string& report) {
                       std::string(72, '-') + "\n";
   const FileHandle h = fsOpen(kLogFile, OPEN_WRITE | OPEN_CREATE);
   if (h == kNoFile) return;
-  fsSeek(h, 0, 2);
+  fsSeek(h, 0, kSeekEnd);
   fsWrite(h, entry.data(), static_cast<std::uint32_t>(entry.size()));
   fsClose(h);
 }

@@ -46,9 +46,9 @@ TEST(RunEnd, ClosesTablesAndTheAlternateFileAndReturnsTheErrorLevel) {
   NoConsole noConsole;
   runStart();
   runOnCloseTables(countClose);
-  SET(17, Value(false));
-  SET(18, Value("on"));
-  SET(19, Value(dir.file("open.txt")), Value(false));
+  SET(kSetConsole, Value(false));
+  SET(kSetAlternate, Value("on"));
+  SET(kSetAlternateFile, Value(dir.file("open.txt")), Value(false));
   QQOUT(Value("last words"));
   ERRORLEVEL(3);
   tablesClosed = 0;
@@ -71,9 +71,9 @@ TEST_F(RunEndDeathTest, UnrecoverableErrorWritesTheReportAndTheLog) {
         if (chdir(dir.path().c_str()) != 0) _exit(3);
         NoConsole noConsole;
         runStart();
-        SET(17, Value(false));
-        SET(18, Value("on"));
-        SET(19, Value("left.txt"), Value(false));
+        SET(kSetConsole, Value(false));
+        SET(kSetAlternate, Value("on"));
+        SET(kSetAlternateFile, Value("left.txt"), Value(false));
         QQOUT(Value("open"));
         CallFrame outer("TAVRIN");
         outer.setLine(59);

@@ -15,6 +15,12 @@ namespace {
 // Console write refreshes at least this often, so a long text shows as it goes.
 constexpr int kFlushEvery = 512;
 
+// The control bytes console write acts on; every other byte is shown as a character.
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
+
 struct Screen {
   int rows = kScreenDefaultRows;
   int cols = kScreenDefaultCols;
@@ -245,20 +251,20 @@ void scrWrite(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
     switch (b) {
-      case 7:
+      case kBell:
         // The bytes before the bell are shown first.
         flush(s);
         bindBell();
         break;
-      case 8:
+      case kBackspace:
         if (backSpace(s)) flush(s);
         break;
-      case 10:
+      case kLineFeed:
         ++s.curRow;
         s.curCol = 0;
         flush(s);
         break;
-      case 13:
+      case kCarriageReturn:
         s.curCol = 0;
         if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
           ++i;

@@ -66,35 +66,42 @@ constexpr int kSubWrite = 2019;
 // A failed file step of the rewrite, raised as a run-time error with FERROR's code.
 // Retry and Quit only: a run that went on past the step would convert what an earlier
 // export left in data2.txt, or nothing, and end as if it had worked.
+// The record is made at the first failure only: reads pass here for every piece.
 class StepFailure {
  public:
   StepFailure(std::string_view operation, int genCode, int subCode, std::string_view file)
-      : operation_(operation), rec_(errNew("BASE", genCode, subCode, kCanRetry)) {
-    rec_.fileName = file;
-  }
-  // Returns when the answer is retry; Quit ends the run. One record serves every try,
-  // so that its count of tries goes up.
-  void raise() {
+      : operation_(operation), genCode_(genCode), subCode_(subCode), file_(file) {}
+  // Returns Retry, the one answer the record allows; Quit ends the run. One record
+  // serves every try, so that its count of tries goes up.
+  ErrorAnswer raise() {
+    if (!rec_) {
+      rec_ = errNew("BASE", genCode_, subCode_, kCanRetry);
+      rec_->fileName = file_;
+    }
     const CallFrame frame(operation_);
-    rec_.osCode = static_cast<int>(FERROR().integer());
-    errLaunch(rec_);
+    rec_->osCode = static_cast<int>(FERROR().integer());
+    return errLaunch(*rec_);
   }
 
  private:
   std::string_view operation_;
-  ErrorRecord rec_;
+  int genCode_;
+  int subCode_;
+  std::string_view file_;
+  std::optional<ErrorRecord> rec_;
 };
 
 // FREAD that tells a failed read from the end of the export: the failure is raised, and
 // retry reads again from where the failed read began.
 Value readPiece(const Value& handle, Value& piece, int count) {
-  Value got = FREAD(handle, &piece, Value(count));
-  if (got.integer() != 0 || FERROR().integer() == 0) return got;
+  Value got;
   StepFailure failure("FREAD", kGenRead, kSubRead, "data.txt");
-  do {
-    failure.raise();
-    got = FREAD(handle, &piece, Value(count));
-  } while (got.integer() == 0 && FERROR().integer() != 0);
+  errRetryWith(
+      [&] {
+        got = FREAD(handle, &piece, Value(count));
+        return got.integer() != 0 || FERROR().integer() == 0;
+      },
+      [&] { return failure.raise(); });
   return got;
 }
 
@@ -170,7 +177,7 @@ ExportLayout readExportLayout(const Value& handle) {
     }
     decoder.feed(std::string_view(raw.text()).substr(0, got), head);
   }
-  fsSeek(static_cast<FileHandle>(handle.integer()), 0, 0);
+  fsSeek(static_cast<FileHandle>(handle.integer()), 0, kSeekStart);
   layout.decode = !decoder.passesThrough();
   if (const auto tags = exportTagLine(head)) layout.fields = importFieldNames(*tags);
   return layout;
@@ -180,24 +187,23 @@ ExportLayout readExportLayout(const Value& handle) {
 // retried as a whole until it succeeds or the run ends.
 void openFiles(CallFrame& proc, WorkingValue& inFile, WorkingValue& outFile) {
   proc.setLine(kLineOpen);
-  inFile = FOPEN(Value("data.txt"));
-  if ((*inFile).integer() == kNoFile) {
-    StepFailure failure("FOPEN", kGenOpen, kSubOpen, "data.txt");
-    do {
-      failure.raise();
-      inFile = FOPEN(Value("data.txt"));
-    } while ((*inFile).integer() == kNoFile);
-  }
-  std::optional<StepFailure> failure;
-  for (;;) {
-    proc.setLine(kLineErase);
-    FERASE(Value("data2.txt"));
-    proc.setLine(kLineCreate);
-    outFile = FCREATE(Value("data2.txt"));
-    if ((*outFile).integer() != kNoFile) return;
-    if (!failure) failure.emplace("FCREATE", kGenCreate, kSubCreate, "data2.txt");
-    failure->raise();
-  }
+  StepFailure openFailure("FOPEN", kGenOpen, kSubOpen, "data.txt");
+  errRetryWith(
+      [&] {
+        inFile = FOPEN(Value("data.txt"));
+        return (*inFile).integer() != kNoFile;
+      },
+      [&] { return openFailure.raise(); });
+  StepFailure createFailure("FCREATE", kGenCreate, kSubCreate, "data2.txt");
+  errRetryWith(
+      [&] {
+        proc.setLine(kLineErase);
+        FERASE(Value("data2.txt"));
+        proc.setLine(kLineCreate);
+        outFile = FCREATE(Value("data2.txt"));
+        return (*outFile).integer() != kNoFile;
+      },
+      [&] { return createFailure.raise(); });
 }
 
 }  // namespace

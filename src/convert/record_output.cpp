@@ -54,7 +54,7 @@ const std::string kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
 
 // Notes the file named last as written when the alternate file is open.
 void noteWritten(std::string_view fileName, std::vector<std::string>& written) {
-  if (!SET(19).text().empty()) written.emplace_back(fileName);
+  if (!SET(kSetAlternateFile).text().empty()) written.emplace_back(fileName);
 }
 
 void columnPass(CallFrame& proc, const ColumnLines& at, std::string_view fileName,
@@ -64,10 +64,10 @@ void columnPass(CallFrame& proc, const ColumnLines& at, std::string_view fileNam
   proc.setLine(at.top);
   DBGOTOP();
   proc.setLine(at.name);
-  SET(19, Value(fileName), Value(false));
+  SET(kSetAlternateFile, Value(fileName), Value(false));
   noteWritten(fileName, written);
   proc.setLine(at.echo);
-  SET(18, Value("on"));
+  SET(kSetAlternate, Value("on"));
   proc.setLine(at.first);
   QQOUT(TRIM(fieldRead(field)));
   proc.setLine(at.skip);
@@ -122,10 +122,10 @@ void recordPass(CallFrame& proc, std::vector<std::string>& written) {
   proc.setLine(kLineWosTop);
   DBGOTOP();
   proc.setLine(kLineWosName);
-  SET(19, Value("wos.txt"), Value(false));
+  SET(kSetAlternateFile, Value("wos.txt"), Value(false));
   noteWritten("wos.txt", written);
   proc.setLine(kLineWosEcho);
-  SET(18, Value("on"));
+  SET(kSetAlternate, Value("on"));
   proc.setLine(kLineHeader);
   QQOUT(Value(kHeader));
   proc.setLine(kLineVersion);
@@ -153,7 +153,7 @@ void recordPass(CallFrame& proc, std::vector<std::string>& written) {
     DBSKIP();
   }
   proc.setLine(kLineCloseWos);
-  SET(19, Value(""));
+  SET(kSetAlternateFile, Value(""));
 }
 
 }  // namespace
@@ -161,11 +161,11 @@ void recordPass(CallFrame& proc, std::vector<std::string>& written) {
 std::vector<std::string> writeOutputs(CallFrame& proc) {
   std::vector<std::string> written;
   proc.setLine(kLineConsoleOff);
-  SET(17, Value("off"));
+  SET(kSetConsole, Value("off"));
   columnPass(proc, kTitleLines, "ti.txt", "TI", written);
   columnPass(proc, kSourceLines, "so.txt", "SO", written);
   proc.setLine(kLineCloseSources);
-  SET(19, Value(""));
+  SET(kSetAlternateFile, Value(""));
   columnPass(proc, kAuthorLines, "au.txt", "AU", written);
   recordPass(proc, written);
   return written;

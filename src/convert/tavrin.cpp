@@ -67,8 +67,8 @@ std::uint32_t workingRecords() {
 void closeDown(CallFrame& proc) {
   proc.setLine(kLineCloseDown);
   DBCLOSEALL();
-  SET(18, Value("OFF"));
-  SET(19, Value(""));
+  SET(kSetAlternate, Value("OFF"));
+  SET(kSetAlternateFile, Value(""));
   memvarClear();
 }
 

@@ -13,11 +13,15 @@ constexpr int kLineSelect = 58;
 constexpr int kLineCreateStructure = 59;
 constexpr int kLineCreateWorking = 135;
 constexpr int kLineImport = 136;
+// A row takes four statements: append, then name, type and length.
+constexpr int kLinesPerRow = 4;
+constexpr int kLineFirstRow = 61;
+// The last row's statements follow one later than the others' step would put them.
+constexpr int kLineLastRow = 130;
 
-// Rows 1 to 17 take four statement numbers each from 61; the last row's numbers
-// follow one later, at 130.
 int rowFirstLine(std::size_t row) {
-  return row + 1 < kWorkingTableRows.size() ? 61 + 4 * static_cast<int>(row) : 130;
+  return row + 1 < kWorkingTableRows.size() ? kLineFirstRow + kLinesPerRow * static_cast<int>(row)
+                                            : kLineLastRow;
 }
 
 }  // namespace

@@ -18,27 +18,34 @@ struct StructureRow {
   int length;
 };
 
+// The field widths: the export's columns that the program keeps get room for what the
+// service writes there; every other column is carried in two bytes and never read.
+constexpr int kTypeWidth = 4;       // PT, the publication type
+constexpr int kAuthorsWidth = 999;  // AU
+constexpr int kTextWidth = 200;     // TI and SO
+constexpr int kUnusedWidth = 2;     // T1 to T7 and T11 to T17
+
 // Column k of data2.txt lands in field k. The names are stored as written here; the
 // creation turns them to upper case.
 inline constexpr std::array<StructureRow, 18> kWorkingTableRows = {{
-    {"PT", "c", 4},
-    {"au", "c", 999},
-    {"t1", "c", 2},
-    {"t2", "c", 2},
-    {"t3", "c", 2},
-    {"t4", "c", 2},
-    {"t5", "c", 2},
-    {"t6", "c", 2},
-    {"t7", "c", 2},
-    {"ti", "c", 200},
-    {"t11", "c", 2},
-    {"t12", "c", 2},
-    {"t13", "c", 2},
-    {"t14", "c", 2},
-    {"t15", "c", 2},
-    {"t16", "c", 2},
-    {"t17", "c", 2},
-    {"so", "c", 200},
+    {"PT", "c", kTypeWidth},
+    {"au", "c", kAuthorsWidth},
+    {"t1", "c", kUnusedWidth},
+    {"t2", "c", kUnusedWidth},
+    {"t3", "c", kUnusedWidth},
+    {"t4", "c", kUnusedWidth},
+    {"t5", "c", kUnusedWidth},
+    {"t6", "c", kUnusedWidth},
+    {"t7", "c", kUnusedWidth},
+    {"ti", "c", kTextWidth},
+    {"t11", "c", kUnusedWidth},
+    {"t12", "c", kUnusedWidth},
+    {"t13", "c", kUnusedWidth},
+    {"t14", "c", kUnusedWidth},
+    {"t15", "c", kUnusedWidth},
+    {"t16", "c", kUnusedWidth},
+    {"t17", "c", kUnusedWidth},
+    {"so", "c", kTextWidth},
 }};
 
 // temp.dbf with its 18 rows, tavrin.dbf made from it, data2.txt imported into it with the

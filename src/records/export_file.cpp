@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/file_io.h"
+#include "base/owned_file.h"
 #include "base/text.h"
 
 namespace tav {
@@ -14,25 +15,20 @@ constexpr std::uint32_t kChunk = 1u << 16;
 // One open export file, closed when the reading ends whichever way.
 class InputFile {
  public:
-  explicit InputFile(std::string_view name) : h_(fsOpen(name, OPEN_READ)) {}
-  ~InputFile() {
-    if (h_ != kNoFile) fsClose(h_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
+  explicit InputFile(std::string_view name) : file_(fsOpen(name, OPEN_READ)) {}
 
-  bool open() const { return h_ != kNoFile; }
+  bool open() const { return file_.isOpen(); }
   // Reads the next chunk into buf; false at the end or on failure (then fsError() != 0).
   bool next(std::string& buf) {
     buf.resize(kChunk);
-    const std::uint32_t n = fsRead(h_, buf.data(), kChunk);
+    const std::uint32_t n = fsRead(file_.get(), buf.data(), kChunk);
     buf.resize(n);
     return n > 0;
   }
-  bool rewind() { return fsSeek(h_, 0, 0) == 0 && fsError() == 0; }
+  bool rewind() { return fsSeek(file_.get(), 0, kSeekStart) == 0 && fsError() == 0; }
 
  private:
-  FileHandle h_;
+  OwnedFile file_;  // only read: a failing close loses nothing
 };
 
 bool failed(ExportFileSummary& s) {

@@ -39,7 +39,7 @@ std::unique_ptr<WorkArea> areaMake(std::string_view driver) {
 }
 
 void raiseNoWorkarea(std::string_view operation) {
-  areaCommandError(kGenNoWorkarea, 2001, operation);
+  areaCommandError(kGenNoWorkarea, kSubCmdNoTable, operation);
 }
 
 // Resolves a text argument of DBSELECTAREA; 0 stands for the first free area.
@@ -156,16 +156,11 @@ void DBSELECTAREA(const Value& area) {
     return;
   }
   if (!area.isText()) return;
-  ErrorRecord rec = errNew("BASE", kGenNoAlias, 1002, kCanRetry);
+  ErrorRecord rec = errNew("BASE", kGenNoAlias, kSubNoAlias, kCanRetry);
   rec.operation = area.text();
-  for (;;) {
-    std::uint32_t n = 0;
-    if (resolveAreaText(area.text(), n)) {
-      areaSelect(n > kAreaFirstFree ? kAreaFirstFree : static_cast<AreaNumber>(n));
-      return;
-    }
-    if (errLaunch(rec) != ErrorAnswer::kRetry) return;
-  }
+  std::uint32_t n = 0;
+  if (!errRetry(rec, [&] { return resolveAreaText(area.text(), n); })) return;
+  areaSelect(n > kAreaFirstFree ? kAreaFirstFree : static_cast<AreaNumber>(n));
 }
 
 int SELECT() { return registry().current; }
@@ -185,11 +180,11 @@ bool DBUSEAREA(const Value& newArea, const Value& driver, const Value& file, con
                                      ? textUpper(std::string_view(driver.text()).substr(0, 31))
                                      : std::string(kDbfDriver);
   if (!driverKnown(driverName)) {
-    areaCommandError(kGenArgument, 1015, "DBUSEAREA");
+    areaCommandError(kGenArgument, kSubCmdDriver, "DBUSEAREA");
     return false;
   }
   if (!file.isText() || file.text().empty()) {
-    areaCommandError(kGenArgument, 1005, "DBUSEAREA");
+    areaCommandError(kGenArgument, kSubCmdArgument, "DBUSEAREA");
     return false;
   }
   OpenInfo info;

@@ -87,7 +87,7 @@ bool DBCREATE(const Value& file, const Value& structure, const Value& driver, co
               const Value& alias, const Value&, const Value&, const Value&) {
   CallFrame frame("DBCREATE");
   if (!structureValid(file, structure)) {
-    areaCommandError(kGenArgument, 1014, "DBCREATE");
+    areaCommandError(kGenArgument, kSubCmdStructure, "DBCREATE");
     return false;
   }
   const auto remembered = static_cast<AreaNumber>(SELECT());
@@ -96,7 +96,7 @@ bool DBCREATE(const Value& file, const Value& structure, const Value& driver, co
   areaSelect(target);
   if (USED()) areaClose(target);
   if (driver.isText() && textUpper(driver.text()) != kDbfDriver) {
-    areaCommandError(kGenArgument, 1015, "DBCREATE");
+    areaCommandError(kGenArgument, kSubCmdDriver, "DBCREATE");
     areaSelect(remembered);
     return false;
   }

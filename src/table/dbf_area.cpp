@@ -69,12 +69,7 @@ void dbfDateReset() { dateSource() = &localDate; }
 
 // ===== File-level helpers =====
 
-DbfArea::~DbfArea() { closeFile(); }
-
-void DbfArea::closeFile() {
-  if (handle_ != kNoFile) fsClose(handle_);
-  handle_ = kNoFile;
-}
+DbfArea::~DbfArea() = default;
 
 ErrorRecord DbfArea::fileError(int genCode, int subCode, unsigned flags) const {
   ErrorRecord rec = driverError(genCode, subCode, flags);
@@ -93,38 +88,26 @@ std::uint32_t DbfArea::countFromFileSize(std::uint64_t size) const {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, 0xFFFFFFFFu));
 }
 
-// Opens or creates with the record's error on failure; retry repeats the open. The
-// record's OS code is the file layer's Windows-numbered code, so that a file held by
-// another process reports 32 on every host.
 bool DbfArea::openFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec) {
-  for (;;) {
-    std::string full;
-    const FileHandle h = fsExtOpen(name, std::nullopt, flags, std::nullopt, &rec, &full);
-    if (h != kNoFile) {
-      handle_ = h;
-      fileName_ = full.empty() ? rec.fileName : full;
-      return true;
-    }
-    rec.osCode = fsError();
-    if (error(rec) != ErrorAnswer::kRetry) return false;
-  }
+  file_ = openTableFile(name, flags, rec, fileName_);
+  return file_.isOpen();
 }
 
 DbfArea::LoadResult DbfArea::loadHeader(ErrorRecord& rec) {
-  if (fsReadAt(handle_, header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
-    rec = fileError(kGenRead, 1010, kCanRetry | kCanDefault);
+  if (fsReadAt(file_.get(), header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
+    rec = fileError(kGenRead, kSubTableRead, kCanRetry | kCanDefault);
     return LoadResult::kRetryable;
   }
   if (!dbfVersionKnown(header_[kDbfHdrVersion])) {
-    rec = fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    rec = fileError(kGenCorruption, kSubTableCorrupt, kCanRetry | kCanDefault);
     return LoadResult::kRetryable;
   }
   headerLen_ = dbfGetLe16(header_ + kDbfHdrHeaderLen);
   // A header too short for its terminator, or longer than the file, gives no
   // meaningful fields or records: refused before anything is read from it.
-  const std::uint64_t size = fsSeek(handle_, 0, 2);
+  const std::uint64_t size = fsSeek(file_.get(), 0, kSeekEnd);
   if (headerLen_ < dbfHeaderLength(0) || size < headerLen_) {
-    rec = fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    rec = fileError(kGenCorruption, kSubTableCorrupt, kCanRetry | kCanDefault);
     rec.osCode = 0;
     return LoadResult::kRetryable;
   }
@@ -134,10 +117,10 @@ DbfArea::LoadResult DbfArea::loadHeader(ErrorRecord& rec) {
 DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
   std::size_t count = (headerLen_ - kDbfHeaderSize) / kDbfDescriptorSize;
   std::vector<std::uint8_t> desc(count * kDbfDescriptorSize);
-  if (count > 0 && fsReadAt(handle_, desc.data(), static_cast<std::uint32_t>(desc.size()),
+  if (count > 0 && fsReadAt(file_.get(), desc.data(), static_cast<std::uint32_t>(desc.size()),
                             kDbfHeaderSize) != desc.size()) {
-    rec = fsError() != kFsOk ? fileError(kGenRead, 1010, kCanRetry | kCanDefault)
-                             : fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    rec = fsError() != kFsOk ? fileError(kGenRead, kSubTableRead, kCanRetry | kCanDefault)
+                             : fileError(kGenCorruption, kSubTableCorrupt, kCanRetry | kCanDefault);
     return LoadResult::kRetryable;
   }
   if (count > 0 && desc[0] == kDbfHeaderEnd) count = 0;
@@ -148,7 +131,7 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
     }
   }
   if (headerLen_ < dbfHeaderLength(count)) {
-    rec = fileError(kGenCorruption, 1012, kCanRetry | kCanDefault);
+    rec = fileError(kGenCorruption, kSubTableCorrupt, kCanRetry | kCanDefault);
     rec.osCode = 0;
     return LoadResult::kRetryable;
   }
@@ -156,7 +139,7 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
   setFieldExtent(count);
   if (count == 0) {
     // No field: a record would be its deletion flag alone (see WorkArea::createFields).
-    rec = fileError(kGenCorruption, 1012, kCanDefault);
+    rec = fileError(kGenCorruption, kSubTableCorrupt, kCanDefault);
     rec.osCode = 0;
     return LoadResult::kFinal;
   }
@@ -164,7 +147,7 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
     FieldDef f;
     // The base refuses an empty name and a record longer than 65,535 bytes.
     if (!decodeDescriptor(desc.data() + i * kDbfDescriptorSize, f) || !WorkArea::addField(f)) {
-      rec = fileError(kGenCorruption, 1012, kCanDefault);
+      rec = fileError(kGenCorruption, kSubTableCorrupt, kCanDefault);
       rec.osCode = 0;
       return LoadResult::kFinal;
     }
@@ -172,21 +155,25 @@ DbfArea::LoadResult DbfArea::loadFields(ErrorRecord& rec) {
   return LoadResult::kOk;
 }
 
+// A final failure's record allows no Retry, so its launch never asks for another try.
 bool DbfArea::readHeader() {
-  for (;;) {
-    ErrorRecord rec;
-    LoadResult r = loadHeader(rec);
-    if (r == LoadResult::kOk) r = loadFields(rec);
-    if (r == LoadResult::kOk) break;
-    if (error(rec) != ErrorAnswer::kRetry || r == LoadResult::kFinal) return false;
-  }
-  recCount_ = countFromFileSize(fsSeek(handle_, 0, 2));
+  ErrorRecord rec;
+  const bool loaded = errRetryWith(
+      [&] {
+        rec = ErrorRecord();
+        LoadResult r = loadHeader(rec);
+        if (r == LoadResult::kOk) r = loadFields(rec);
+        return r == LoadResult::kOk;
+      },
+      [&] { return error(rec); });
+  if (!loaded) return false;
+  recCount_ = countFromFileSize(fsSeek(file_.get(), 0, kSeekEnd));
   return true;
 }
 
 bool DbfArea::writeHeader() {
   if (readOnly_) {
-    ErrorRecord rec = driverError(kGenReadonly, 1025, 0);
+    ErrorRecord rec = driverError(kGenReadonly, kSubTableReadOnly, 0);
     error(rec);
     return false;
   }
@@ -210,20 +197,20 @@ bool DbfArea::storeHeader(ErrorRecord& failure) {
   header_[kDbfHdrDay] = static_cast<std::uint8_t>(today.day);
   const std::uint64_t end = recordOffset(recCount_ + 1);
   const std::uint8_t eofByte = kDbfEofByte;
-  const bool marked = fsWriteAt(handle_, &eofByte, 1, end) == 1;
+  const bool marked = fsWriteAt(file_.get(), &eofByte, 1, end) == 1;
   std::uint32_t counted = recCount_;
   if (marked) {
-    fsTruncAt(handle_, end + 1);
+    fsTruncAt(file_.get(), end + 1);
   } else {
-    failure = fileError(kGenWrite, 1011, 0);
-    counted = std::min(counted, countFromFileSize(fsSeek(handle_, 0, 2)));
-    fsTruncAt(handle_, recordOffset(counted + 1));
+    failure = fileError(kGenWrite, kSubTableWrite, 0);
+    counted = std::min(counted, countFromFileSize(fsSeek(file_.get(), 0, kSeekEnd)));
+    fsTruncAt(file_.get(), recordOffset(counted + 1));
   }
   dbfPutLe32(header_ + kDbfHdrRecCount, counted);
   dbfPutLe16(header_ + kDbfHdrHeaderLen, static_cast<std::uint16_t>(headerLen_));
   dbfPutLe16(header_ + kDbfHdrRecordLen, static_cast<std::uint16_t>(recordLen_));
-  if (fsWriteAt(handle_, header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
-    failure = fileError(kGenWrite, 1011, 0);
+  if (fsWriteAt(file_.get(), header_, kDbfHeaderSize, 0) != kDbfHeaderSize) {
+    failure = fileError(kGenWrite, kSubTableWrite, 0);
     return false;
   }
   return marked;
@@ -238,8 +225,8 @@ bool DbfArea::storeDescriptors(ErrorRecord& failure) {
   block[block.size() - 3] = kDbfHeaderEnd;
   block[block.size() - 1] = kDbfEofByte;
   const auto size = static_cast<std::uint32_t>(block.size());
-  if (fsWriteAt(handle_, block.data(), size, kDbfHeaderSize) != size) {
-    failure = fileError(kGenWrite, 1011, 0);
+  if (fsWriteAt(file_.get(), block.data(), size, kDbfHeaderSize) != size) {
+    failure = fileError(kGenWrite, kSubTableWrite, 0);
     return false;
   }
   return true;
@@ -249,7 +236,7 @@ bool DbfArea::storeDescriptors(ErrorRecord& failure) {
 // of zeros. It is removed, and the error says so; when even that fails it says nothing
 // more and the file stays as it is.
 void DbfArea::dropCreated(ErrorRecord& failure) {
-  closeFile();
+  file_.close();
   if (fsDelete(fileName_)) {
     failure.description = Value(failure.description.text() + ", table removed");
   }
@@ -257,9 +244,9 @@ void DbfArea::dropCreated(ErrorRecord& failure) {
 }
 
 bool DbfArea::readRecord() {
-  const std::uint32_t n = fsReadAt(handle_, buffer_.data(), recordLen_, recordOffset(recNo_));
+  const std::uint32_t n = fsReadAt(file_.get(), buffer_.data(), recordLen_, recordOffset(recNo_));
   if (n != recordLen_) {
-    ErrorRecord rec = fileError(kGenRead, 1010, 0);
+    ErrorRecord rec = fileError(kGenRead, kSubTableRead, 0);
     error(rec);
     return false;
   }
@@ -271,8 +258,8 @@ bool DbfArea::readRecord() {
 bool DbfArea::storeHotRecord(ErrorRecord& failure) {
   if (!hot_) return true;
   const bool stored =
-      fsWriteAt(handle_, buffer_.data(), recordLen_, recordOffset(recNo_)) == recordLen_;
-  if (!stored) failure = fileError(kGenWrite, 1011, 0);
+      fsWriteAt(file_.get(), buffer_.data(), recordLen_, recordOffset(recNo_)) == recordLen_;
+  if (!stored) failure = fileError(kGenWrite, kSubTableWrite, 0);
   hot_ = false;
   if (!stored && appending_) dropAppendedRecord();
   appending_ = false;
@@ -298,12 +285,12 @@ bool DbfArea::create(const OpenInfo& info) {
   shared_ = false;
   readOnly_ = false;
   if (dbfHeaderLength(fields_.size()) > kDbfMaxHeaderLen) {
-    ErrorRecord rec = driverError(kGenCreate, 1021, 0);
+    ErrorRecord rec = driverError(kGenCreate, kSubTooManyFields, 0);
     rec.fileName = info.fileName;
     error(rec);
     return false;
   }
-  ErrorRecord rec = driverError(kGenCreate, 1004, kCanRetry | kCanDefault);
+  ErrorRecord rec = driverError(kGenCreate, kSubTableCreate, kCanRetry | kCanDefault);
   const std::uint16_t flags = OPEN_READWRITE | SHARE_EXCLUSIVE | EXT_TRUNCATE | kOpenFlags;
   if (!openFile(completeTableName(info.fileName), flags, rec)) return false;
   std::memset(header_, 0, sizeof header_);
@@ -314,9 +301,9 @@ bool DbfArea::create(const OpenInfo& info) {
     dropCreated(failure);
     return false;
   }
-  recCount_ = countFromFileSize(fsSeek(handle_, 0, 2));
+  recCount_ = countFromFileSize(fsSeek(file_.get(), 0, kSeekEnd));
   if (!WorkArea::create(info)) {
-    closeFile();
+    file_.close();
     return false;
   }
   return goTop();
@@ -327,24 +314,24 @@ bool DbfArea::open(const OpenInfo& info) {
   areaNumber_ = info.area;
   shared_ = info.shared;
   readOnly_ = info.readOnly;
-  ErrorRecord rec = driverError(kGenOpen, 1001, kCanRetry | kCanDefault);
+  ErrorRecord rec = driverError(kGenOpen, kSubTableOpen, kCanRetry | kCanDefault);
   const std::uint16_t flags = (readOnly_ ? OPEN_READ : OPEN_READWRITE) |
                               (shared_ ? SHARE_DENYNONE : SHARE_EXCLUSIVE) | kOpenFlags;
   if (!openFile(completeTableName(info.fileName), flags, rec)) return false;
   if (!readHeader()) {
-    closeFile();
+    file_.close();
     return false;
   }
   buffer_.assign(recordLen_, kDbfBlank);
   if (!WorkArea::open(info)) {
-    closeFile();
+    file_.close();
     return false;
   }
   return goTop();
 }
 
 bool DbfArea::newArea() {
-  closeFile();
+  file_.close();
   WorkArea::newArea();
   fileName_.clear();
   std::memset(header_, 0, sizeof header_);
@@ -442,7 +429,7 @@ bool DbfArea::skipRaw(std::int64_t n) {
 bool DbfArea::append() {
   if (!goCold()) return false;
   if (readOnly_) {
-    ErrorRecord rec = driverError(kGenReadonly, 1025, 0);
+    ErrorRecord rec = driverError(kGenReadonly, kSubTableReadOnly, 0);
     error(rec);
     return false;
   }
@@ -463,7 +450,7 @@ bool DbfArea::goCold() {
 
 bool DbfArea::goHot() {
   if (readOnly_) {
-    ErrorRecord rec = driverError(kGenReadonly, 1025, 0);
+    ErrorRecord rec = driverError(kGenReadonly, kSubTableReadOnly, 0);
     error(rec);
     return false;
   }
@@ -510,11 +497,11 @@ bool DbfArea::putValue(std::size_t index, const Value& value) {
   } else if (f.type == FieldType::kNumeric && value.isNumber()) {
     if (!dbfEncodeNumber(value, f.length, f.decimals, bytes)) {
       genCode = kGenDataWidth;
-      subCode = 1021;
+      subCode = kSubFieldWidth;
     }
   } else {
     genCode = kGenDataType;
-    subCode = 1020;
+    subCode = kSubFieldType;
   }
   if (genCode != 0) {
     // Only a default can settle these, and a default counts as a completed put.
@@ -528,7 +515,7 @@ bool DbfArea::putValue(std::size_t index, const Value& value) {
 // ===== Close and flush =====
 
 bool DbfArea::flush() {
-  if (handle_ == kNoFile) return true;
+  if (!file_.isOpen()) return true;
   // Only the first failure is raised, and last: its answer may end the run, and the
   // file must by then have a header that counts its whole records and its end byte. A
   // commit that fails has lost written data as surely as a write that fails.
@@ -538,8 +525,8 @@ bool DbfArea::flush() {
     headerPending_ = false;
     if (ErrorRecord rec; !storeHeader(rec) && !failure) failure = rec;
   }
-  fsCommit(handle_);
-  if (fsError() != kFsOk && !failure) failure = fileError(kGenWrite, 1011, 0);
+  fsCommit(file_.get());
+  if (fsError() != kFsOk && !failure) failure = fileError(kGenWrite, kSubTableWrite, 0);
   if (!failure) return true;
   error(*failure);
   return false;
@@ -547,12 +534,11 @@ bool DbfArea::flush() {
 
 bool DbfArea::close() {
   bool ok = true;
-  if (handle_ != kNoFile) {
+  if (file_.isOpen()) {
     ok = flush();
     // A close that fails may have lost what the system still held for the file.
-    closeFile();
-    if (fsError() != kFsOk && ok) {
-      ErrorRecord rec = fileError(kGenWrite, 1011, 0);
+    if (!file_.close() && ok) {
+      ErrorRecord rec = fileError(kGenWrite, kSubTableWrite, 0);
       error(rec);
       ok = false;
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/owned_file.h"
 #include "table/work_area.h"
 
 namespace tav {
@@ -69,7 +70,7 @@ class DbfArea final : public WorkArea {
   bool hot() const { return hot_; }
   // The open file's handle, kNoFile when none: for reading the file as it stands where
   // a second open of a file held without sharing is refused.
-  FileHandle handle() const { return handle_; }
+  FileHandle handle() const { return file_.get(); }
 
  private:
   enum class LoadResult { kOk, kRetryable, kFinal };
@@ -90,12 +91,11 @@ class DbfArea final : public WorkArea {
   void dropAppendedRecord();
   bool loadBuffer();
   void blankBuffer();
-  void closeFile();
   std::uint64_t recordOffset(std::uint32_t recNo) const;
   std::uint32_t countFromFileSize(std::uint64_t size) const;
   ErrorRecord fileError(int genCode, int subCode, unsigned flags) const;
 
-  FileHandle handle_ = kNoFile;
+  OwnedFile file_;
   std::string fileName_;
   std::uint8_t header_[kDbfHeaderSize] = {};
   std::uint32_t headerLen_ = 0;

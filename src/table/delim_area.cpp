@@ -77,9 +77,7 @@ class SourceAreaGuard {
 
 }  // namespace
 
-DelimArea::~DelimArea() {
-  if (handle_ != kNoFile) fsClose(handle_);
-}
+DelimArea::~DelimArea() = default;
 
 bool DelimArea::open(const OpenInfo& info) {
   areaNumber_ = info.area;
@@ -87,8 +85,8 @@ bool DelimArea::open(const OpenInfo& info) {
 }
 
 bool DelimArea::close() {
-  if (handle_ != kNoFile) fsClose(handle_);
-  handle_ = kNoFile;
+  // A source is only read: a failing close loses nothing.
+  file_.close();
   positioned_ = false;
   return WorkArea::close();
 }
@@ -112,20 +110,11 @@ Value DelimArea::info(AreaInfo what) const {
 bool DelimArea::delimOpen(std::string_view name) {
   std::string full(name);
   if (!fsHasExtension(name) && settings().defaultExtensions) full += ".txt";
-  ErrorRecord rec = driverError(kGenOpen, 1001, kCanRetry | kCanDefault);
+  ErrorRecord rec = driverError(kGenOpen, kSubTableOpen, kCanRetry | kCanDefault);
   const std::uint16_t flags =
       OPEN_READ | SHARE_DENYNONE | EXT_DEFAULTS | EXT_SHARED_LOCKS | EXT_COPY_NAME;
-  for (;;) {
-    std::string completed;
-    handle_ = fsExtOpen(full, std::nullopt, flags, std::nullopt, &rec, &completed);
-    if (handle_ != kNoFile) {
-      fileName_ = completed.empty() ? rec.fileName : completed;
-      break;
-    }
-    // The Windows-numbered code, so that a file held elsewhere reports 32 on every host.
-    rec.osCode = fsError();
-    if (error(rec) != ErrorAnswer::kRetry) return false;
-  }
+  file_ = openTableFile(full, flags, rec, fileName_);
+  if (!file_.isOpen()) return false;
   alias_ = areaDefaultAlias(full);
 
   lineEnd_ = "\r\n";
@@ -180,7 +169,7 @@ int DelimArea::delimNextChar() {
     bufIndex_ = 0;
     std::uint32_t got = 0;
     if (size > unread) {
-      got = fsReadAt(handle_, buffer_.data() + unread, size - unread, bufOffset_ + unread);
+      got = fsReadAt(file_.get(), buffer_.data() + unread, size - unread, bufOffset_ + unread);
     }
     bufCount_ = unread + got;
     if (got > 0 && static_cast<unsigned char>(buffer_[bufCount_ - 1]) == kDbfEofByte) --bufCount_;
@@ -373,7 +362,7 @@ Value __DBAPP(const Value& file, const Value& fields, const Value& forCond, cons
   CallFrame frame("__DBAPP");
   WorkArea* target = areaCurrent();
   if (target == nullptr) {
-    areaCommandError(kGenNoWorkarea, 2001, "APPEND FROM");
+    areaCommandError(kGenNoWorkarea, kSubCmdNoTable, "APPEND FROM");
     return {};
   }
   // Scopes, connections and code pages are not carried out: refused rather than
@@ -381,15 +370,15 @@ Value __DBAPP(const Value& file, const Value& fields, const Value& forCond, cons
   const bool restGiven = rest.isLogical() ? rest.logical() : !rest.isNil();
   if (!forCond.isNil() || !whileCond.isNil() || !next.isNil() || !record.isNil() || restGiven ||
       !connection.isNil() || !codePage.isNil()) {
-    areaCommandError(kGenArgument, 1005, "__DBAPP");
+    areaCommandError(kGenArgument, kSubCmdArgument, "__DBAPP");
     return Value(false);
   }
   if (driver.isText() && textUpper(driver.text()) != kDelimDriver) {
-    areaCommandError(kGenArgument, 1015, "__DBAPP");
+    areaCommandError(kGenArgument, kSubCmdDriver, "__DBAPP");
     return Value(false);
   }
   if (!file.isText() || file.text().empty()) {
-    areaCommandError(kGenArgument, 1005, "__DBAPP");
+    areaCommandError(kGenArgument, kSubCmdArgument, "__DBAPP");
     return Value(false);
   }
   const std::vector<std::size_t> picked = pickFields(*target, fields);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/owned_file.h"
 #include "table/work_area.h"
 
 namespace tav {
@@ -38,6 +39,18 @@ class DelimArea final : public WorkArea {
   Value info(AreaInfo what) const override;
   std::string_view sysName() const override { return kDelimDriver; }
 
+  // A source is read once, front to back, and never changed: it cannot be positioned
+  // at a record, takes no record, and has nothing to write.
+  bool goTo(std::uint32_t) override { return false; }
+  bool append() override { return false; }
+  bool flush() override { return true; }
+  bool goCold() override { return true; }
+  bool goHot() override { return false; }
+  bool putRec(std::string_view) override { return false; }
+  bool putValue(std::size_t, const Value&) override { return false; }
+  bool readHeader() override { return false; }
+  bool writeHeader() override { return false; }
+
   // Opens the file with the fields already added: ".txt" is added to a name without
   // extension, the file must exist. DELIM/21/1001 with the file layer's code (2 missing,
   // 32 held without sharing) on failure, retry and default allowed; false unless opened.
@@ -54,16 +67,12 @@ class DelimArea final : public WorkArea {
   // The next byte, kDelimLineEnd after consuming CR LF, or kDelimEndOfFile.
   int delimNextChar();
 
-  std::uint32_t bufferSize() const { return static_cast<std::uint32_t>(buffer_.size()); }
-  char quote() const { return quote_; }
-  char separator() const { return separator_; }
-
  private:
   bool readValue(std::size_t index, int& ch);
   std::uint32_t plainRun(int stop) const;
   void blankImage();
 
-  FileHandle handle_ = kNoFile;
+  OwnedFile file_;
   std::string fileName_;
   std::string image_;  // flag byte (always blank) and the fields at their offsets
   std::string lineEnd_ = "\r\n";

@@ -34,21 +34,27 @@ Value valueOf(const Resolved& r) {
 // answer. The error record is made only when the lookup fails, since reads by name run
 // for every field of every record.
 Resolved resolveName(std::string_view name, bool plainName) {
+  Resolved found;
   std::optional<ErrorRecord> rec;
-  for (;;) {
+  const auto lookUp = [&] {
     if (WorkArea* area = areaCurrent()) {
       const int i = area->fieldIndex(name);
-      if (i >= 0) return {area, static_cast<std::size_t>(i), nullptr};
+      if (i >= 0) found = {area, static_cast<std::size_t>(i), nullptr};
     }
-    if (plainName) {
-      if (const Value* v = memvarFind(name)) return {nullptr, 0, v};
+    if (found.area == nullptr && plainName) {
+      if (const Value* v = memvarFind(name)) found = {nullptr, 0, v};
     }
+    return found.area != nullptr || found.working != nullptr;
+  };
+  const auto raise = [&] {
     if (!rec) {
-      rec = errNew("BASE", kGenNoVariable, 1003, kCanRetry);
+      rec = errNew("BASE", kGenNoVariable, kSubNoField, kCanRetry);
       rec->operation = std::string(name);
     }
-    if (errLaunch(*rec) != ErrorAnswer::kRetry) return {};
-  }
+    return errLaunch(*rec);
+  };
+  errRetryWith(lookUp, raise);
+  return found;
 }
 
 }  // namespace

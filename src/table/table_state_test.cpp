@@ -42,9 +42,9 @@ TEST(ProcessState, OneCallPutsEveryRecordBack) {
   errSetFatal([](int, std::string_view) { std::abort(); });
   ERRORLEVEL(5);
   NETERR(true);
-  SET(17, Value(false));
-  SET(19, Value(dir.file("alt.txt")), Value(false));
-  SET(18, Value(true));
+  SET(kSetConsole, Value(false));
+  SET(kSetAlternateFile, Value(dir.file("alt.txt")), Value(false));
+  SET(kSetAlternate, Value(true));
   QQOUT("kept");
   settings().typeahead = 3;
   settings().cancel = false;
@@ -81,7 +81,7 @@ TEST(ProcessState, OneCallPutsEveryRecordBack) {
   EXPECT_EQ(callDepth(), 0);
   EXPECT_TRUE(settings().console);
   EXPECT_FALSE(settings().alternate);
-  EXPECT_EQ(settings().alternateFile.handle, kNoFile);
+  EXPECT_EQ(settings().alternateFile.file.get(), kNoFile);
   EXPECT_EQ(dir.read("alt.txt"), "kept\x1A") << "the alternate file is closed as always";
   EXPECT_EQ(settings().typeahead, 50);
   EXPECT_TRUE(settings().cancel);

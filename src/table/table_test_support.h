@@ -109,7 +109,7 @@ class TableTest : public ::testing::Test {
   static constexpr AreaNumber kAreasLooked = 255;  // far more than any test opens
 
   static std::string readThrough(FileHandle h) {
-    std::string out(fsSeek(h, 0, 2), '\0');
+    std::string out(fsSeek(h, 0, kSeekEnd), '\0');
     out.resize(fsReadAt(h, out.data(), static_cast<std::uint32_t>(out.size()), 0));
     return out;
   }

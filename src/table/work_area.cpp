@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/file_io.h"
 #include "base/text.h"
 #include "console/keyboard.h"
 #include "table/area_registry.h"
@@ -49,8 +50,6 @@ WorkArea::~WorkArea() = default;
 bool WorkArea::bof() const { return bof_; }
 bool WorkArea::eof() const { return eof_; }
 bool WorkArea::found() const { return found_; }
-bool WorkArea::goTo(std::uint32_t) { return false; }
-bool WorkArea::goTop() { return false; }
 
 bool WorkArea::skip(std::int64_t n) {
   top_ = bottom_ = false;
@@ -58,7 +57,6 @@ bool WorkArea::skip(std::int64_t n) {
 }
 
 bool WorkArea::skipFilter(std::int64_t) { return true; }
-bool WorkArea::skipRaw(std::int64_t) { return false; }
 
 bool WorkArea::addField(const FieldDef& field) {
   const std::string_view name =
@@ -74,15 +72,13 @@ bool WorkArea::addField(const FieldDef& field) {
   return true;
 }
 
-bool WorkArea::append() { return false; }
-
 bool WorkArea::createFields(const Array& structure) {
   // A record must be longer than one byte: the record count comes from the file size,
   // and a one-byte record (a table without fields, or with fields of no bytes only)
   // cannot be told from the end-of-file byte, so every close would add a record.
   // Fields of no bytes and tables without fields are refused as a bad length is.
   if (structure.empty()) {
-    areaCommandError(kGenArgument, 1014, "DBCREATE");
+    areaCommandError(kGenArgument, kSubCmdStructure, "DBCREATE");
     return false;
   }
   setFieldExtent(structure.size());
@@ -103,7 +99,7 @@ bool WorkArea::createFields(const Array& structure) {
     if (!rawLen || !rawDec || (letter != 'C' && !numeric) || f.length == 0) {
       // The driver's other field kinds are not made by this system; they are refused
       // like an unknown letter, and so is a field of no bytes.
-      areaCommandError(kGenArgument, 1014, "DBCREATE");
+      areaCommandError(kGenArgument, kSubCmdStructure, "DBCREATE");
       return false;
     }
     if (numeric) {
@@ -123,16 +119,6 @@ std::string WorkArea::fieldName(std::size_t index) const {
   return index < fields_.size() ? fields_[index].name : std::string();
 }
 
-bool WorkArea::flush() { return true; }
-bool WorkArea::getRec(std::string_view&) { return false; }
-bool WorkArea::getValue(std::size_t, Value&) { return false; }
-bool WorkArea::goCold() { return true; }
-bool WorkArea::goHot() { return false; }
-bool WorkArea::putRec(std::string_view) { return false; }
-bool WorkArea::putValue(std::size_t, const Value&) { return false; }
-std::uint32_t WorkArea::recCount() const { return 0; }
-std::uint32_t WorkArea::recNo() const { return 0; }
-
 bool WorkArea::setFieldExtent(std::size_t count) {
   fields_.reserve(count);
   return true;
@@ -146,8 +132,6 @@ bool WorkArea::close() {
 }
 
 bool WorkArea::create(const OpenInfo& info) { return WorkArea::open(info); }
-
-Value WorkArea::info(AreaInfo) const { return {}; }
 
 bool WorkArea::newArea() {
   areaTouch();
@@ -166,12 +150,12 @@ bool WorkArea::open(const OpenInfo& info) {
     return true;
   }
   if (!aliasCharsValid(alias)) {
-    areaCommandError(kGenAliasChars, 1010, info.alias, kCanDefault);
+    areaCommandError(kGenAliasChars, kSubCmdAliasChars, info.alias, kCanDefault);
     return false;
   }
   const AreaNumber holder = areaByAlias(alias);
   if ((holder != 0 && holder != areaNumber_) || areaByLetter(alias) != 0) {
-    areaCommandError(kGenAliasInUse, 1011, info.alias, kCanDefault);
+    areaCommandError(kGenAliasInUse, kSubCmdAliasInUse, info.alias, kCanDefault);
     return false;
   }
   alias_ = textUpper(alias);
@@ -237,9 +221,6 @@ bool WorkArea::transRec(TransferInfo& t) {
 
 ErrorAnswer WorkArea::error(ErrorRecord& rec) { return errLaunch(rec); }
 
-bool WorkArea::readHeader() { return false; }
-bool WorkArea::writeHeader() { return false; }
-
 int WorkArea::fieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const std::string& f = fields_[i].name;
@@ -253,6 +234,24 @@ int WorkArea::fieldIndex(std::string_view name) const {
 
 ErrorRecord WorkArea::driverError(int genCode, int subCode, unsigned flags) const {
   return errNew(sysName(), genCode, subCode, flags);
+}
+
+OwnedFile WorkArea::openTableFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec,
+                                  std::string& fullName) {
+  OwnedFile file;
+  errRetryWith(
+      [&] {
+        std::string completed;
+        file = OwnedFile(fsExtOpen(name, std::nullopt, flags, std::nullopt, &rec, &completed));
+        if (file.isOpen()) {
+          fullName = completed.empty() ? rec.fileName : completed;
+          return true;
+        }
+        rec.osCode = fsError();
+        return false;
+      },
+      [&] { return error(rec); });
+  return file;
 }
 
 }  // namespace tav

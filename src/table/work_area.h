@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/owned_file.h"
 #include "base/value.h"
 #include "table/dbf_format.h"
 
@@ -24,6 +25,31 @@ constexpr AreaNumber kAreaFirstFree = 65535;  // selecting it selects the first 
 // The default table driver, also the subsystem of its errors.
 constexpr std::string_view kDbfDriver = "DBFNTX";
 constexpr std::string_view kDelimDriver = "DELIM";
+
+// The sub-codes the table store raises. Users read them in reports ("Error
+// DBFNTX/1004"), so each keeps its number; a number means something else in another
+// subsystem (1010 is a short read for a driver, an illegal alias for DBCMD).
+//
+// A driver's (DBFNTX, DELIM) about its table file and its fields.
+constexpr int kSubTableOpen = 1001;
+constexpr int kSubTableCreate = 1004;
+constexpr int kSubTableRead = 1010;
+constexpr int kSubTableWrite = 1011;
+constexpr int kSubTableCorrupt = 1012;
+constexpr int kSubFieldType = 1020;
+constexpr int kSubFieldWidth = 1021;
+constexpr int kSubTooManyFields = 1021;  // at creation: the header would pass 65,535 bytes
+constexpr int kSubTableReadOnly = 1025;
+// DBCMD's, about the commands' arguments and the areas.
+constexpr int kSubCmdArgument = 1005;  // no file name, or an argument that is not carried out
+constexpr int kSubCmdAliasChars = 1010;
+constexpr int kSubCmdAliasInUse = 1011;
+constexpr int kSubCmdStructure = 1014;
+constexpr int kSubCmdDriver = 1015;
+constexpr int kSubCmdNoTable = 2001;
+// BASE's, about names the procedure looks up.
+constexpr int kSubNoAlias = 1002;
+constexpr int kSubNoField = 1003;
 
 // What opening or creating a table is given.
 struct OpenInfo {
@@ -49,7 +75,8 @@ enum class AreaInfo { kFullName, kHeaderLength, kRecordLength, kShared, kReadOnl
 
 // The base of every kind of open table. Field numbers are 0-based. Operations that can
 // fail return true on success; a failure has already raised its run-time error where
-// one is described. The virtual operations keep this fixed order.
+// one is described. The virtual operations keep this fixed order; those without a body
+// here depend on how a kind keeps its records, so every kind writes its own.
 class WorkArea {
  public:
   WorkArea() = default;
@@ -60,19 +87,19 @@ class WorkArea {
   virtual bool bof() const;
   virtual bool eof() const;
   virtual bool found() const;
-  virtual bool goTo(std::uint32_t recNo);
-  virtual bool goTop();
+  virtual bool goTo(std::uint32_t recNo) = 0;
+  virtual bool goTop() = 0;
   // Moves n records; the base runs skipRaw and then skipFilter.
   virtual bool skip(std::int64_t n);
   // Passes over records hidden by filters; this system sets none.
   virtual bool skipFilter(std::int64_t n);
-  virtual bool skipRaw(std::int64_t n);
+  virtual bool skipRaw(std::int64_t n) = 0;
   // Appends a field: the name is trimmed, cut to 63 characters and upper-cased, the
   // offset is the record length so far. False, raising nothing, for an empty name or
   // a record that would pass 65,535 bytes.
   virtual bool addField(const FieldDef& field);
   // Appends a blank record and makes it current.
-  virtual bool append();
+  virtual bool append() = 0;
   // The fields of a structure array (rows of name, type, length, decimals). An unknown
   // type letter, a numeric width above 255, a length of 0 (after the cut to 16 bits) or
   // an empty structure raises DBCMD/1014 (neither retry nor default).
@@ -80,26 +107,26 @@ class WorkArea {
   virtual std::size_t fieldCount() const;
   virtual std::string fieldName(std::size_t index) const;
   // Writes a hot record and, after appends, the header; commits.
-  virtual bool flush();
+  virtual bool flush() = 0;
   // The current record image, valid until the record pointer moves or the area closes.
-  virtual bool getRec(std::string_view& image);
-  virtual bool getValue(std::size_t index, Value& out);
+  virtual bool getRec(std::string_view& image) = 0;
+  virtual bool getValue(std::size_t index, Value& out) = 0;
   // Writes the current record if it is hot.
-  virtual bool goCold();
+  virtual bool goCold() = 0;
   // Marks the current record as about to change.
-  virtual bool goHot();
+  virtual bool goHot() = 0;
   // Replaces the current record image byte for byte; its first byte sets the deleted state.
-  virtual bool putRec(std::string_view image);
-  virtual bool putValue(std::size_t index, const Value& value);
-  virtual std::uint32_t recCount() const;
-  virtual std::uint32_t recNo() const;
+  virtual bool putRec(std::string_view image) = 0;
+  virtual bool putValue(std::size_t index, const Value& value) = 0;
+  virtual std::uint32_t recCount() const = 0;
+  virtual std::uint32_t recNo() const = 0;
   virtual bool setFieldExtent(std::size_t count);
   virtual const std::string& alias() const;
   // Releases the alias; derived kinds close their file first.
   virtual bool close();
   // The base registers the alias, as open does.
   virtual bool create(const OpenInfo& info);
-  virtual Value info(AreaInfo what) const;
+  virtual Value info(AreaInfo what) const = 0;
   // Resets the area to a new, empty one.
   virtual bool newArea();
   // The base registers the alias: DBCMD/1010 for illegal characters, DBCMD/1011 when it
@@ -115,8 +142,8 @@ class WorkArea {
   virtual bool transRec(TransferInfo& t);
   // Launches an error record of this area's driver.
   virtual ErrorAnswer error(ErrorRecord& rec);
-  virtual bool readHeader();
-  virtual bool writeHeader();
+  virtual bool readHeader() = 0;
+  virtual bool writeHeader() = 0;
 
   // The field's number, or -1 when the area has no field of that name (a-z as upper case).
   int fieldIndex(std::string_view name) const;
@@ -129,6 +156,13 @@ class WorkArea {
  protected:
   // A record of this area's driver with the generic code's description.
   ErrorRecord driverError(int genCode, int subCode, unsigned flags) const;
+  // Opens or creates the driver's table file through fsExtOpen (no default extension or
+  // search path of its own), launching the record through error() on failure; Retry
+  // repeats the open. The record's OS code is the file layer's Windows-numbered code, so
+  // that a file held by another process reports 32 on every host. On success `fullName`
+  // gets the completed name; after any answer but Retry the owner holds nothing.
+  OwnedFile openTableFile(std::string_view name, std::uint16_t flags, ErrorRecord& rec,
+                          std::string& fullName);
 
   AreaNumber areaNumber_ = 0;
   std::string alias_;
