@@ -20,6 +20,7 @@
 #include "console/screen.h"
 #include "convert/stages.h"
 #include "table/area_registry.h"
+#include "table/table_state.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ double seconds(Clock::time_point a, Clock::time_point b) {
 
 // Runs the three stages in the current folder and prints one line of figures.
 void convert(std::size_t exportBytes, std::size_t records) {
-  tav::settingsInit();
+  tav::tableStateStart();
   tav::ScreenImage image;
   image.rows = 25;
   image.cols = 80;

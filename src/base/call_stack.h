@@ -34,10 +34,6 @@ int callDepth();
 // outermost level the name is empty and the line 0.
 CallLevel callLevel(int level);
 
-// Forgets every level, as at the start of the process. REQUIRES: no CallFrame is alive
-// (between the runs of a test or fuzz target, never inside one).
-void callStackReset();
-
 // As seen by an operation that is itself a level: level 0 is the innermost.
 std::string_view PROCNAME(int level = 0);
 int PROCLINE(int level = 0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/base_state.h"
+
 namespace tav {
 namespace {
 
@@ -56,7 +58,7 @@ TEST(ErrorLaunch, ResetLeavesNoHandlerAndNoUnrecoverableRoutine) {
   ScopedHook<FatalHandler> fatal(errSetFatal, [](int, std::string_view) { std::abort(); });
   ERRORLEVEL(4);
   NETERR(true);
-  errReset();
+  baseStateStart();
   EXPECT_FALSE(ERRORBLOCK(nullptr));
   EXPECT_EQ(errSetFatal(nullptr), nullptr);
   EXPECT_EQ(ERRORLEVEL(), 0);

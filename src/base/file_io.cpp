@@ -5,6 +5,7 @@
 #include <atomic>
 #include <utility>
 
+#include "base/base_state.h"
 #include "base/error.h"
 #include "base/file_io_state.h"
 #include "base/file_io_testing.h"
@@ -13,17 +14,7 @@
 namespace tav {
 namespace {
 
-struct FsThreadState {
-  int error = 0;
-  int osError = 0;
-  int injected = 0;             // armed by fsFailNextCall
-  bool commitsSkipped = false;  // set by fsSetCommitsSkipped
-};
-
-FsThreadState& fsState() {
-  thread_local FsThreadState s;
-  return s;
-}
+FileLayerState& fsState() { return baseState().files; }
 
 bool isDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
@@ -78,13 +69,13 @@ std::uint16_t deriveMode(std::uint16_t flags) {
 }  // namespace
 
 void fsSetError(int code, int osCode) {
-  FsThreadState& s = fsState();
+  FileLayerState& s = fsState();
   s.error = code;
   s.osError = osCode;
 }
 
 bool fsTakeInjectedFailure() {
-  FsThreadState& s = fsState();
+  FileLayerState& s = fsState();
   if (s.injected == 0) return false;
   const int code = s.injected;
   s.injected = 0;
@@ -129,18 +120,15 @@ constexpr FileHandle kGivenUpHandles = 1024;
 std::atomic<std::uint64_t> givenUp[kGivenUpHandles / 64];
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
-std::atomic<bool> regularFilesOnly{false};
-
 }  // namespace
 
 void fsResetState() {
-  fsState() = FsThreadState();
   waitsStopped.store(false);
   for (auto& word : givenUp) word.store(0);
 }
 
-bool fsSetRegularFilesOnly(bool only) { return regularFilesOnly.exchange(only); }
-bool fsRegularFilesOnly() { return regularFilesOnly.load(std::memory_order_relaxed); }
+bool fsSetRegularFilesOnly(bool only) { return std::exchange(fsState().regularFilesOnly, only); }
+bool fsRegularFilesOnly() { return fsState().regularFilesOnly; }
 
 void fsGiveUpWrites(FileHandle h) noexcept {
   if (h >= 0 && h < kGivenUpHandles) givenUp[h / 64].fetch_or(std::uint64_t{1} << (h % 64));

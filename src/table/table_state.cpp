@@ -1,18 +1,34 @@
-// The start state of the whole process.
+// The table layer's record of state and its lifetime.
 #include "table/table_state.h"
 
+#include "base/base_state.h"
 #include "console/console_state.h"
-#include "table/area_registry.h"
-#include "table/dbf_area.h"
-#include "table/delim_area.h"
 
 namespace tav {
+namespace {
 
-void tableStateReset() {
-  areaRegistryReset();
-  dbfDateReset();
-  delimCutsReset();
-  consoleStateReset();
+// The one pointer to the record: at namespace scope, so that no first-use guard runs on
+// the way to it. While it is set, the records of the layers below are too.
+std::unique_ptr<TableState> record;
+
+}  // namespace
+
+TableState& tableState() {
+  if (!record) stateMissing("table");
+  return *record;
+}
+
+void tableStateStart() {
+  record.reset();
+  consoleStateStart();
+  record = std::make_unique<TableState>();
+}
+
+void tableStateEnd() {
+  // The areas go first: a table gives its handle back through the file layer, whose
+  // record is the base layer's.
+  record.reset();
+  consoleStateEnd();
 }
 
 }  // namespace tav
