@@ -36,7 +36,10 @@ struct FileLayerState {
   int injected = 0;               // armed by fsFailNextCall
   bool commitsSkipped = false;    // set by fsSetCommitsSkipped
   bool regularFilesOnly = false;  // set by fsSetRegularFilesOnly
-  int ferror = 0;                 // FERROR: the last user-level file operation's code
+  // Whether the process has a file-size limit, as the last open that may write found
+  // it (POSIX backend).
+  bool sizeLimited = false;
+  int ferror = 0;  // FERROR: the last user-level file operation's code
 };
 
 // Everything the base layer keeps for a run. The values signal handlers touch are not

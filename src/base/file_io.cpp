@@ -2,13 +2,13 @@
 #include "base/file_io.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include "base/base_state.h"
 #include "base/error.h"
 #include "base/file_io_state.h"
 #include "base/file_io_testing.h"
+#include "base/handler_flags.h"
 #include "base/settings.h"
 
 namespace tav {
@@ -109,41 +109,37 @@ bool fsCommitsSkipped() { return fsState().commitsSkipped; }
 
 namespace {
 
-// Process-wide and written by signal handlers: a lock-free atomic, outside any function
-// so that no first-use guard runs in a handler.
-std::atomic<bool> waitsStopped{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-// One bit per handle below kGivenUpHandles; handles above are never marked (the program
-// holds a handful of files), so their writes wait their own time as before.
-constexpr FileHandle kGivenUpHandles = 1024;
-std::atomic<std::uint64_t> givenUp[kGivenUpHandles / 64];
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+// Handles above are never marked (the program holds a handful of files), so their writes
+// wait their own time as before.
+constexpr FileHandle kGivenUpHandles = HandlerFlags::kGivenUpHandles;
 
 }  // namespace
 
 void fsResetState() {
-  waitsStopped.store(false);
-  for (auto& word : givenUp) word.store(0);
+  handlerFlags.waitsStopped.store(false);
+  for (auto& word : handlerFlags.givenUp) word.store(0);
 }
 
 bool fsSetRegularFilesOnly(bool only) { return std::exchange(fsState().regularFilesOnly, only); }
 bool fsRegularFilesOnly() { return fsState().regularFilesOnly; }
 
 void fsGiveUpWrites(FileHandle h) noexcept {
-  if (h >= 0 && h < kGivenUpHandles) givenUp[h / 64].fetch_or(std::uint64_t{1} << (h % 64));
+  if (h >= 0 && h < kGivenUpHandles)
+    handlerFlags.givenUp[h / 64].fetch_or(std::uint64_t{1} << (h % 64));
 }
 
 bool fsWritesGivenUp(FileHandle h) noexcept {
-  return h >= 0 && h < kGivenUpHandles && ((givenUp[h / 64].load() >> (h % 64)) & 1) != 0;
+  return h >= 0 && h < kGivenUpHandles &&
+         ((handlerFlags.givenUp[h / 64].load() >> (h % 64)) & 1) != 0;
 }
 
 void fsForgetGivenUp(FileHandle h) noexcept {
-  if (h >= 0 && h < kGivenUpHandles) givenUp[h / 64].fetch_and(~(std::uint64_t{1} << (h % 64)));
+  if (h >= 0 && h < kGivenUpHandles)
+    handlerFlags.givenUp[h / 64].fetch_and(~(std::uint64_t{1} << (h % 64)));
 }
 
-void fsStopWaits() noexcept { waitsStopped.store(true); }
-bool fsWaitsStopped() noexcept { return waitsStopped.load(); }
+void fsStopWaits() noexcept { handlerFlags.waitsStopped.store(true); }
+bool fsWaitsStopped() noexcept { return handlerFlags.waitsStopped.load(); }
 
 int fsError() { return fsState().error; }
 int fsOsError() { return fsState().osError; }

@@ -5,6 +5,7 @@
 
 #include "base/base_state.h"
 #include "console/alt_file.h"
+#include "console/break_flag.h"
 
 namespace tav {
 namespace {

@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "console/alt_file.h"
 #include "console/binding.h"
+#include "console/break_flag.h"
 #include "console/console_state.h"
 #include "console/error_report.h"
 #include "console/line_output.h"

@@ -10,7 +10,7 @@
 #include "base/settings.h"
 #include "base/test_temp_dir.h"
 #include "console/alt_file.h"
-#include "console/binding.h"
+#include "console/break_flag.h"
 #include "console/keyboard.h"
 #include "console/line_output.h"
 #include "console/screen.h"

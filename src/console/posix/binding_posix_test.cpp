@@ -9,6 +9,7 @@
 
 #include "base/settings.h"
 #include "console/binding.h"
+#include "console/break_flag.h"
 #include "console/keyboard.h"
 
 namespace tav {
