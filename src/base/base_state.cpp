@@ -3,30 +3,24 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "base/file_io.h"
 
 namespace tav {
 namespace {
 
-// The one pointer to the record: at namespace scope, so that no first-use guard runs on
-// the way to it.
-std::unique_ptr<BaseState> record;
+constinit LayerRecord<BaseState> record("base");
 
 }  // namespace
 
-BaseState& baseState() {
-  if (!record) stateMissing("base");
-  return *record;
-}
+BaseState& baseState() { return record.get(); }
 
 void baseStateStart() {
-  record = std::make_unique<BaseState>();
+  record.make();
   fsResetState();
 }
 
-void baseStateEnd() { record.reset(); }
+void baseStateEnd() { record.drop(); }
 
 void stateMissing(std::string_view layer) {
   // The standard C stream, not the file layer: the file layer's own record may be the

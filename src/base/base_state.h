@@ -3,6 +3,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -71,5 +72,29 @@ void baseStateEnd();
 // Ends the process because a layer's record was used outside a run: the layer's name
 // and the fault go to the standard error stream, then abort (a core shows the caller).
 [[noreturn]] void stateMissing(std::string_view layer);
+
+// The one pointer to a layer's record, kept by the layer's state file at namespace scope
+// and initialised as a constant, so that no first-use guard runs on the way to it.
+template <typename State>
+class LayerRecord {
+ public:
+  explicit constexpr LayerRecord(std::string_view layer) : layer_(layer) {}
+  LayerRecord(const LayerRecord&) = delete;
+  LayerRecord& operator=(const LayerRecord&) = delete;
+
+  // The record; there is none outside a run, and that ends the process (stateMissing).
+  State& get() const {
+    if (!state_) stateMissing(layer_);
+    return *state_;
+  }
+  bool alive() const { return state_ != nullptr; }
+  // A fresh record in place of any before it.
+  void make() { state_ = std::make_unique<State>(); }
+  void drop() { state_.reset(); }
+
+ private:
+  std::unique_ptr<State> state_;
+  std::string_view layer_;
+};
 
 }  // namespace tav

@@ -1,8 +1,6 @@
 // The console layer's record of state and its lifetime.
 #include "console/console_state.h"
 
-#include <memory>
-
 #include "base/base_state.h"
 #include "console/alt_file.h"
 #include "console/break_flag.h"
@@ -10,30 +8,26 @@
 namespace tav {
 namespace {
 
-// The one pointer to the record: at namespace scope, so that no first-use guard runs on
-// the way to it. While it is set, the base layer's record is too.
-std::unique_ptr<ConsoleState> record;
+// While it is alive, the base layer's record is too.
+constinit LayerRecord<ConsoleState> record("console");
 
 }  // namespace
 
-ConsoleState& consoleState() {
-  if (!record) stateMissing("console");
-  return *record;
-}
+ConsoleState& consoleState() { return record.get(); }
 
 void consoleStateStart() {
   // A run or test that ended without its end sequence may have left the file open; its
   // name and handle are in the record about to be dropped.
-  if (record) altClose();
+  if (record.alive()) altClose();
   consoleStateEnd();
   baseStateStart();
   breakReset();
-  record = std::make_unique<ConsoleState>();
+  record.make();
 }
 
 void consoleStateEnd() {
   bindEnd();
-  record.reset();
+  record.drop();
   baseStateEnd();
 }
 

@@ -7,27 +7,23 @@
 namespace tav {
 namespace {
 
-// The one pointer to the record: at namespace scope, so that no first-use guard runs on
-// the way to it. While it is set, the records of the layers below are too.
-std::unique_ptr<TableState> record;
+// While it is alive, the records of the layers below are too.
+constinit LayerRecord<TableState> record("table");
 
 }  // namespace
 
-TableState& tableState() {
-  if (!record) stateMissing("table");
-  return *record;
-}
+TableState& tableState() { return record.get(); }
 
 void tableStateStart() {
-  record.reset();
+  record.drop();
   consoleStateStart();
-  record = std::make_unique<TableState>();
+  record.make();
 }
 
 void tableStateEnd() {
   // The areas go first: a table gives its handle back through the file layer, whose
   // record is the base layer's.
-  record.reset();
+  record.drop();
   consoleStateEnd();
 }
 
