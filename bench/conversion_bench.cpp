@@ -22,6 +22,7 @@
 #include "convert/record_output.h"
 #include "convert/working_table.h"
 #include "table/area_registry.h"
+#include "table/table_state.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ double seconds(Clock::time_point a, Clock::time_point b) {
 
 // Runs the three stages in the current folder and prints one line of figures.
 void convert(std::size_t exportBytes, std::size_t records) {
-  tav::settingsInit();
+  tav::tableStateStart();
   tav::ScreenImage image;
   image.rows = 25;
   image.cols = 80;

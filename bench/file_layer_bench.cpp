@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "base/base_state.h"
 #include "base/file_io.h"
 #include "base/file_io_testing.h"
 
@@ -49,6 +50,7 @@ bool cycle(const std::string& name, const std::string& record, std::string& buf)
 }  // namespace
 
 int main() {
+  tav::baseStateStart();
   namespace fs = std::filesystem;
   const fs::path dir =
       fs::temp_directory_path() / ("tavrin-bench-" + std::to_string(std::random_device{}()));

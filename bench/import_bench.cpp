@@ -21,6 +21,7 @@
 #include "table/dbf_area.h"
 #include "table/delim_area.h"
 #include "table/field_names.h"
+#include "table/table_state.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void createWorkingTable(const std::string& dir) {
 
 // One size, in the calling process: generate, create, import, close.
 int runSize(int lines) {
+  tav::tableStateStart();
   tav::ERRORBLOCK([](tav::ErrorRecord& rec) -> tav::Value {
     std::fprintf(stderr, "import_bench: error %d/%lld %s\n", rec.genCode,
                  static_cast<long long>(rec.subCode.integer()), rec.fileName.c_str());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base_state.h"
 #include "base/file_io.h"
 #include "bench_data.h"
 #include "records/export_file.h"
@@ -185,6 +186,7 @@ void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint6
 }  // namespace
 
 int main(int argc, char** argv) {
+  tav::baseStateStart();
   const int files = argc > 1 ? std::atoi(argv[1]) : 100;
   const int perFile = argc > 2 ? std::atoi(argv[2]) : 1000;
   if (files < 1 || perFile < 1) {

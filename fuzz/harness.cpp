@@ -1,4 +1,4 @@
-// The fuzz targets' shared run: hooks, and the reset after each input.
+// The fuzz targets' shared run: fresh records and hooks for each input.
 #include "fuzz/harness.h"
 
 #include <cstdio>
@@ -31,7 +31,7 @@ void finding(std::string_view what) {
 }
 
 FuzzRun::FuzzRun() {
-  tableStateReset();
+  tableStateStart();
   // Reproducing an input, TAVRIN_FUZZ_VERBOSE=1 shows each error as it is launched.
   static const bool verbose = std::getenv("TAVRIN_FUZZ_VERBOSE") != nullptr;
   ERRORBLOCK([this](ErrorRecord& rec) -> Value {
@@ -50,7 +50,7 @@ FuzzRun::FuzzRun() {
 }
 
 FuzzRun::~FuzzRun() {
-  tableStateReset();
+  tableStateEnd();
   fsMemoryReset();
 }
 

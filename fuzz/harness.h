@@ -23,8 +23,8 @@ inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
 //   - the unrecoverable-error path aborts with its text, so libFuzzer reports it: with
 //     that handler no launch may reach it;
 //   - the error stream is dropped, keys never come, header dates are fixed.
-// Its end frees every area without writing, forgets every file and puts every
-// process-wide record back to its start state, so inputs do not see each other.
+// It starts with fresh records of every layer; its end frees every area without writing,
+// drops the records and forgets every file, so inputs do not see each other.
 class FuzzRun {
  public:
   FuzzRun();

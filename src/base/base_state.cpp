@@ -1,22 +1,33 @@
-// The start state of the base layer's process-wide records.
+// The base layer's record of state and its lifetime.
 #include "base/base_state.h"
 
-#include "base/call_stack.h"
-#include "base/error.h"
+#include <cstdio>
+#include <cstdlib>
+
 #include "base/file_io.h"
-#include "base/file_ops.h"
-#include "base/memvar.h"
-#include "base/settings.h"
 
 namespace tav {
+namespace {
 
-void baseStateReset() {
-  memvarClear();
-  callStackReset();
-  errReset();
-  settingsInit();
+constinit LayerRecord<BaseState> record("base");
+
+}  // namespace
+
+BaseState& baseState() { return record.get(); }
+
+void baseStateStart() {
+  record.make();
   fsResetState();
-  ferrorReset();
+}
+
+void baseStateEnd() { record.drop(); }
+
+void stateMissing(std::string_view layer) {
+  // The standard C stream, not the file layer: the file layer's own record may be the
+  // one missing.
+  std::fprintf(stderr, "tavrin: the %.*s layer's state was used outside a run\n",
+               static_cast<int>(layer.size()), layer.data());
+  std::abort();
 }
 
 }  // namespace tav

@@ -1,23 +1,14 @@
 // Active call levels, kept in one fixed array: levels nest strictly, so a stack suffices.
 #include "base/call_stack.h"
 
-#include <array>
 #include <cstdlib>
+
+#include "base/base_state.h"
 
 namespace tav {
 namespace {
 
-constexpr int kMaxLevels = 256;
-
-struct CallStack {
-  std::array<CallLevel, kMaxLevels> levels;
-  int depth = 0;
-};
-
-CallStack& stack() {
-  static CallStack s;
-  return s;
-}
+CallStack& stack() { return baseState().calls; }
 
 }  // namespace
 
@@ -25,7 +16,7 @@ CallFrame::CallFrame(std::string_view name, std::string_view module) {
   CallStack& s = stack();
   // Levels nest only as deep as the services call each other; running past the
   // array is a fault in the program, not in its input.
-  if (s.depth >= kMaxLevels) std::abort();
+  if (s.depth >= CallStack::kMaxLevels) std::abort();
   index_ = s.depth++;
   s.levels[static_cast<std::size_t>(index_)] = CallLevel{name, 0, module};
 }
@@ -41,8 +32,6 @@ CallLevel callLevel(int level) {
   if (level < 0 || level >= s.depth) return {};
   return s.levels[static_cast<std::size_t>(s.depth - 1 - level)];
 }
-
-void callStackReset() { stack().depth = 0; }
 
 std::string callTrace(int first, const TraceStyle& style) {
   std::string trace;

@@ -35,10 +35,6 @@ int callDepth();
 // outermost level the name is empty and the line 0.
 CallLevel callLevel(int level);
 
-// Forgets every level, as at the start of the process. REQUIRES: no CallFrame is alive
-// (between the runs of a test or fuzz target, never inside one).
-void callStackReset();
-
 // How a trace writes one level: the lead, the name, the line in parentheses (after a
 // blank when lineApart), " in " and the module when withModule and the level has one,
 // then the tail.

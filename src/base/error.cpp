@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/base_state.h"
 #include "base/call_stack.h"
 #include "base/file_io.h"
 
@@ -13,18 +14,7 @@ namespace {
 
 constexpr int kMaxNesting = 8;
 
-struct ErrorState {
-  ErrorHandler handler;
-  int depth = 0;
-  int level = 0;
-  bool netErr = false;
-  FatalHandler fatal = nullptr;
-};
-
-ErrorState& state() {
-  static ErrorState s;
-  return s;
-}
+ErrorState& state() { return baseState().errors; }
 
 constexpr std::array<std::string_view, 51> kDescriptions = {"Unknown error",
                                                             "Argument error",
@@ -165,7 +155,5 @@ std::string_view errFatalText(int code) {
       return {};
   }
 }
-
-void errReset() { state() = ErrorState(); }
 
 }  // namespace tav

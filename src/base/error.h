@@ -140,9 +140,4 @@ FatalHandler errSetFatal(FatalHandler handler);
 // The text of the run-time's own unrecoverable codes (9001 ... 9003); empty otherwise.
 std::string_view errFatalText(int code);
 
-// Puts the process state of errors back to its start values: no handler, no
-// unrecoverable-error routine (the fallback then serves), no handler running, level 0,
-// NETERR false. The start sequence calls it before it installs its own routines.
-void errReset();
-
 }  // namespace tav

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "base/base_state.h"
+
 namespace tav {
 namespace {
 
@@ -58,7 +60,7 @@ TEST(ErrorLaunch, ResetLeavesNoHandlerAndNoUnrecoverableRoutine) {
   ScopedHook<FatalHandler> fatal(errSetFatal, [](int, std::string_view) { std::abort(); });
   ERRORLEVEL(4);
   NETERR(true);
-  errReset();
+  baseStateStart();
   EXPECT_FALSE(ERRORBLOCK(nullptr));
   EXPECT_EQ(errSetFatal(nullptr), nullptr);
   EXPECT_EQ(ERRORLEVEL(), 0);

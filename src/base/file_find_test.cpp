@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/file_ops.h"
+#include "base/scoped_hook.h"
 #include "base/settings.h"
 #include "base/test_temp_dir.h"
 
@@ -113,12 +114,13 @@ TEST_F(FileFindTest, BareNamesUseDefaultDirectoryThenSearchPath) {
 
 TEST_F(FileFindTest, EmptyDefaultDirectoryMeansTheCurrentOne) {
   dir_.write("data.txt", "");
-  const auto before = std::filesystem::current_path();
-  std::filesystem::current_path(dir_.path());
-  const bool bare = found("data.txt");
-  const bool wild = found("*.txt");
-  const bool missing = found("other.txt");
-  std::filesystem::current_path(before);
+  bool bare = false, wild = false, missing = true;
+  {
+    const ScopedHook<std::filesystem::path> inDir(testEnterFolder, dir_.path());
+    bare = found("data.txt");
+    wild = found("*.txt");
+    missing = found("other.txt");
+  }
   EXPECT_TRUE(bare);
   EXPECT_TRUE(wild);
   EXPECT_FALSE(missing);

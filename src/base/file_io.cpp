@@ -2,28 +2,19 @@
 #include "base/file_io.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
+#include "base/base_state.h"
 #include "base/error.h"
 #include "base/file_io_state.h"
 #include "base/file_io_testing.h"
+#include "base/handler_flags.h"
 #include "base/settings.h"
 
 namespace tav {
 namespace {
 
-struct FsThreadState {
-  int error = 0;
-  int osError = 0;
-  int injected = 0;             // armed by fsFailNextCall
-  bool commitsSkipped = false;  // set by fsSetCommitsSkipped
-};
-
-FsThreadState& fsState() {
-  thread_local FsThreadState s;
-  return s;
-}
+FileLayerState& fsState() { return baseState().files; }
 
 bool isDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
@@ -78,13 +69,13 @@ std::uint16_t deriveMode(std::uint16_t flags) {
 }  // namespace
 
 void fsSetError(int code, int osCode) {
-  FsThreadState& s = fsState();
+  FileLayerState& s = fsState();
   s.error = code;
   s.osError = osCode;
 }
 
 bool fsTakeInjectedFailure() {
-  FsThreadState& s = fsState();
+  FileLayerState& s = fsState();
   if (s.injected == 0) return false;
   const int code = s.injected;
   s.injected = 0;
@@ -118,44 +109,37 @@ bool fsCommitsSkipped() { return fsState().commitsSkipped; }
 
 namespace {
 
-// Process-wide and written by signal handlers: a lock-free atomic, outside any function
-// so that no first-use guard runs in a handler.
-std::atomic<bool> waitsStopped{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-// One bit per handle below kGivenUpHandles; handles above are never marked (the program
-// holds a handful of files), so their writes wait their own time as before.
-constexpr FileHandle kGivenUpHandles = 1024;
-std::atomic<std::uint64_t> givenUp[kGivenUpHandles / 64];
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-
-std::atomic<bool> regularFilesOnly{false};
+// Handles above are never marked (the program holds a handful of files), so their writes
+// wait their own time as before.
+constexpr FileHandle kGivenUpHandles = HandlerFlags::kGivenUpHandles;
 
 }  // namespace
 
 void fsResetState() {
-  fsState() = FsThreadState();
-  waitsStopped.store(false);
-  for (auto& word : givenUp) word.store(0);
+  handlerFlags.waitsStopped.store(false);
+  for (auto& word : handlerFlags.givenUp) word.store(0);
 }
 
-bool fsSetRegularFilesOnly(bool only) { return regularFilesOnly.exchange(only); }
-bool fsRegularFilesOnly() { return regularFilesOnly.load(std::memory_order_relaxed); }
+bool fsSetRegularFilesOnly(bool only) { return std::exchange(fsState().regularFilesOnly, only); }
+bool fsRegularFilesOnly() { return fsState().regularFilesOnly; }
 
 void fsGiveUpWrites(FileHandle h) noexcept {
-  if (h >= 0 && h < kGivenUpHandles) givenUp[h / 64].fetch_or(std::uint64_t{1} << (h % 64));
+  if (h >= 0 && h < kGivenUpHandles)
+    handlerFlags.givenUp[h / 64].fetch_or(std::uint64_t{1} << (h % 64));
 }
 
 bool fsWritesGivenUp(FileHandle h) noexcept {
-  return h >= 0 && h < kGivenUpHandles && ((givenUp[h / 64].load() >> (h % 64)) & 1) != 0;
+  return h >= 0 && h < kGivenUpHandles &&
+         ((handlerFlags.givenUp[h / 64].load() >> (h % 64)) & 1) != 0;
 }
 
 void fsForgetGivenUp(FileHandle h) noexcept {
-  if (h >= 0 && h < kGivenUpHandles) givenUp[h / 64].fetch_and(~(std::uint64_t{1} << (h % 64)));
+  if (h >= 0 && h < kGivenUpHandles)
+    handlerFlags.givenUp[h / 64].fetch_and(~(std::uint64_t{1} << (h % 64)));
 }
 
-void fsStopWaits() noexcept { waitsStopped.store(true); }
-bool fsWaitsStopped() noexcept { return waitsStopped.load(); }
+void fsStopWaits() noexcept { handlerFlags.waitsStopped.store(true); }
+bool fsWaitsStopped() noexcept { return handlerFlags.waitsStopped.load(); }
 
 int fsError() { return fsState().error; }
 int fsOsError() { return fsState().osError; }

@@ -2,7 +2,7 @@
 //
 // Every operation makes at most one operating-system call for its transfer, buffers
 // nothing and passes bytes unchanged. Each call leaves its outcome in the calling
-// thread's error state: fsError() is 0 after success, otherwise a code of the Windows
+// run's error state: fsError() is 0 after success, otherwise a code of the Windows
 // error numbering (2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied, 6 invalid handle, 25 seek error, 32 sharing violation, 80 file exists (a
 // creation that must make a new file), 112 disk full, 223 file too large, 995 operation
@@ -154,8 +154,9 @@ FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defE
 
 int fsError();
 int fsOsError();
-// Puts the calling thread's file-layer state back to its start: both codes 0, nothing
-// armed by a test, waits allowed again.
+// Puts the file layer's flags that signal handlers touch back to their start: waits
+// allowed again, no write given up. The codes and the test hooks are members of the base
+// layer's record, which a run's start makes fresh (base_state.h).
 void fsResetState();
 
 // Called once the run must end (a termination signal; async-signal-safe): from then on
@@ -168,9 +169,9 @@ bool fsWaitsStopped() noexcept;
 
 // With true, every later open refuses with 5 whatever is not a regular file on a disk
 // (a FIFO, a socket, a device, a folder), judged on the file the open reached, so that
-// nothing swapped in under the name after a check can make a read wait. Process-wide;
-// returns the previous choice. The program sets it at its start; fsResetState does not
-// touch it.
+// nothing swapped in under the name after a check can make a read wait. For the whole
+// run; returns the previous choice. The program sets it at its start; a fresh record
+// of the base layer starts with false.
 bool fsSetRegularFilesOnly(bool only);
 
 // Completed names (fsExtOpen, FILE) are cut to this many bytes.

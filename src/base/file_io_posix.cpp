@@ -16,11 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string>
 #include <system_error>
 
+#include "base/base_state.h"
 #include "base/file_io.h"
 #include "base/file_io_posix.h"
 #include "base/file_io_state.h"
@@ -191,12 +191,11 @@ int posixOpenFailure(const std::string& path, const OpenRequest& req, int e) {
 // Whether the process has a file-size limit, as the last open that may write found it.
 // The limit comes from the shell and this program never changes it, so it is read per
 // open rather than per write, where it would double the system calls of a run.
-std::atomic<bool> fileSizeLimited{false};
+bool& fileSizeLimited() { return baseState().files.sizeLimited; }
 
 void posixNoteFileSizeLimit() {
   rlimit limit{};
-  fileSizeLimited.store(::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY,
-                        std::memory_order_relaxed);
+  fileSizeLimited() = ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
 }
 
 // Reads and writes wait as on any file; only the open was kept from blocking.
@@ -308,7 +307,7 @@ std::uint32_t posixRead(Call call) {
 class PosixFileSizeSignalHold {
  public:
   PosixFileSizeSignalHold() {
-    if (!fileSizeLimited.load(std::memory_order_relaxed)) return;
+    if (!fileSizeLimited()) return;
     sigemptyset(&set_);
     sigaddset(&set_, SIGXFSZ);
     held_ = ::pthread_sigmask(SIG_BLOCK, &set_, &saved_) == 0 && !sigismember(&saved_, SIGXFSZ);

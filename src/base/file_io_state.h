@@ -1,4 +1,4 @@
-// The file layer's per-thread error state, shared by the platform-free part and the backends.
+// The file layer's error state, shared by the platform-free part and the backends.
 #pragma once
 
 #include "base/file_io.h"

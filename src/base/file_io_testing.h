@@ -7,12 +7,12 @@
 namespace tav {
 
 // The next file-layer call that reaches the system fails with this Windows-numbered
-// code instead (0 clears it). Per thread; fsResetState() clears it too.
+// code instead (0 clears it). A fresh record of the base layer has none armed.
 void fsFailNextCall(int code);
 
 // With true, fsCommit succeeds without asking the system to write anything to the
 // device: files that live for one run of a fuzz target need no durability, and a
-// commit per table close would bound its speed. Per thread; returns the previous choice.
+// commit per table close would bound its speed. For the run; returns the previous choice.
 bool fsSetCommitsSkipped(bool skipped);
 
 // Makes the folder, with every folder above it that is missing, where the file layer

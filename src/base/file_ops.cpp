@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/base_state.h"
 #include "base/error.h"
 #include "base/file_io.h"
 
@@ -14,16 +15,7 @@ namespace {
 
 constexpr int kSubOpenArgument = 2021;
 
-struct FerrorState {
-  int code = 0;
-};
-
-FerrorState& ferrorState() {
-  thread_local FerrorState s;
-  return s;
-}
-
-void setFerror(int code) { ferrorState().code = code; }
+void setFerror(int code) { baseState().files.ferror = code; }
 
 // The file layer's outcome becomes the FERROR code.
 void takeFsError() { setFerror(fsError()); }
@@ -133,8 +125,6 @@ Value FERASE(const Value& name) {
   return Value(deleted ? 0 : -1);
 }
 
-Value FERROR() { return Value(ferrorState().code); }
-
-void ferrorReset() { setFerror(0); }
+Value FERROR() { return Value(baseState().files.ferror); }
 
 }  // namespace tav

@@ -2,7 +2,7 @@
 //
 // Each checks its arguments, makes one call into the file layer and returns a plain
 // value; a failure is reported through the result and the FERROR code, which only these
-// operations set (per thread). Only FOPEN given a name that is not text raises an error.
+// operations set. Only FOPEN given a name that is not text raises an error.
 #pragma once
 
 #include "base/value.h"
@@ -33,9 +33,7 @@ Value FWRITE(const Value& handle, const Value& text, const Value& count);
 Value FCLOSE(const Value& handle);
 // Deletes the file: 0 on success, -1 otherwise.
 Value FERASE(const Value& name);
-// The code the last of these operations left on this thread.
+// The code the last of these operations left.
 Value FERROR();
-// Puts this thread's FERROR code back to 0, its start value.
-void ferrorReset();
 
 }  // namespace tav

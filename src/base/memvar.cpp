@@ -1,18 +1,13 @@
 // Working values, kept by upper-case name.
 #include "base/memvar.h"
 
-#include <map>
-#include <string>
-
+#include "base/base_state.h"
 #include "base/text.h"
 
 namespace tav {
 namespace {
 
-std::map<std::string, Value, std::less<>>& table() {
-  static std::map<std::string, Value, std::less<>> t;
-  return t;
-}
+std::map<std::string, Value, std::less<>>& table() { return baseState().memvars; }
 
 }  // namespace
 

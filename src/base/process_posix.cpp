@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/handler_flags.h"
 #include "base/process.h"
 
 namespace tav {
@@ -44,13 +45,8 @@ std::string procProgramPath() {
 
 namespace {
 
-// The file a termination signal removes. A signal handler may touch nothing the
-// run-time owns, so the name lives in a fixed buffer of the process (an empty one
-// removes nothing); it is written only while the signals are held back.
-char removedOnEnd[4096];
-
 extern "C" void posixEndBySignal(int number) noexcept {
-  if (removedOnEnd[0] != '\0') ::unlink(removedOnEnd);
+  if (handlerFlags.removedOnEnd[0] != '\0') ::unlink(handlerFlags.removedOnEnd);
   ::_exit(128 + number);
 }
 
@@ -88,20 +84,20 @@ void procReleaseEnding() {
 }
 
 bool procRemoveOnEnd(std::string_view name) {
-  if (name.empty() || name.size() >= sizeof removedOnEnd ||
+  if (name.empty() || name.size() >= sizeof handlerFlags.removedOnEnd ||
       name.find('\0') != std::string_view::npos) {
     return false;
   }
   const ProcEndingHold hold;
-  std::memcpy(removedOnEnd, name.data(), name.size());
-  removedOnEnd[name.size()] = '\0';
+  std::memcpy(handlerFlags.removedOnEnd, name.data(), name.size());
+  handlerFlags.removedOnEnd[name.size()] = '\0';
   posixCatchEndingSignals();
   return true;
 }
 
 void procForgetOnEnd() {
   const ProcEndingHold hold;
-  removedOnEnd[0] = '\0';
+  handlerFlags.removedOnEnd[0] = '\0';
 }
 
 bool procExpandsWildcards() { return false; }

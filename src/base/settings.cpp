@@ -1,25 +1,10 @@
-// The process-wide settings record.
+// The settings record of the run.
 #include "base/settings.h"
 
-#include <memory>
+#include "base/base_state.h"
 
 namespace tav {
-namespace {
 
-std::unique_ptr<Settings>& slot() {
-  static std::unique_ptr<Settings> s;
-  return s;
-}
-
-}  // namespace
-
-Settings& settings() {
-  if (!slot()) settingsInit();
-  return *slot();
-}
-
-void settingsInit() { slot() = std::make_unique<Settings>(); }
-
-void settingsRelease() { slot().reset(); }
+Settings& settings() { return baseState().settings; }
 
 }  // namespace tav

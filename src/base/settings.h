@@ -1,4 +1,4 @@
-// The process-wide settings record: made by the start sequence, released at the end.
+// The settings record: made by the start sequence, released at the end.
 #pragma once
 
 #include <string>
@@ -34,13 +34,8 @@ struct Settings {
   bool exclusive = true;
 };
 
-// The record of this run. Where no start sequence made it (unit tests, fuzz targets,
-// or after settingsRelease()), the first use makes it with every default, as
-// settingsInit() would.
+// The settings of this run, a member of the base layer's record (base_state.h): made
+// with every default by the run's start, dropped by its end.
 Settings& settings();
-// Makes the record anew with every default: its start state.
-void settingsInit();
-// Drops the record; closing what it owns is the caller's business before this.
-void settingsRelease();
 
 }  // namespace tav

@@ -51,4 +51,13 @@ class TestTempDir {
   std::filesystem::path path_;
 };
 
+// Makes the folder the process's current one and returns the one it replaces: the
+// setter of a ScopedHook, for a test of code that works on the current folder by its
+// nature (the conversion's fixed names), so the folder is put back however the test ends.
+inline std::filesystem::path testEnterFolder(std::filesystem::path folder) {
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  return before;
+}
+
 }  // namespace tav

@@ -20,14 +20,8 @@ namespace {
 // and a handler that records each error and answers as the test says.
 class AltFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    settingsInit();
-    SET(kSetConsole, Value(false));
-  }
-  void TearDown() override {
-    altClose();
-    settingsInit();
-  }
+  void SetUp() override { SET(kSetConsole, Value(false)); }
+  void TearDown() override { altClose(); }
 
   std::string read(std::string_view name) const { return dir_.read(name); }
 

@@ -1,8 +1,8 @@
 // Tests of the break flag's hand-over with the console-close handler: it raises the
 // flag, then holds the process until the run's close-down is over, or for a limit.
-#include <gtest/gtest.h>
+#include "console/break_flag.h"
 
-#include "console/binding.h"
+#include <gtest/gtest.h>
 
 namespace tav {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "base/file_io.h"
 #include "console/binding.h"
+#include "console/console_state.h"
 #include "console/screen.h"
 
 namespace tav {
@@ -14,14 +15,7 @@ namespace {
 
 constexpr FileHandle kStdErr = 2;
 
-struct ErrStream {
-  ErrStreamSink sink;  // tests only
-};
-
-ErrStream& errStream() {
-  static ErrStream s;
-  return s;
-}
+ErrStreamSink& sink() { return consoleState().errSink; }
 
 }  // namespace
 
@@ -31,8 +25,8 @@ void errStreamWrite(std::string_view bytes) {
   // put back what it covered over the text when it is left.
   scrUncoverAll();
   scrRefresh();
-  if (ErrStream& s = errStream(); s.sink) {
-    s.sink(bytes);
+  if (const ErrStreamSink& s = sink()) {
+    s(bytes);
   } else {
     fsWrite(kStdErr, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   }
@@ -46,10 +40,8 @@ void errStreamWrite(std::string_view bytes) {
   }
 }
 
-void errStreamReset() { errStream() = ErrStream(); }
-
-ErrStreamSink errStreamSetSink(ErrStreamSink sink) {
-  return std::exchange(errStream().sink, std::move(sink));
+ErrStreamSink errStreamSetSink(ErrStreamSink replacement) {
+  return std::exchange(sink(), std::move(replacement));
 }
 
 }  // namespace tav

@@ -12,7 +12,4 @@ namespace tav {
 // bytes themselves by console write. An empty write does nothing.
 void errStreamWrite(std::string_view bytes);
 
-// Sends the error stream to handle 2 again, its start state.
-void errStreamReset();
-
 }  // namespace tav

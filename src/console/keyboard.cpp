@@ -3,7 +3,6 @@
 #include "console/keyboard_testing.h"
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "base/error.h"
 #include "base/settings.h"
 #include "console/binding.h"
+#include "console/console_state.h"
 #include "console/err_stream.h"
 #include "console/line_output.h"
 
@@ -21,32 +21,14 @@ namespace {
 
 constexpr auto kPollPause = std::chrono::milliseconds(20);
 
-// A ring of key codes; one slot always stays free, so head == tail means empty.
-struct Keyboard {
-  std::vector<int> ring;
-  std::size_t head = 0;  // oldest code
-  std::size_t tail = 0;  // next free slot
-  int lastPut = 0;
-  int waits = 0;         // INKEY calls in progress
-  int questions = 0;     // KeyQuestion marks alive
-  int endCancels = 0;    // InputEndCancels marks alive
-  bool mouseOn = false;  // what the binding was last told about mouse reporting
-  KeySource source;      // tests only
-  MouseSource mouse;     // tests only
-};
+Keyboard& kbd() { return consoleState().keyboard; }
 
-std::unique_ptr<Keyboard>& slot() {
-  static std::unique_ptr<Keyboard> k;
-  return k;
-}
-
-Keyboard& kbd() {
-  std::unique_ptr<Keyboard>& k = slot();
-  if (!k) {
-    k = std::make_unique<Keyboard>();
-    keyQueueReset();
-  }
-  return *k;
+// An empty queue of as many slots as the typeahead setting says now.
+void emptyQueue(Keyboard& k) {
+  const int slots = settings().typeahead;
+  k.ring.assign(slots > 0 ? static_cast<std::size_t>(slots) : 0, 0);
+  k.head = k.tail = 0;
+  k.lastPut = 0;
 }
 
 bool empty(const Keyboard& k) { return k.head == k.tail; }
@@ -167,15 +149,9 @@ MouseSource keySetMouseSource(MouseSource source) {
   return std::exchange(kbd().mouse, std::move(source));
 }
 
-void keyReset() { slot().reset(); }
+Keyboard::Keyboard() { emptyQueue(*this); }
 
-void keyQueueReset() {
-  Keyboard& k = kbd();
-  const int slots = settings().typeahead;
-  k.ring.assign(slots > 0 ? static_cast<std::size_t>(slots) : 0, 0);
-  k.head = k.tail = 0;
-  k.lastPut = 0;
-}
+void keyQueueReset() { emptyQueue(kbd()); }
 
 bool keyPut(int code) {
   Keyboard& k = kbd();

@@ -1,7 +1,7 @@
 // Key codes, the keyboard queue, the key wait and the key poll.
 //
-// One keyboard record per process, made at its first use with a queue as large as the
-// typeahead setting says then; keyReset() drops it.
+// The keyboard record is a member of the console layer's record (console_state.h), made
+// by the run's start with a queue as large as the typeahead setting says then.
 #pragma once
 
 #include <optional>
@@ -80,14 +80,11 @@ int keyRead(int mask);
 // The screen position (row, column) of the last mouse event the key reader reported.
 void keyMousePos(int& row, int& col);
 
-// The keyboard queue: as many slots as the typeahead setting said when it was made,
-// holding one code fewer. keyQueueReset empties it and remakes it with the current
-// setting. keyPut drops a code put into a full queue, and a mouse move right after
-// another queued one; it returns whether the code was queued.
+// The keyboard queue: as many slots as the typeahead setting said when the run's
+// console record was made, holding one code fewer. keyQueueReset empties it and remakes
+// it with the current setting. keyPut drops a code put into a full queue, and a mouse
+// move right after another queued one; it returns whether the code was queued.
 void keyQueueReset();
-// Drops the keyboard record, its start state: the next use makes it anew, with an empty
-// queue, no question open, and keys and mouse positions from the binding.
-void keyReset();
 bool keyPut(int code);
 int keyQueued();
 

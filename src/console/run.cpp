@@ -14,6 +14,8 @@
 #include "base/settings.h"
 #include "console/alt_file.h"
 #include "console/binding.h"
+#include "console/break_flag.h"
+#include "console/console_state.h"
 #include "console/error_report.h"
 #include "console/line_output.h"
 #include "console/screen.h"
@@ -21,15 +23,7 @@
 namespace tav {
 namespace {
 
-struct RunState {
-  RunCloser closeTables = nullptr;
-  std::string lastLine;
-};
-
-RunState& state() {
-  static RunState s;
-  return s;
-}
+RunState& state() { return consoleState().run; }
 
 constexpr std::string_view kLogFile = "qv_out.log";
 
@@ -79,10 +73,6 @@ void endStep(Step step) {
 void runLastLine(std::string line) { state().lastLine = std::move(line); }
 
 void runStart() {
-  settingsInit();
-  state().lastLine.clear();
-  breakReset();
-  errReset();
   errSetFatal(unrecoverable);
   std::string failText;
   if (!scrOpen(failText)) errFatal(10001, failText);
@@ -103,7 +93,6 @@ int runEnd() {
     scrEnd();
   });
   endStep([] { altClose(); });
-  settingsRelease();
   breakCloseDownDone();
   bindHoldWindow();
   // A run a signal ended is cancelled like any other, but a script must not take it for

@@ -5,9 +5,10 @@
 
 namespace tav {
 
-// Start, in order: the settings take their defaults, the console binding starts and
-// sizes the screen (a console that cannot be had ends the run, code 10001), and the
-// default error handler is installed. Also installs the unrecoverable-error path.
+// Start, in order: the console binding starts and sizes the screen (a console that
+// cannot be had ends the run, code 10001), and the default error handler is installed.
+// Also installs the unrecoverable-error path. REQUIRES: the layers' records made fresh
+// for the run (the settings then hold their defaults).
 void runStart();
 
 // A table store above this layer registers how every table is closed; the end
@@ -16,7 +17,8 @@ using RunCloser = void (*)();
 RunCloser runOnCloseTables(RunCloser closer);
 
 // The normal end, from the close of all tables on: tables, working values, the
-// console, the settings (which closes an alternate file with its 0x1A byte). Returns
+// console, the alternate file (closed with its 0x1A byte). The layers' records stay
+// for the caller to drop once the run is over. Returns
 // the error level, which is the exit code, or 128 + the signal when a termination signal
 // ended the run (endSignal). Quit and cancel take this road too.
 int runEnd();

@@ -56,8 +56,6 @@ TEST(RunEnd, ClosesTablesAndTheAlternateFileAndReturnsTheErrorLevel) {
   runOnCloseTables(nullptr);
   EXPECT_EQ(tablesClosed, 1);
   EXPECT_EQ(dir.read("open.txt"), "last words\x1A");
-  errReset();
-  settingsInit();
 }
 
 using RunEndDeathTest = ::testing::Test;

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <utility>
 
 #include "base/settings.h"
+#include "console/console_state.h"
 
 namespace tav {
 namespace {
@@ -20,27 +20,6 @@ constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
-
-struct Screen {
-  int rows = kScreenDefaultRows;
-  int cols = kScreenDefaultCols;
-  std::vector<Cell> cells;
-  // Changed-cell record: one flag per cell and the rectangle covering them.
-  std::vector<std::uint8_t> changed;
-  int chTop = 0, chLeft = 0, chBottom = -1, chRight = -1;
-  int curRow = 0;
-  int curCol = 0;
-  bool hidden = false;
-  std::uint8_t colour = kClearColour;
-  int dispCount = 0;
-  std::vector<ScreenCover> covers;  // boxes over the screen, newest last
-  RefreshSink sink;                 // tests only
-};
-
-std::unique_ptr<Screen>& slot() {
-  static std::unique_ptr<Screen> s;
-  return s;
-}
 
 void build(Screen& s, const ScreenImage& image) {
   const bool sized = image.rows > 0 && image.cols > 0;
@@ -55,14 +34,7 @@ void build(Screen& s, const ScreenImage& image) {
   s.curCol = image.cursorCol;
 }
 
-Screen& scr() {
-  std::unique_ptr<Screen>& s = slot();
-  if (!s) {
-    s = std::make_unique<Screen>();
-    build(*s, ScreenImage{});
-  }
-  return *s;
-}
+Screen& scr() { return consoleState().screen; }
 
 bool inside(const Screen& s, int row, int col) {
   return row >= 0 && row < s.rows && col >= 0 && col < s.cols;
@@ -177,11 +149,13 @@ std::optional<std::uint8_t> scrParseColour(std::string_view spec) {
   return static_cast<std::uint8_t>(attr);
 }
 
+Screen::Screen() { build(*this, ScreenImage{}); }
+
 void scrStart(const ScreenImage& image) {
-  auto s = std::make_unique<Screen>();
-  build(*s, image);
-  s->colour = scrParseColour(settings().colour).value_or(kClearColour);
-  slot() = std::move(s);
+  Screen s;
+  build(s, image);
+  s.colour = scrParseColour(settings().colour).value_or(kClearColour);
+  scr() = std::move(s);
 }
 
 bool scrOpen(std::string& failText) {
@@ -193,8 +167,9 @@ bool scrOpen(std::string& failText) {
 }
 
 void scrFlush() {
-  if (!slot()) return;
-  slot()->dispCount = 0;
+  // Before the console starts the refresh reaches no device: the binding's calls before
+  // its start do nothing.
+  scr().dispCount = 0;
   scrRefresh();
 }
 
@@ -204,7 +179,7 @@ void scrClose() {
   scrEnd();
 }
 
-void scrEnd() { slot().reset(); }
+void scrEnd() { scr() = Screen(); }
 
 void scrLoad(const ScreenImage& image) {
   Screen& s = scr();

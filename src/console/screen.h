@@ -1,9 +1,10 @@
 // The in-memory text screen: cells, cursor, current colour, console write and refresh.
 //
-// One screen per process. The start sequence creates it from what the binding found
-// (scrOpen, or scrStart with a given image); operations used before that (unit tests)
-// get a blank screen of 25 rows and 80 columns. Output operations end with a refresh
-// that hands only the cells changed since the last one to the binding.
+// One screen per run, a member of the console layer's record (console_state.h). The
+// start sequence sizes it from what the binding found (scrOpen, or scrStart with a given
+// image); until then (unit tests) it is a blank screen of 25 rows and 80 columns.
+// Output operations end with a refresh that hands only the cells changed since the last
+// one to the binding.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +36,13 @@ void scrStart(const ScreenImage& image);
 // The start sequence's step: bindStart, then scrStart with its image, then a refresh.
 // False (with the text of the unrecoverable error) when the console cannot be had.
 bool scrOpen(std::string& failText);
-// Shows every pending change now, also those a drawing in progress holds back; nothing
-// when no screen is up.
+// Shows every pending change now, also those a drawing in progress holds back; it
+// reaches no device while the console is not started.
 void scrFlush();
 // Refreshes pending changes, gives the console back (bindEnd) and releases the screen.
 void scrClose();
-// Releases the screen without calling the binding: the screen's start state.
+// Puts back the blank screen of the default size without calling the binding: the
+// screen's start state.
 void scrEnd();
 // Takes the binding's read-back image: size, cells and cursor, nothing marked changed
 // (the console already shows them).

@@ -27,17 +27,7 @@ struct KeysRanOut {};
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    settingsInit();
-    keyQueueReset();
-    start(kScreenDefaultRows, kScreenDefaultCols);
-  }
-
-  void TearDown() override {
-    scrEnd();
-    settingsInit();
-    keyQueueReset();
-  }
+  void SetUp() override { start(kScreenDefaultRows, kScreenDefaultCols); }
 
   // A blank screen of this size, cursor at the top left.
   static void start(int rows, int cols) {

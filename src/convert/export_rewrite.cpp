@@ -210,8 +210,10 @@ void openFiles(CallFrame& proc, WorkingValue& inFile, WorkingValue& outFile) {
 
 ExportLayout rewriteExport(CallFrame& proc) {
   static const Texts t;
-  WorkingValue inFile("INFILE"), outFile("OUTFILE"), firstDone("V3"), buffer("BUFFER"), got("V1"),
-      kept("V2");
+  WorkingValue inFile("INFILE"), outFile("OUTFILE"), buffer("BUFFER"), got("V1"), kept("V2");
+  // Whether the export's first line is cut off yet: the stage's own, no working value,
+  // since nothing reads it by name (the record pass keeps a flag of its own).
+  Value firstDone;
   KeyPoller poll;
   DecodedPieces decoded;
 
@@ -227,7 +229,7 @@ ExportLayout rewriteExport(CallFrame& proc) {
     got = layout.decode ? decoded.read(*inFile, buffer.value())
                         : readPiece(*inFile, buffer.value(), kPiece);
     proc.setLine(kLineTestFirst);
-    if ((*firstDone).integer() == 0) {
+    if (firstDone.integer() == 0) {
       proc.setLine(kLineCutFirstLine);
       const Value start(AT(t.lf, *buffer).integer() + 1);
       buffer = SUBSTR(buffer.take(), start);

@@ -22,13 +22,11 @@ namespace {
 std::string rewrite(const std::string& exportBytes) {
   TestTempDir dir;
   dir.write("data.txt", exportBytes);
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
   {
+    const ScopedHook<std::filesystem::path> inDir(testEnterFolder, dir.path());
     CallFrame proc("TAVRIN");
     rewriteExport(proc);
   }
-  std::filesystem::current_path(before);
   memvarClear();
   return dir.read("data2.txt");
 }

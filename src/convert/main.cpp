@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/base_state.h"
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/process.h"
@@ -12,6 +13,7 @@
 #include "convert/command_line.h"
 #include "convert/tavrin.h"
 #include "table/area_registry.h"
+#include "table/table_state.h"
 
 namespace {
 
@@ -37,8 +39,11 @@ int answerCommandLine(const tav::CommandAnswer& answer) {
 
 // The complete-records mode needs nothing of the console: no screen, no key, no alert.
 int runRecords(tav::RecordsRequest request) {
+  // The mode stands on the base layer alone, so the run has that layer's record only.
+  tav::baseStateStart();
   if (tav::procExpandsWildcards()) tav::cmdExpandInputs(request.inputs);
   const int code = tav::recordsRun(request);
+  tav::baseStateEnd();
   // A window made for this run alone (a double-click, a drop) would close with the
   // report unread.
   if (tav::procOwnsConsole()) tav::procWaitForKey();
@@ -53,6 +58,8 @@ int main(int argc, char** argv) {
   if (answer.records) return runRecords(*answer.records);
   if (!answer.convert) return answerCommandLine(answer);
 
+  // Every layer's record lives as long as the run, and not a moment longer.
+  tav::tableStateStart();
   // The program reads and writes files on a disk only: a FIFO or a device put under
   // one of its names could make a read wait for ever.
   tav::fsSetRegularFilesOnly(true);
@@ -67,5 +74,7 @@ int main(int argc, char** argv) {
   } catch (...) {
     tav::errFatal(9999, "unexpected failure");
   }
-  return tav::runEnd();
+  const int code = tav::runEnd();
+  tav::tableStateEnd();
+  return code;
 }

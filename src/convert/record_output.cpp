@@ -85,7 +85,7 @@ void columnPass(CallFrame& proc, const ColumnLines& at, std::string_view fileNam
 
 // "AU " and the text before the first semicolon, then each further author behind two
 // blanks; only the rest after the last semicolon is trimmed.
-void writeAuthors(CallFrame& proc, WorkingValue& authors, WorkingValue& flag) {
+void writeAuthors(CallFrame& proc, WorkingValue& authors, Value& flag) {
   static const Value kSemicolon(";");
   proc.setLine(kLineSemicolonTest);
   if (!textContains(kSemicolon, *authors).logical()) {
@@ -116,7 +116,10 @@ void writeAuthors(CallFrame& proc, WorkingValue& authors, WorkingValue& flag) {
 }
 
 void recordPass(CallFrame& proc, std::vector<std::string>& written) {
-  WorkingValue authors("VAU"), flag("V3");
+  WorkingValue authors("VAU");
+  // Whether the record's authors are written: the pass's own, no working value, since
+  // nothing reads it by name (the rewrite keeps a flag of its own).
+  Value flag;
   KeyPoller poll;
   FieldRef au("AU"), ti("TI"), so("SO");
   proc.setLine(kLineWosTop);

@@ -22,18 +22,8 @@ using Rows = std::vector<std::string>;
 // Runs in a folder of its own, without data.txt.
 class TavrinTest : public testing::ConsoleTest {
  protected:
-  void SetUp() override {
-    ConsoleTest::SetUp();
-    before_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override {
-    std::filesystem::current_path(before_);
-    ConsoleTest::TearDown();
-  }
-
   TestTempDir dir_;
-  std::filesystem::path before_;
+  const ScopedHook<std::filesystem::path> inDir_{testEnterFolder, dir_.path()};
 };
 
 // The intro's texts have the byte lengths that the screen layout below depends on,

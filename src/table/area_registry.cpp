@@ -11,21 +11,12 @@
 #include "table/area_file_names.h"
 #include "table/dbf_area.h"
 #include "table/delim_area.h"
+#include "table/table_state.h"
 
 namespace tav {
 namespace {
 
-struct AreaRegistry {
-  AreaNumber current = 1;
-  std::map<AreaNumber, std::unique_ptr<WorkArea>> areas;  // ascending area numbers
-  bool openedSinceCloseAll = false;
-  std::uint64_t epoch = 1;  // see areaEpoch()
-};
-
-AreaRegistry& registry() {
-  static AreaRegistry r;
-  return r;
-}
+AreaRegistry& registry() { return tableState().registry; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -143,8 +134,6 @@ void areaReset() {
   areaTouch();
   registry().current = 1;
 }
-
-void areaRegistryReset() { registry() = AreaRegistry(); }
 
 // ===== Operations by name =====
 

@@ -45,9 +45,6 @@ AreaNumber areaByAlias(std::string_view name);
 int areaByLetter(std::string_view name);
 // Closes every table and makes area 1 current: the start and end of a run, and tests.
 void areaReset();
-// Frees every area without writing anything (each closes its file) and makes area 1
-// current: the registry's start state, for a process that starts over, not for a run.
-void areaRegistryReset();
 
 // ===== Operations by name =====
 

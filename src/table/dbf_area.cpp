@@ -11,6 +11,7 @@
 
 #include "base/process.h"
 #include "base/text.h"
+#include "table/table_state.h"
 
 namespace tav {
 namespace {
@@ -22,10 +23,7 @@ DbfDate localDate() {
   return DbfDate{t.year, t.month, t.day};
 }
 
-DbfDateSource& dateSource() {
-  static DbfDateSource source = &localDate;
-  return source;
-}
+DbfDateSource& dateSource() { return tableState().dateSource; }
 
 // The name with ".dbf" added when its last component has no extension.
 std::string completeTableName(std::string_view name) {
@@ -59,13 +57,12 @@ bool decodeDescriptor(const std::uint8_t* d, FieldDef& f) {
 
 }  // namespace
 
-DbfDateSource dbfSetDateSource(DbfDateSource source) {
-  return std::exchange(dateSource(), source != nullptr ? source : &localDate);
+DbfDateSource dbfSetDateSource(DbfDateSource source) { return std::exchange(dateSource(), source); }
+
+DbfDate dbfToday() {
+  const DbfDateSource source = dateSource();
+  return source != nullptr ? source() : localDate();
 }
-
-DbfDate dbfToday() { return dateSource()(); }
-
-void dbfDateReset() { dateSource() = &localDate; }
 
 // ===== File-level helpers =====
 

@@ -33,8 +33,6 @@ struct DbfDate {
 
 // Today's date for header writes: the local clock's, unless a test fixed it.
 DbfDate dbfToday();
-// Takes today's date from the local clock again, the start state.
-void dbfDateReset();
 
 class DbfArea final : public WorkArea {
  public:

@@ -6,8 +6,8 @@
 
 namespace tav {
 
-// Installs the source of today's date for header writes and returns the previous one;
-// nullptr goes back to the local clock.
+// Installs the source of today's date for header writes and returns the previous one
+// (nullptr for the local clock); nullptr goes back to the local clock.
 using DbfDateSource = DbfDate (*)();
 DbfDateSource dbfSetDateSource(DbfDateSource source);
 

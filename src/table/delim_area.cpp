@@ -9,20 +9,12 @@
 #include "base/text.h"
 #include "table/area_file_names.h"
 #include "table/area_registry.h"
+#include "table/table_state.h"
 
 namespace tav {
 namespace {
 
-// The cuts of the last delimited source, by field.
-struct CutCounts {
-  std::vector<std::string> names;
-  std::vector<std::uint32_t> counts;
-};
-
-CutCounts& cutCounts() {
-  static CutCounts c;
-  return c;
-}
+CutCounts& cutCounts() { return tableState().cuts; }
 
 char firstByte(const Value& v) { return v.isText() && !v.text().empty() ? v.text()[0] : '\0'; }
 
@@ -408,11 +400,6 @@ std::uint32_t delimCutCount(std::string_view fieldName) {
     if (cuts.names[i] == fieldName) return cuts.counts[i];
   }
   return 0;
-}
-
-void delimCutsReset() {
-  cutCounts().names.clear();
-  cutCounts().counts.clear();
 }
 
 }  // namespace tav

@@ -99,8 +99,6 @@ class DelimArea final : public WorkArea {
 // (from its open on, each record counted once): 0 for a field it did not fill, or before
 // any. The conversion's closing line tells the user from it.
 std::uint32_t delimCutCount(std::string_view fieldName);
-// Forgets the counts, as at the start of the process.
-void delimCutsReset();
 
 // Imports (export false) a delimited file into the current area's table; returns what
 // __DBAPP returns. The export direction is not part of this system and returns false.

@@ -1,113 +1,86 @@
-// The one call that puts every process-wide record back to its start state.
+// The layers' records: made by a run's start, fresh at every start, missing outside a run.
 #include "table/table_state.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <functional>
+#include <string_view>
 
-#include "base/call_stack.h"
-#include "base/error.h"
-#include "base/file_io.h"
-#include "base/file_io_testing.h"
-#include "base/file_ops.h"
-#include "base/memvar.h"
-#include "base/process.h"
+#include "base/file_io_state.h"
 #include "base/settings.h"
 #include "base/test_temp_dir.h"
 #include "console/alt_file.h"
-#include "console/binding.h"
-#include "console/err_stream_testing.h"
+#include "console/break_flag.h"
 #include "console/keyboard.h"
-#include "console/keyboard_testing.h"
 #include "console/line_output.h"
-#include "console/run.h"
 #include "console/screen.h"
-#include "console/screen_testing.h"
 #include "table/area_registry.h"
-#include "table/db_create.h"
-#include "table/dbf_area.h"
-#include "table/dbf_area_testing.h"
 
 namespace tav {
 namespace {
 
-DbfDate fixedDate() { return DbfDate{1999, 9, 9}; }
-void noClose() {}
+// Each layer's record is reached by one of its operations; once the records are dropped
+// the call ends the process, naming the layer, instead of making a record on first use.
+TEST(LayerRecordsDeathTest, AUseOutsideARunEndsTheProcessAndNamesTheLayer) {
+  const struct {
+    std::string_view layer;
+    std::function<void()> use;
+  } cases[] = {
+      {"base", [] { (void)settings().typeahead; }},
+      {"console", [] { (void)keyQueued(); }},
+      {"table", [] { (void)SELECT(); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DEATH(
+        {
+          tableStateEnd();
+          c.use();
+        },
+        "the " + std::string(c.layer) + " layer's state was used outside a run")
+        << c.layer;
+  }
+}
 
-// Every record is changed the way a test or a failed run could leave it; the call must
-// undo all of it. The hooks are set bare on purpose: the reset is what removes them.
-TEST(ProcessState, OneCallPutsEveryRecordBack) {
+// The queue is sized when the console record is made, from the settings of that moment:
+// a setting changed later takes effect only when the queue is made again.
+TEST(LayerRecords, TheKeyboardQueueFollowsTheTypeaheadOfItsMaking) {
+  const struct {
+    int typeahead;
+    int heldAfterReset;  // one slot always stays free
+  } cases[] = {{3, 2}, {1, 0}, {0, 0}, {120, 119}};
+  for (const auto& c : cases) {
+    tableStateStart();
+    settings().typeahead = c.typeahead;
+    for (int i = 0; i < 200; ++i) keyPut('a');
+    EXPECT_EQ(keyQueued(), 49) << "the start's 50 slots, setting " << c.typeahead;
+    keyQueueReset();
+    for (int i = 0; i < 200; ++i) keyPut('a');
+    EXPECT_EQ(keyQueued(), c.heldAfterReset) << "setting " << c.typeahead;
+  }
+}
+
+// What a fresh start must still do by hand: the flags signal handlers set live outside
+// the records, and an alternate file left open is closed with its end byte.
+TEST(LayerRecords, AFreshStartPutsTheHandlerFlagsDownAndClosesTheAlternateFile) {
   TestTempDir dir;
-  ERRORBLOCK([](ErrorRecord&) { return Value(false); });
-  errSetFatal([](int, std::string_view) { std::abort(); });
-  ERRORLEVEL(5);
-  NETERR(true);
   SET(kSetConsole, Value(false));
   SET(kSetAlternateFile, Value(dir.file("alt.txt")), Value(false));
   SET(kSetAlternate, Value(true));
   QQOUT("kept");
-  settings().typeahead = 3;
-  settings().cancel = false;
-  memvarSet("LEFT", Value(1));
-  keySetSource([](int) { return 'k'; });
-  keySetMouseSource([](int& row, int& col) { row = col = 7; });
-  keyQueueReset();
-  keyPut('q');
-  ScreenImage small;
-  small.rows = 5;
-  small.cols = 9;
-  scrStart(small);
-  scrSetRefreshSink([](const RefreshView&) {});
-  errStreamSetSink([](std::string_view) {});
-  runOnCloseTables(noClose);
   breakFlag().store(true);
-  dbfSetDateSource(fixedDate);
-  DBSELECTAREA(Value(3));
-  ASSERT_TRUE(
-      DBCREATE(Value(dir.file("t")), Value(dbStructureOfStructure()), Value(), Value(false)));
-  ASSERT_TRUE(DBAPPEND());
-  FCLOSE(Value(-1));
-  ASSERT_NE(FERROR().integer(), 0);
-  fsFailNextCall(kFsAccessDenied);
-  fsSetCommitsSkipped(true);
-  std::optional<CallFrame> frame(std::in_place, "LEFT");
+  endSignal().store(15);
+  fsStopWaits();
+  fsGiveUpWrites(7);
 
-  tableStateReset();
+  tableStateStart();
 
-  EXPECT_FALSE(ERRORBLOCK(nullptr));
-  EXPECT_EQ(errSetFatal(nullptr), nullptr);
-  EXPECT_EQ(ERRORLEVEL(), 0);
-  EXPECT_FALSE(NETERR());
-  EXPECT_EQ(callDepth(), 0);
-  EXPECT_TRUE(settings().console);
+  EXPECT_EQ(dir.read("alt.txt"), "kept\x1A");
   EXPECT_FALSE(settings().alternate);
-  EXPECT_EQ(settings().alternateFile.file.get(), kNoFile);
-  EXPECT_EQ(dir.read("alt.txt"), "kept\x1A") << "the alternate file is closed as always";
-  EXPECT_EQ(settings().typeahead, 50);
-  EXPECT_TRUE(settings().cancel);
-  EXPECT_EQ(memvarFind("LEFT"), nullptr);
-  EXPECT_EQ(keyQueued(), 0);
-  EXPECT_FALSE(keySetSource({}));
-  EXPECT_FALSE(keySetMouseSource({}));
-  EXPECT_EQ(scrRows(), kScreenDefaultRows);
-  EXPECT_EQ(scrCols(), kScreenDefaultCols);
-  EXPECT_FALSE(scrSetRefreshSink({}));
-  EXPECT_FALSE(errStreamSetSink({}));
-  EXPECT_EQ(runOnCloseTables(nullptr), nullptr);
   EXPECT_FALSE(breakFlag().load());
-  const LocalTime now = procLocalTime();
-  const DbfDate today = dbfToday();
-  EXPECT_EQ(today.year, now.year);
-  EXPECT_EQ(SELECT(), 1);
-  EXPECT_EQ(areaAt(3), nullptr);
-  EXPECT_EQ(areaFirstFree(), 1);
-  EXPECT_EQ(FERROR().integer(), 0);
-  EXPECT_EQ(fsError(), 0);
-  EXPECT_FALSE(fsSetCommitsSkipped(false));
-  const FileHandle h = fsOpen(dir.file("t.dbf"), OPEN_READ);
-  EXPECT_NE(h, kNoFile) << "no failure stays armed";
-  if (h != kNoFile) fsClose(h);
-  frame.reset();
+  EXPECT_EQ(endSignal().load(), 0);
+  EXPECT_FALSE(fsWaitsStopped());
+  EXPECT_FALSE(fsWritesGivenUp(7));
+  EXPECT_EQ(scrRows(), kScreenDefaultRows) << "a blank screen, with no start of its own";
 }
 
 }  // namespace

@@ -34,7 +34,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -44,7 +43,9 @@
 #include "base/file_io.h"
 #include "base/file_io_posix.h"
 #include "base/file_io_state.h"
+#include "base/handler_flags.h"
 #include "console/binding.h"
+#include "console/break_flag.h"
 #include "console/key_decode.h"
 #include "console/keyboard.h"
 #include "console/plain_text.h"
@@ -109,11 +110,10 @@ PosixBinding& posixBinding() {
   return b;
 }
 
-// What the signal handlers touch besides the break flag: atomics, and what gives the
-// terminal back after a fault, prepared while the terminal is set up.
+// What gives the terminal back after a fault, prepared while the terminal is set up and
+// read by the fault handler only while handlerFlags.faultArmed is up; the flags the
+// handlers set are with the process's other handler-touched values (handler_flags.h).
 struct PosixSignalState {
-  std::atomic<bool> resized{false};
-  std::atomic<bool> faultArmed{false};
   int faultFd = -1;
   termios faultTermios{};
   char faultBytes[64]{};
@@ -162,14 +162,14 @@ void posixOnEnd(int number) noexcept {
   breakFlag().store(true);
 }
 
-void posixOnResize(int) noexcept { posixSignalState().resized.store(true); }
+void posixOnResize(int) noexcept { handlerFlags.terminalResized.store(true); }
 
 // Runs with the default action already back in place (SA_RESETHAND) and the signal not
 // blocked (SA_NODEFER): only write and tcsetattr, both async-signal-safe, then the signal
 // again, which now ends the process as it would have without this program's terminal.
 void posixOnFault(int number) noexcept {
   PosixSignalState& s = posixSignalState();
-  if (s.faultArmed.exchange(false)) {
+  if (handlerFlags.faultArmed.exchange(false)) {
     (void)!::write(s.faultFd, s.faultBytes, s.faultSize);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &s.faultTermios);
   }
@@ -258,7 +258,7 @@ bool posixSetRaw(PosixBinding& b) {
 // Prepares, once the terminal is raw, what a fault signal writes and sets back.
 void posixArmFaultRestore(const PosixBinding& b) {
   PosixSignalState& s = posixSignalState();
-  s.faultArmed.store(false);
+  handlerFlags.faultArmed.store(false);
   s.faultFd = b.outFd;
   s.faultTermios = b.savedTermios;
   std::string bytes(kMouseOff);
@@ -267,11 +267,11 @@ void posixArmFaultRestore(const PosixBinding& b) {
   static_assert(kMouseOff.size() + kOwnLook.size() + 2 <= sizeof s.faultBytes);
   std::memcpy(s.faultBytes, bytes.data(), bytes.size());
   s.faultSize = bytes.size();
-  s.faultArmed.store(true);
+  handlerFlags.faultArmed.store(true);
 }
 
 void posixRestoreTerminal(PosixBinding& b) {
-  posixSignalState().faultArmed.store(false);
+  handlerFlags.faultArmed.store(false);
   if (b.outFd >= 0) {
     std::string bye(b.mouseOn ? kMouseOff : "");
     bye += kOwnLook;
@@ -305,7 +305,7 @@ bool posixStartTerminal(PosixBinding& b, std::string& failText) {
   posixArmFaultRestore(b);
   posixTerminalSize(b, b.rows, b.cols);
   b.renderer.setClip(b.rows, b.cols);
-  posixSignalState().resized.store(false);
+  handlerFlags.terminalResized.store(false);
   // Line breaks scroll what the terminal showed into its history instead of drawing over
   // it; the program clears the screen before it shows anything.
   std::string hello(1, '\r');
@@ -342,7 +342,7 @@ void posixRedrawAll(PosixBinding& b) {
 
 // Draws everything again when the terminal was resized since the last look.
 void posixTakeResize(PosixBinding& b) {
-  if (!b.terminal || !posixSignalState().resized.exchange(false)) return;
+  if (!b.terminal || !handlerFlags.terminalResized.exchange(false)) return;
   b.out.clear();
   posixRedrawAll(b);
   posixSend(b.out);
@@ -432,7 +432,7 @@ void bindRefresh(const RefreshView& view) {
   b.cursorHidden = view.cursorHidden;
   b.out.clear();
   // A resize since the last refresh: the whole screen, these changes with it.
-  if (posixSignalState().resized.exchange(false)) {
+  if (handlerFlags.terminalResized.exchange(false)) {
     posixRedrawAll(b);
   } else {
     b.renderer.render(view, b.out);

@@ -9,6 +9,7 @@
 
 #include "base/settings.h"
 #include "console/binding.h"
+#include "console/break_flag.h"
 #include "console/keyboard.h"
 
 namespace tav {
@@ -17,8 +18,6 @@ namespace {
 class PipedBinding : public ::testing::Test {
  protected:
   void SetUp() override {
-    settingsInit();
-    keyQueueReset();
     breakFlag().store(false);
     savedIn_ = ::dup(STDIN_FILENO);
     ASSERT_GE(savedIn_, 0);
@@ -35,7 +34,6 @@ class PipedBinding : public ::testing::Test {
     ::dup2(savedIn_, STDIN_FILENO);
     ::close(savedIn_);
     breakFlag().store(false);
-    settingsRelease();
   }
 
   void start() {

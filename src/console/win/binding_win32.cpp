@@ -27,6 +27,7 @@
 
 #include "base/process.h"
 #include "console/binding.h"
+#include "console/break_flag.h"
 #include "console/cp437.h"
 #include "console/key_decode.h"
 #include "console/keyboard.h"
