@@ -879,7 +879,7 @@ TEST_F(Conversion, FileSizeLimitDuringTheImportIsAnErrorNotAnEnd) {
 struct SignalCase {
   const char* name;
   int number;
-  const char* marker;  // the file whose growth shows the stage runs; none: the first prompt
+  const char* marker;   // the file whose growth shows the stage runs; none: the first prompt
   std::uintmax_t size;  // the stage runs once the marker holds more bytes than this
   int firstLine;
   int lastLine;
@@ -1034,8 +1034,8 @@ class InjectedRun : public Conversion {
     // the run at its end.
     const char* asan = std::getenv("ASAN_OPTIONS");
     ProgramRun run(work_.path(), aside_.file("stderr"), {}, {}, -1, std::move(wrapper),
-                   {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
-                    "detect_leaks=0"});
+                   {std::string("ASAN_OPTIONS=") +
+                    (asan != nullptr ? asan + std::string(":") : "") + "detect_leaks=0"});
     run.send(" ");
     ProgramResult r = run.finish();
     while (r.errors.starts_with("strace: ")) r.errors.erase(0, r.errors.find('\n') + 1);

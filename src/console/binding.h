@@ -82,5 +82,4 @@ void bindEnd();
 // systems whose terminal outlives the program, it does nothing.
 void bindHoldWindow();
 
-
 }  // namespace tav

@@ -96,7 +96,7 @@ TEST_F(PipedBinding, EndOfInputIsReportedAfterTheLastKeyToEveryRead) {
   start();
   send("a\x03\x1b");
   EXPECT_EQ(readKeys(), (Codes{'a', 3, kKeyEsc}));  // a pipe's byte 3 is Ctrl+C, no break
-  EXPECT_EQ(bindKeyRead(kEventKeyboard), 0);       // the input is still open
+  EXPECT_EQ(bindKeyRead(kEventKeyboard), 0);        // the input is still open
   closeInput();
   // However often it is asked: a second and a third wait must end as the first did.
   for (int i = 0; i < 3; ++i) EXPECT_EQ(bindKeyRead(kEventKeyboard), kKeyInputEnded);
