@@ -29,11 +29,7 @@ void countPause(int ms) {
 
 class CloseDownWait : public ::testing::Test {
  protected:
-  void SetUp() override {
-    breakReset();
-    pauses() = Pauses{};
-  }
-  void TearDown() override { breakReset(); }
+  void SetUp() override { pauses() = Pauses{}; }
 };
 
 TEST_F(CloseDownWait, RaisesTheFlagAndWaitsForTheRunsEnd) {

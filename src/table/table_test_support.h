@@ -76,10 +76,10 @@ constexpr DbfDate kLaterDate{2025, 12, 31};
 inline DbfDate testDate() { return kTestDate; }
 inline DbfDate laterDate() { return kLaterDate; }
 
-// Every test starts and ends with no table open, area 1 current and a fixed date.
+// Every test starts with fresh records (no table open, area 1 current); it ends with its
+// tables closed while its folder still exists; the date tables carry is fixed.
 class TableTest : public ::testing::Test {
  protected:
-  void SetUp() override { areaReset(); }
   void TearDown() override {
     ErrorCatcher quiet;
     try {
