@@ -7,11 +7,11 @@ namespace tav {
 namespace {
 
 TEST(CallTraceTest, EveryStyleWritesEachLevelFromTheGivenOneOutward) {
-  CallFrame outer("MAIN", "main.prg");
+  CallFrame outer("MAIN", "conversion");
   outer.setLine(12);
   CallFrame middle("STEP");
   middle.setLine(3);
-  CallFrame inner("INNER", "lib.prg");
+  CallFrame inner("INNER", "library");
   struct Case {
     const char* what;
     int first;
@@ -25,11 +25,12 @@ TEST(CallTraceTest, EveryStyleWritesEachLevelFromTheGivenOneOutward) {
       {"modules where the level has one",
        0,
        {"Called from ", false, true, "\n"},
-       "Called from INNER(0) in lib.prg\nCalled from STEP(3)\nCalled from MAIN(12) in main.prg\n"},
+       "Called from INNER(0) in library\nCalled from STEP(3)\nCalled from MAIN(12) in "
+       "conversion\n"},
       {"line set apart",
        0,
        {"", true, true, "\r\n"},
-       "INNER (0) in lib.prg\r\nSTEP (3)\r\nMAIN (12) in main.prg\r\n"},
+       "INNER (0) in library\r\nSTEP (3)\r\nMAIN (12) in conversion\r\n"},
       {"from beyond the outermost level", 3, {"x", true, true, "\n"}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(callTrace(c.first, c.style), c.expected) << c.what;
