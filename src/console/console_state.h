@@ -17,8 +17,9 @@ namespace tav {
 // The in-memory text screen: what console output writes and a refresh copies out.
 struct Screen {
   // A fresh screen is blank, of the default size, with the cursor at the top left:
-  // what the output of a run that has no console yet goes to.
-  Screen();
+  // what the output of a run that has no console yet goes to. Given the console's image,
+  // it takes its size, cells and cursor instead.
+  explicit Screen(const ScreenImage& image = ScreenImage{});
 
   int rows = kScreenDefaultRows;
   int cols = kScreenDefaultCols;

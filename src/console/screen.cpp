@@ -149,11 +149,10 @@ std::optional<std::uint8_t> scrParseColour(std::string_view spec) {
   return static_cast<std::uint8_t>(attr);
 }
 
-Screen::Screen() { build(*this, ScreenImage{}); }
+Screen::Screen(const ScreenImage& image) { build(*this, image); }
 
 void scrStart(const ScreenImage& image) {
-  Screen s;
-  build(s, image);
+  Screen s(image);
   s.colour = scrParseColour(settings().colour).value_or(kClearColour);
   scr() = std::move(s);
 }
