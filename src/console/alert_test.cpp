@@ -22,7 +22,7 @@ struct Shown {
   Rows text;
   std::vector<std::vector<std::uint8_t>> attr;
   bool hidden = false;
-  Cell outside[4];  // the cells just outside the box's corners
+  Cell outside[4] = {};  // the cells just outside the box's corners
 };
 
 Shown snapshot() {
@@ -83,10 +83,10 @@ TEST_F(AlertTest, WorkedExampleOn80By25) {
       EXPECT_EQ(shown[1].attr[r][c], retry ? kAlertSelected : kAlertColour) << r << "," << c;
     }
   }
-  EXPECT_EQ(shown[0].outside[0], (Cell{'i', 8}));
-  EXPECT_EQ(shown[0].outside[1], (Cell{'p', 15}));
-  EXPECT_EQ(shown[0].outside[2], (Cell{'j', 9}));
-  EXPECT_EQ(shown[0].outside[3], (Cell{'o', 14}));
+  EXPECT_EQ(shown[0].outside[0], (Cell{'i', 8, false}));
+  EXPECT_EQ(shown[0].outside[1], (Cell{'p', 15, false}));
+  EXPECT_EQ(shown[0].outside[2], (Cell{'j', 9, false}));
+  EXPECT_EQ(shown[0].outside[3], (Cell{'o', 14, false}));
 
   EXPECT_EQ(allCells(), before);
   EXPECT_EQ(scrCursorRow(), 3);

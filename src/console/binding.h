@@ -12,14 +12,18 @@
 namespace tav {
 
 // One screen cell: a character byte, a colour attribute (background * 16 + foreground)
-// and the box-glyph flag of line-drawing operations.
+// and the box-glyph flag of line-drawing operations. It is a plain aggregate, so that
+// screens of cells are made and copied as blocks of bytes; a blank cell is kBlankCell.
 struct Cell {
-  std::uint8_t ch = ' ';
-  std::uint8_t attr = 0x07;
-  bool box = false;
+  std::uint8_t ch;
+  std::uint8_t attr;
+  bool box;
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// A space in light grey on black: what every screen shows before anything is written.
+inline constexpr Cell kBlankCell{' ', 0x07, false};
 
 // A screen's size, cells (rows * cols, row by row) and cursor.
 struct ScreenImage {

@@ -21,12 +21,21 @@ constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
 
+// Every run starts with a blank screen, so it is made row by row: a row of cells is copied
+// as one block, where a fill writes cell by cell.
+void fillBlank(std::vector<Cell>& cells, int rows, int cols) {
+  const std::vector<Cell> row(static_cast<std::size_t>(cols), kBlankCell);
+  cells.clear();
+  cells.reserve(static_cast<std::size_t>(rows) * row.size());
+  for (int r = 0; r < rows; ++r) cells.insert(cells.end(), row.begin(), row.end());
+}
+
 void build(Screen& s, const ScreenImage& image) {
   const bool sized = image.rows > 0 && image.cols > 0;
   s.rows = sized ? image.rows : kScreenDefaultRows;
   s.cols = sized ? image.cols : kScreenDefaultCols;
   const std::size_t n = static_cast<std::size_t>(s.rows) * static_cast<std::size_t>(s.cols);
-  s.cells.assign(n, Cell{kClearChar, kClearColour, false});
+  fillBlank(s.cells, s.rows, s.cols);
   if (sized) std::copy_n(image.cells.begin(), std::min(n, image.cells.size()), s.cells.begin());
   s.changed.assign(n, 0);
   s.chTop = 0, s.chLeft = 0, s.chBottom = -1, s.chRight = -1;
@@ -203,7 +212,7 @@ void scrSetColour(std::uint8_t attr) { scr().colour = attr; }
 
 Cell scrCell(int row, int col) {
   const Screen& s = scr();
-  if (!inside(s, row, col)) return Cell{kClearChar, kClearColour, false};
+  if (!inside(s, row, col)) return kBlankCell;
   return s.cells[at(s, row, col)];
 }
 

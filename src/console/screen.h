@@ -20,8 +20,8 @@ namespace tav {
 
 constexpr int kScreenDefaultRows = 25;
 constexpr int kScreenDefaultCols = 80;
-constexpr std::uint8_t kClearChar = ' ';
-constexpr std::uint8_t kClearColour = 0x07;
+constexpr std::uint8_t kClearChar = kBlankCell.ch;
+constexpr std::uint8_t kClearColour = kBlankCell.attr;
 
 // The attribute of a colour string's first pair ("W+/R" -> 0x4F): foreground/background,
 // each made of the letters N B G R W (B, G and R add up; W is all three) or a number

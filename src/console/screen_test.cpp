@@ -254,8 +254,8 @@ TEST_F(ScreenTest, LoadTakesAReadBackImage) {
   ScreenImage image;
   image.rows = 2;
   image.cols = 3;
-  image.cells = {Cell{'a', 0x07}, Cell{'b', 0x07}, Cell{'c', 0x07},
-                 Cell{'d', 0x1F}, Cell{'e', 0x07}, Cell{'f', 0x07}};
+  image.cells = {Cell{'a', 0x07, false}, Cell{'b', 0x07, false}, Cell{'c', 0x07, false},
+                 Cell{'d', 0x1F, false}, Cell{'e', 0x07, false}, Cell{'f', 0x07, false}};
   image.cursorRow = 1;
   image.cursorCol = 2;
   scrLoad(image);

@@ -12,7 +12,7 @@ namespace {
 struct Fixture {
   int rows = 2;
   int cols = 4;
-  std::vector<Cell> cells = std::vector<Cell>(8);
+  std::vector<Cell> cells = std::vector<Cell>(8, kBlankCell);
   std::vector<std::uint8_t> changed = std::vector<std::uint8_t>(8, 0);
   int top = 0, left = 0, bottom = -1, right = -1;
 

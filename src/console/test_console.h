@@ -34,7 +34,7 @@ class ConsoleTest : public ::testing::Test {
     ScreenImage image;
     image.rows = rows;
     image.cols = cols;
-    image.cells.assign(static_cast<std::size_t>(rows * cols), Cell{});
+    image.cells.assign(static_cast<std::size_t>(rows * cols), kBlankCell);
     scrStart(image);
   }
 

@@ -406,7 +406,7 @@ bool bindStart(ScreenImage& out, std::string& failText) {
     bindEnd();
     return false;
   }
-  b.shown.assign(static_cast<std::size_t>(b.rows) * static_cast<std::size_t>(b.cols), Cell{});
+  b.shown.assign(static_cast<std::size_t>(b.rows) * static_cast<std::size_t>(b.cols), kBlankCell);
   out.rows = b.rows;
   out.cols = b.cols;
   out.cells = b.shown;
