@@ -439,6 +439,8 @@ bool DbfArea::append() {
 }
 
 bool DbfArea::goCold() {
+  // Every move calls this; a record that holds nothing to store needs no error record.
+  if (!hot_) return true;
   ErrorRecord failure;
   if (storeHotRecord(failure)) return true;
   error(failure);
