@@ -1,12 +1,11 @@
 // Fuzz target: a table file of arbitrary bytes, opened, walked, changed and appended to,
-// opened again, and used as the structure table of a new table.
+// and opened again. fuzz_table_structure takes the same files as structure tables.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/harness.h"
 #include "fuzz/table_checks.h"
 #include "table/area_registry.h"
-#include "table/db_create.h"
 #include "table/field_names.h"
 #include "table/work_area.h"
 
@@ -47,24 +46,11 @@ void changeAndReopen(FuzzRun& run, std::uint64_t size) {
   DBCLOSEALL();
 }
 
-// The file as the structure table of a new table, which is then given a record.
-void makeFromStructure() {
-  if (!__DBCREATE(Value("made"), Value("fuzzed"))) return;
-  DBAPPEND();
-  walkCurrentTable(10);
-  DBCLOSEALL();
-}
-
 }  // namespace
 }  // namespace tav::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tav::fuzz;
-  {
-    FuzzRun run;
-    run.write("fuzzed.dbf", bytesOf(data, size));
-    run([] { makeFromStructure(); });
-  }
   FuzzRun run;
   run.write("fuzzed.dbf", bytesOf(data, size));
   run([&run, size] { changeAndReopen(run, size); });

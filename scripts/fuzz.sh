@@ -4,9 +4,10 @@
 #
 #   bash scripts/fuzz.sh [seconds per target] [target ...]
 #
-# Targets are named without their "fuzz_" prefix (table_file, import, export_rewrite,
-# export_decode, key_decode, records); all of them when none is named. Each grows its corpus in
-# build-fuzz/corpus/<target>/ from the seeds in fuzz/corpus/<target>/ (never written) and
+# Targets are named without their "fuzz_" prefix (table_file, table_structure, import,
+# export_rewrite, export_decode, key_decode, records); all of them when none is named. Each
+# grows its corpus in build-fuzz/corpus/<target>/ from the seeds in fuzz/corpus/<target>/
+# (never written; table_structure reads table_file's, since both take table files) and
 # saves what it finds in build-fuzz/artifacts/<target>/; its output is in
 # build-fuzz/logs/<target>.log. Prints one line per target: executions, their rate by the
 # clock and per CPU second, coverage, and what was found. Exits 1 when a target found
@@ -36,6 +37,8 @@ found=0
 TIMEFORMAT='%R %U %S'
 for t in "${targets[@]}"; do
   bin=build-fuzz/fuzz/fuzz_$t
+  seeds=$root/fuzz/corpus/$t
+  [ "$t" = table_structure ] && seeds=$root/fuzz/corpus/table_file
   corpus=$root/build-fuzz/corpus/$t
   artifacts=$root/build-fuzz/artifacts/$t
   log=$root/build-fuzz/logs/$t.log
@@ -44,7 +47,7 @@ for t in "${targets[@]}"; do
   # -timeout: an input that takes 30 s is a hang, which is a finding too. Inputs take
   # milliseconds; the margin keeps a machine busy with other work from reporting one.
   { time "$bin" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1 ||
+      -artifact_prefix="$artifacts/" "$corpus" "$seeds" >"$log" 2>&1 ||
       status=$?; } 2>"$log.time"
   read -r real user sys <"$log.time"
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
