@@ -35,25 +35,25 @@ bool blankText(const Value& v) { return v.isText() && textSkipSpace(v.text()).em
 // FIELD_DEC: the length is FIELD_LEN + FIELD_DEC x 256. A table made elsewhere may hold
 // any number there: when either number or the sum lies beyond the whole numbers, the
 // length becomes infinite, which the creation refuses as a length out of range.
-Value widenCharacterRow(const Value& row) {
-  const Array& r = row.array();
-  const bool character =
-      r[1].isText() && !r[1].text().empty() && (r[1].text()[0] == 'C' || r[1].text()[0] == 'c');
-  if (!character || !r[2].isNumber() || !r[3].isNumber() || r[3].integer() == 0) return row;
-  Array widened = r;
-  widened[2] = Value(std::numeric_limits<double>::infinity());
-  widened[3] = Value(std::int64_t{0});
-  const std::optional<std::int64_t> len = r[2].integerInRange();
-  const std::optional<std::int64_t> dec = r[3].integerInRange();
+Value widenCharacterRow(Array row) {
+  const bool character = row[1].isText() && !row[1].text().empty() &&
+                         (row[1].text()[0] == 'C' || row[1].text()[0] == 'c');
+  if (!character || !row[2].isNumber() || !row[3].isNumber() || row[3].integer() == 0) {
+    return Value(std::move(row));
+  }
+  const std::optional<std::int64_t> len = row[2].integerInRange();
+  const std::optional<std::int64_t> dec = row[3].integerInRange();
+  row[2] = Value(std::numeric_limits<double>::infinity());
+  row[3] = Value(std::int64_t{0});
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  if (!len || !dec || *dec > kMax / 256 || *dec < kMin / 256) return Value(std::move(widened));
+  if (!len || !dec || *dec > kMax / 256 || *dec < kMin / 256) return Value(std::move(row));
   const std::int64_t high = *dec * 256;
   if ((high > 0 && *len > kMax - high) || (high < 0 && *len < kMin - high)) {
-    return Value(std::move(widened));
+    return Value(std::move(row));
   }
-  widened[2] = Value(*len + high);
-  return Value(std::move(widened));
+  row[2] = Value(*len + high);
+  return Value(std::move(row));
 }
 
 // Frees the target area if the creation unwinds before the table is in place.
@@ -138,7 +138,7 @@ bool __DBCREATE(const Value& file, const Value& source, const Value& driver, con
         Array row;
         row.reserve(4);
         for (FieldRef* field : {&name, &type, &len, &dec}) row.push_back(fieldGet(*field));
-        rows.push_back(widenCharacterRow(Value(std::move(row))));
+        rows.push_back(widenCharacterRow(std::move(row)));
       });
       DBCLOSEAREA();
       if (inNewArea) DBSELECTAREA(Value(remembered));
