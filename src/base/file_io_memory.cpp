@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -44,8 +45,66 @@ constexpr std::uint64_t kDefaultCapacity = std::uint64_t{256} << 20;
 constexpr std::size_t kMaxHandles = 1024;
 constexpr FileHandle kFirstHandle = 3;
 
+// A file's bytes in blocks of one size, as a disk keeps them: a file grows by blocks and
+// never moves what it holds, so an append costs the bytes appended and not a copy of the
+// file, and every block comes from the allocator's pools rather than a mapping of its
+// own. Bytes past the end read as zero once the file is extended over them.
+class MemBytes {
+ public:
+  std::uint64_t size() const { return size_; }
+
+  void resize(std::uint64_t size) {
+    if (size < size_ && size % kBlock != 0) {
+      // The cut part of the last block kept must read as zero if the file grows again.
+      const std::size_t from = static_cast<std::size_t>(size % kBlock);
+      char* last = blocks_[static_cast<std::size_t>(size / kBlock)].get();
+      std::memset(last + from, 0, kBlock - from);
+    }
+    const std::uint64_t blocks = (size + kBlock - 1) / kBlock;
+    blocks_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(blocks, blocks_.size())));
+    while (blocks_.size() < blocks) blocks_.push_back(std::make_unique<char[]>(kBlock));
+    size_ = size;
+  }
+
+  // REQUIRES: offset + n <= size().
+  void read(std::uint64_t offset, void* out, std::size_t n) const {
+    auto* to = static_cast<char*>(out);
+    eachPiece(offset, n, [&](const char* piece, std::size_t count) {
+      std::memcpy(to, piece, count);
+      to += count;
+    });
+  }
+
+  // REQUIRES: offset + n <= size().
+  void write(std::uint64_t offset, const void* in, std::size_t n) {
+    const auto* from = static_cast<const char*>(in);
+    eachPiece(offset, n, [&](char* piece, std::size_t count) {
+      std::memcpy(piece, from, count);
+      from += count;
+    });
+  }
+
+ private:
+  static constexpr std::uint64_t kBlock = 8192;
+
+  // Calls fn(start, count) for each block's part of the n bytes from offset, in order.
+  template <typename Fn>
+  void eachPiece(std::uint64_t offset, std::size_t n, Fn&& fn) const {
+    while (n > 0) {
+      const auto at = static_cast<std::size_t>(offset % kBlock);
+      const std::size_t count = std::min<std::size_t>(n, kBlock - at);
+      fn(blocks_[static_cast<std::size_t>(offset / kBlock)].get() + at, count);
+      offset += count;
+      n -= count;
+    }
+  }
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::uint64_t size_ = 0;
+};
+
 struct MemFile {
-  std::string bytes;
+  MemBytes bytes;
   bool readOnly = false;
   int sharedLocks = 0;       // handles that share the file
   bool lockedAlone = false;  // a handle holds it unshared
@@ -371,13 +430,13 @@ std::uint32_t memReadAt(MemHandle& m, void* buf, std::uint32_t count, std::uint6
     memFail(kFsInvalidHandle, EBADF);
     return 0;
   }
-  const std::string& bytes = m.file->bytes;
+  const MemBytes& bytes = m.file->bytes;
   if (offset >= bytes.size()) {
     memOk();
     return 0;
   }
   const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, bytes.size() - offset));
-  std::memcpy(buf, bytes.data() + offset, n);
+  bytes.read(offset, buf, n);
   memOk();
   return n;
 }
@@ -398,7 +457,7 @@ std::uint32_t memWriteAt(MemStore& s, MemHandle& m, const void* buf, std::uint32
                       : static_cast<std::uint32_t>(std::min<std::uint64_t>(count, limit - offset));
   if (fits > 0) {
     if (offset + fits > f.bytes.size()) memResize(s, f, offset + fits);
-    std::memcpy(f.bytes.data() + offset, buf, fits);
+    f.bytes.write(offset, buf, fits);
   }
   if (fits < count) {
     memFail(kFsDiskFull, ENOSPC);

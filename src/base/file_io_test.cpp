@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -174,6 +175,33 @@ TEST_F(FileIoTest, PositionedTransfersAndTruncation) {
   EXPECT_EQ(fsError(), 0);
   fsClose(h);
   EXPECT_EQ(read("p.bin"), std::string(6, '\0') + "WX" + std::string(4, '\0'));
+}
+
+// Far larger than a transfer of the table store, written and read in pieces of sizes
+// that share no factor with any power of two, so that pieces start and end everywhere.
+TEST_F(FileIoTest, LargeFilesKeepEveryByteThroughCutsAndGrowth) {
+  std::string bytes(100'003, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251 + 1);
+  const FileHandle h = fsCreate(dir_.file("big.bin"), ATTR_NORMAL);
+  ASSERT_NE(h, kNoFile);
+  constexpr std::size_t kPiece = 3'001;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::size_t n = std::min(kPiece, bytes.size() - at);
+    ASSERT_EQ(fsWriteAt(h, bytes.data() + at, static_cast<std::uint32_t>(n), at), n) << at;
+  }
+  std::string back(bytes.size(), '\0');
+  constexpr std::size_t kReadPiece = 4'999;
+  for (std::size_t at = 0; at < back.size(); at += kReadPiece) {
+    const std::size_t n = std::min(kReadPiece, back.size() - at);
+    ASSERT_EQ(fsReadAt(h, back.data() + at, static_cast<std::uint32_t>(n), at), n) << at;
+  }
+  EXPECT_TRUE(back == bytes);
+
+  // What a cut drops reads as zero when the file grows over it again.
+  ASSERT_TRUE(fsTruncAt(h, 50'001));
+  ASSERT_TRUE(fsTruncAt(h, 70'000));
+  fsClose(h);
+  EXPECT_TRUE(read("big.bin") == bytes.substr(0, 50'001) + std::string(19'999, '\0'));
 }
 
 TEST_F(FileIoTest, CreateEmptiesAndDeleteReportsMissing) {
