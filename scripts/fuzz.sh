@@ -38,7 +38,7 @@ TIMEFORMAT='%R %U %S'
 for t in "${targets[@]}"; do
   bin=build-fuzz/fuzz/fuzz_$t
   seeds=$root/fuzz/corpus/$t
-  [ "$t" = table_structure ] && seeds=$root/fuzz/corpus/table_file
+  if [ "$t" = table_structure ]; then seeds=$root/fuzz/corpus/table_file; fi
   corpus=$root/build-fuzz/corpus/$t
   artifacts=$root/build-fuzz/artifacts/$t
   log=$root/build-fuzz/logs/$t.log
