@@ -2,6 +2,10 @@
 // whole suite runs in one process as well as one test per process.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 #include "table/table_state.h"
 
 namespace {
@@ -13,6 +17,12 @@ class StartStateListener : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // The tests of the end signals expect them as a process normally starts, and a caller
+  // may have left some ignored (nohup ignores SIGHUP, a shell's background job SIGINT);
+  // the tests of an ignored signal ignore it themselves.
+  for (int number : {SIGHUP, SIGINT, SIGTERM}) std::signal(number, SIG_DFL);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new StartStateListener);
   // A death test's statement may run in a process of its own that runs only it, and
