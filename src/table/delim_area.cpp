@@ -23,6 +23,7 @@ char firstByte(const Value& v) { return v.isText() && !v.text().empty() ? v.text
 std::vector<std::size_t> pickFields(const WorkArea& target, const Value& names) {
   std::vector<std::size_t> picked;
   if (names.isArray() && !names.array().empty()) {
+    picked.reserve(names.array().size());
     for (const Value& name : names.array()) {
       if (!name.isText()) continue;
       const int i = target.fieldIndex(textTrimBoth(name.text()));
@@ -30,6 +31,7 @@ std::vector<std::size_t> pickFields(const WorkArea& target, const Value& names) 
     }
     return picked;
   }
+  picked.reserve(target.fieldCount());
   for (std::size_t i = 0; i < target.fieldCount(); ++i) picked.push_back(i);
   return picked;
 }
@@ -39,6 +41,7 @@ TransferInfo transferPlan(WorkArea& target, const std::vector<std::size_t>& pick
   TransferInfo t;
   t.dest = &target;
   t.fieldsMatch = picked.size() == target.fieldCount();
+  t.pairs.reserve(picked.size());
   for (std::size_t k = 0; k < picked.size(); ++k) {
     t.pairs.emplace_back(k, picked[k]);
     t.fieldsMatch = t.fieldsMatch && picked[k] == k;
@@ -149,6 +152,11 @@ void DelimArea::delimSetDelimiters(const Value& choice) {
 
 int DelimArea::delimNextChar() {
   const auto lineEndLen = static_cast<std::uint32_t>(lineEnd_.size());
+  // Nearly every byte leaves here: no refill can be due, and it cannot start the line
+  // end, which is never empty.
+  if (bufIndex_ + lineEndLen < bufCount_ && buffer_[bufIndex_] != lineEnd_[0]) {
+    return static_cast<unsigned char>(buffer_[bufIndex_++]);
+  }
   const auto size = static_cast<std::uint32_t>(buffer_.size());
   // Refill only while the last fill was full (or there is none): a short fill reached
   // the end of the file. A fill whose last byte is 0x1A keeps that byte out, so that a
