@@ -53,17 +53,19 @@ class MemBytes {
  public:
   std::uint64_t size() const { return size_; }
 
+  // Growth reads as zero, as a file's extension does. Only the bytes it exposes are
+  // zeroed: a new block is taken as it comes, since nearly every growth is a write that
+  // fills what it exposes, and zeroing whole blocks cost more than the writes.
   void resize(std::uint64_t size) {
-    if (size < size_ && size % kBlock != 0) {
-      // The cut part of the last block kept must read as zero if the file grows again.
-      const std::size_t from = static_cast<std::size_t>(size % kBlock);
-      char* last = blocks_[static_cast<std::size_t>(size / kBlock)].get();
-      std::memset(last + from, 0, kBlock - from);
-    }
     const std::uint64_t blocks = (size + kBlock - 1) / kBlock;
     blocks_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(blocks, blocks_.size())));
-    while (blocks_.size() < blocks) blocks_.push_back(std::make_unique<char[]>(kBlock));
+    while (blocks_.size() < blocks) blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    const std::uint64_t from = size_;
     size_ = size;
+    if (size > from) {
+      eachPiece(from, static_cast<std::size_t>(size - from),
+                [](char* piece, std::size_t count) { std::memset(piece, 0, count); });
+    }
   }
 
   // REQUIRES: offset + n <= size().
@@ -148,6 +150,10 @@ struct MemName {
 };
 
 MemName memParseName(std::string_view name) {
+  // A name in the current folder, as nearly every name is, is its own key.
+  if (name.find('/') == std::string_view::npos) {
+    return MemName{name == "." ? std::string() : std::string(name), false};
+  }
   MemName out;
   const bool absolute = !name.empty() && name.front() == '/';
   std::vector<std::string_view> parts;
