@@ -13,6 +13,8 @@ constinit LayerRecord<BaseState> record("base");
 
 }  // namespace
 
+BaseState::BaseState() = default;
+
 BaseState& baseState() { return record.get(); }
 
 void baseStateStart() {

@@ -46,6 +46,10 @@ struct FileLayerState {
 // Everything the base layer keeps for a run. The values signal handlers touch are not
 // here: they must outlive the record and be reachable without it (handler_flags.h).
 struct BaseState {
+  // Defined where the record is made, so that making one does not first zero the whole
+  // call-level array: every member has its own start value.
+  BaseState();
+
   Settings settings;
   ErrorState errors;
   CallStack calls;
