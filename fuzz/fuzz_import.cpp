@@ -20,48 +20,37 @@ Value row(const char* name, const char* type, int length, int decimals) {
 
 // The layouts a byte of the input chooses from: one text field, texts and numbers mixed,
 // numbers only, and a wide record like the working table's.
-Array layout(unsigned choice) {
-  switch (choice % 4) {
-    case 0:
-      return {row("A", "C", 10, 0)};
-    case 1:
-      return {row("A", "C", 4, 0), row("N", "N", 7, 2), row("B", "C", 1, 0), row("M", "N", 3, 0)};
-    case 2:
-      return {row("X", "N", 20, 5), row("Y", "N", 1, 0), row("Z", "N", 10, 0)};
-    default:
-      return {row("PT", "C", 4, 0), row("AU", "C", 999, 0), row("T1", "C", 2, 0),
-              row("TI", "C", 200, 0), row("SO", "C", 200, 0)};
-  }
+const Value& layout(unsigned choice) {
+  // Made once, since arrays are never changed: under the address checks each
+  // allocation an input makes costs it time.
+  static const Value kLayouts[] = {
+      Value(Array{row("A", "C", 10, 0)}),
+      Value(Array{row("A", "C", 4, 0), row("N", "N", 7, 2), row("B", "C", 1, 0),
+                  row("M", "N", 3, 0)}),
+      Value(Array{row("X", "N", 20, 5), row("Y", "N", 1, 0), row("Z", "N", 10, 0)}),
+      Value(Array{row("PT", "C", 4, 0), row("AU", "C", 999, 0), row("T1", "C", 2, 0),
+                  row("TI", "C", 200, 0), row("SO", "C", 200, 0)}),
+  };
+  return kLayouts[choice % 4];
 }
 
-Value delimiter(unsigned choice) {
-  switch (choice % 6) {
-    case 0:
-      return Value();
-    case 1:
-      return Value("BLANK");
-    case 2:
-      return Value("pipe");
-    case 3:
-      return Value("TAB");
-    case 4:
-      return Value("'");
-    default:
-      return Value(Array{Value("|"), Value(";")});
-  }
+const Value& delimiter(unsigned choice) {
+  static const Value kDelimiters[] = {
+      Value(), Value("BLANK"), Value("pipe"), Value("TAB"), Value("'"),
+      Value(Array{Value("|"), Value(";")}),
+  };
+  return kDelimiters[choice % 6];
 }
 
 // No list, a list in the table's order, and one that names fields backwards, twice, or
 // not at all.
-Value fieldList(unsigned choice) {
-  switch (choice % 3) {
-    case 0:
-      return Value();
-    case 1:
-      return Value(Array{});
-    default:
-      return Value(Array{Value("M"), Value("so"), Value("A"), Value("A"), Value("NONE")});
-  }
+const Value& fieldList(unsigned choice) {
+  static const Value kLists[] = {
+      Value(),
+      Value(Array{}),
+      Value(Array{Value("M"), Value("so"), Value("A"), Value("A"), Value("NONE")}),
+  };
+  return kLists[choice % 3];
 }
 
 }  // namespace
@@ -75,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzRun run;
   run.write("in.txt", bytesOf(data + 1, size - 1));
   run([&] {
-    if (!DBCREATE(Value("t"), Value(layout(choice)), Value(), Value(false))) return;
+    if (!DBCREATE(Value("t"), layout(choice), Value(), Value(false))) return;
     __DBDELIM(Value(false), Value("in.txt"), delimiter(choice / 4), fieldList(choice / 24));
     const std::uint32_t imported = areaCurrent()->recCount();
     DBCLOSEALL();
