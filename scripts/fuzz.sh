@@ -46,7 +46,8 @@ for t in "${targets[@]}"; do
   status=0
   # -timeout: an input that takes 30 s is a hang, which is a finding too. Inputs take
   # milliseconds; the margin keeps a machine busy with other work from reporting one.
-  { time "$bin" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+  # -reload=0: only this process writes the corpus, so it need not be read back each second.
+  { time "$bin" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 -reload=0 \
       -artifact_prefix="$artifacts/" "$corpus" "$seeds" >"$log" 2>&1 ||
       status=$?; } 2>"$log.time"
   read -r real user sys <"$log.time"
