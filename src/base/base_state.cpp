@@ -13,8 +13,6 @@ constinit LayerRecord<BaseState> record("base");
 
 }  // namespace
 
-BaseState::BaseState() = default;
-
 BaseState& baseState() { return record.get(); }
 
 void baseStateStart() {

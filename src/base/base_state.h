@@ -1,11 +1,11 @@
 // The base layer's one record of state, made by the start of a run and dropped by its end.
 #pragma once
 
-#include <array>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/call_stack.h"
 #include "base/error.h"
@@ -23,11 +23,13 @@ struct ErrorState {
   FatalHandler fatal = nullptr;  // the unrecoverable-error routine; none: the fallback
 };
 
-// The active call levels, in one fixed array: levels nest strictly, so a stack suffices.
+// The active call levels, innermost last: levels nest strictly, so a stack suffices.
+// Room for the deepest nesting is taken once, so that a call never allocates; the
+// levels themselves are made only as calls reach them.
 struct CallStack {
-  static constexpr int kMaxLevels = 256;
-  std::array<CallLevel, kMaxLevels> levels;
-  int depth = 0;
+  static constexpr std::size_t kMaxLevels = 256;
+  CallStack() { levels.reserve(kMaxLevels); }
+  std::vector<CallLevel> levels;
 };
 
 // The file layer's outcome of its last call, and the hooks tests arm on it.
@@ -46,10 +48,6 @@ struct FileLayerState {
 // Everything the base layer keeps for a run. The values signal handlers touch are not
 // here: they must outlive the record and be reachable without it (handler_flags.h).
 struct BaseState {
-  // Defined where the record is made, so that making one does not first zero the whole
-  // call-level array: every member has its own start value.
-  BaseState();
-
   Settings settings;
   ErrorState errors;
   CallStack calls;

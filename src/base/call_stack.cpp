@@ -1,4 +1,4 @@
-// Active call levels, kept in one fixed array: levels nest strictly, so a stack suffices.
+// Active call levels, kept as a stack with room for the deepest nesting taken up front.
 #include "base/call_stack.h"
 
 #include <cstdlib>
@@ -15,22 +15,22 @@ CallStack& stack() { return baseState().calls; }
 CallFrame::CallFrame(std::string_view name, std::string_view module) {
   CallStack& s = stack();
   // Levels nest only as deep as the services call each other; running past the
-  // array is a fault in the program, not in its input.
-  if (s.depth >= CallStack::kMaxLevels) std::abort();
-  index_ = s.depth++;
-  s.levels[static_cast<std::size_t>(index_)] = CallLevel{name, 0, module};
+  // room taken is a fault in the program, not in its input.
+  if (s.levels.size() >= CallStack::kMaxLevels) std::abort();
+  index_ = static_cast<int>(s.levels.size());
+  s.levels.push_back(CallLevel{name, 0, module});
 }
 
-CallFrame::~CallFrame() { stack().depth = index_; }
+CallFrame::~CallFrame() { stack().levels.resize(static_cast<std::size_t>(index_)); }
 
 void CallFrame::setLine(int line) { stack().levels[static_cast<std::size_t>(index_)].line = line; }
 
-int callDepth() { return stack().depth; }
+int callDepth() { return static_cast<int>(stack().levels.size()); }
 
 CallLevel callLevel(int level) {
   const CallStack& s = stack();
-  if (level < 0 || level >= s.depth) return {};
-  return s.levels[static_cast<std::size_t>(s.depth - 1 - level)];
+  if (level < 0 || level >= callDepth()) return {};
+  return s.levels[s.levels.size() - 1 - static_cast<std::size_t>(level)];
 }
 
 std::string callTrace(int first, const TraceStyle& style) {
