@@ -21,9 +21,16 @@ constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
 
-// Every run starts with a blank screen, so it is made row by row: a row of cells is copied
-// as one block, where a fill writes cell by cell.
+// Every run starts with a blank screen, so one of the default size is made once and
+// copied as a block; another size is made row by row, each row copied as a block, where
+// a fill writes cell by cell.
 void fillBlank(std::vector<Cell>& cells, int rows, int cols) {
+  if (rows == kScreenDefaultRows && cols == kScreenDefaultCols) {
+    static const std::vector<Cell> kDefaultBlank(
+        static_cast<std::size_t>(kScreenDefaultRows) * kScreenDefaultCols, kBlankCell);
+    cells = kDefaultBlank;
+    return;
+  }
   const std::vector<Cell> row(static_cast<std::size_t>(cols), kBlankCell);
   cells.clear();
   cells.reserve(static_cast<std::size_t>(rows) * row.size());
