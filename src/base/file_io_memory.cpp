@@ -205,6 +205,21 @@ int memCheckFolders(const MemStore& s, const std::string& key) {
 // Maps a folder error of memCheckFolders to the layer's code.
 void memFailFolders(int e) { memFail(e == ENOTDIR ? kFsPathNotFound : kFsNotFound, e); }
 
+// The file of a parsed name whose folders exist and which is no folder itself, or
+// nullptr with the outcome recorded (missing: 2; a name that asks for a folder: 3).
+MemFile* memExistingFile(MemStore& s, const MemName& n) {
+  const auto it = s.files.find(n.key);
+  if (it == s.files.end()) {
+    memFail(kFsNotFound, ENOENT);
+    return nullptr;
+  }
+  if (n.folderOnly) {
+    memFail(kFsPathNotFound, ENOTDIR);
+    return nullptr;
+  }
+  return &it->second;
+}
+
 // The file of the name, or nullptr with the outcome recorded (missing: 2; a folder or a
 // name that asks for one: 5 and 3; folders that fail: as memCheckFolders says).
 MemFile* memFindFile(MemStore& s, std::string_view name) {
@@ -221,16 +236,7 @@ MemFile* memFindFile(MemStore& s, std::string_view name) {
     memFail(kFsAccessDenied, EISDIR);
     return nullptr;
   }
-  const auto it = s.files.find(n.key);
-  if (it == s.files.end()) {
-    memFail(kFsNotFound, ENOENT);
-    return nullptr;
-  }
-  if (n.folderOnly) {
-    memFail(kFsPathNotFound, ENOTDIR);
-    return nullptr;
-  }
-  return &it->second;
+  return memExistingFile(s, n);
 }
 
 // ===== Opening =====
@@ -290,7 +296,7 @@ MemFile* memReach(MemStore& s, std::string_view name, const MemRequest& req, boo
     made.readOnly = req.readOnlyIfMade;
     return &made;
   }
-  return memFindFile(s, name);
+  return memExistingFile(s, n);
 }
 
 // Takes the whole-file lock as flock does: unshared only when nobody holds the file.
