@@ -200,8 +200,10 @@ TEST_F(FileIoTest, LargeFilesKeepEveryByteThroughCutsAndGrowth) {
   // What a cut drops reads as zero when the file grows over it again.
   ASSERT_TRUE(fsTruncAt(h, 50'001));
   ASSERT_TRUE(fsTruncAt(h, 70'000));
+  // So does the gap that a write beyond the end leaves.
+  ASSERT_EQ(fsWriteAt(h, "end", 3, 90'000), 3u);
   fsClose(h);
-  EXPECT_TRUE(read("big.bin") == bytes.substr(0, 50'001) + std::string(19'999, '\0'));
+  EXPECT_TRUE(read("big.bin") == bytes.substr(0, 50'001) + std::string(39'999, '\0') + "end");
 }
 
 TEST_F(FileIoTest, CreateEmptiesAndDeleteReportsMissing) {
