@@ -21,9 +21,8 @@ constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
 
-// Every run starts with a blank screen, so one of the default size is made once and
-// copied as a block; another size is made row by row, each row copied as a block, where
-// a fill writes cell by cell.
+// Every run starts with a blank screen of the default size, so that one is made once and
+// copied as a block; a screen of another size comes only from an image, and is filled.
 void fillBlank(std::vector<Cell>& cells, int rows, int cols) {
   if (rows == kScreenDefaultRows && cols == kScreenDefaultCols) {
     static const std::vector<Cell> kDefaultBlank(
@@ -31,10 +30,7 @@ void fillBlank(std::vector<Cell>& cells, int rows, int cols) {
     cells = kDefaultBlank;
     return;
   }
-  const std::vector<Cell> row(static_cast<std::size_t>(cols), kBlankCell);
-  cells.clear();
-  cells.reserve(static_cast<std::size_t>(rows) * row.size());
-  for (int r = 0; r < rows; ++r) cells.insert(cells.end(), row.begin(), row.end());
+  cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), kBlankCell);
 }
 
 void build(Screen& s, const ScreenImage& image) {
