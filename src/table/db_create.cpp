@@ -4,7 +4,9 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/call_stack.h"
 #include "base/error.h"
@@ -17,16 +19,34 @@
 namespace tav {
 namespace {
 
-bool structureValid(const Value& file, const Value& structure) {
-  if (!file.isText() || !structure.isArray()) return false;
+// Every row an array of at least four values; what they hold is checked with the file.
+bool structureShaped(const Value& structure) {
+  if (!structure.isArray()) return false;
   for (const Value& row : structure.array()) {
-    if (!row.isArray()) return false;
-    const Array& r = row.array();
-    if (r.size() < 4 || !r[0].isText() || !r[1].isText() || !r[2].isNumber() || !r[3].isNumber()) {
+    if (!row.isArray() || row.array().size() < 4) return false;
+  }
+  return true;
+}
+
+bool structureValid(const Value& file, std::span<const FieldSpec> structure) {
+  if (!file.isText()) return false;
+  for (const FieldSpec& row : structure) {
+    if (!row.name.isText() || !row.type.isText() || !row.length.isNumber() ||
+        !row.decimals.isNumber()) {
       return false;
     }
   }
   return true;
+}
+
+std::vector<FieldSpec> specsOf(const Array& structure) {
+  std::vector<FieldSpec> specs;
+  specs.reserve(structure.size());
+  for (const Value& row : structure) {
+    const Array& r = row.array();
+    specs.push_back(FieldSpec{r[0], r[1], r[2], r[3]});
+  }
+  return specs;
 }
 
 bool blankText(const Value& v) { return v.isText() && textSkipSpace(v.text()).empty(); }
@@ -35,28 +55,27 @@ bool blankText(const Value& v) { return v.isText() && textSkipSpace(v.text()).em
 // FIELD_DEC: the length is FIELD_LEN + FIELD_DEC x 256. A table made elsewhere may hold
 // any number there: when either number or the sum lies beyond the whole numbers, the
 // length becomes infinite, which the creation refuses as a length out of range.
-Value widenCharacterRow(Array row) {
-  const bool character = row[1].isText() && !row[1].text().empty() &&
-                         (row[1].text()[0] == 'C' || row[1].text()[0] == 'c');
-  if (!character || !row[2].isNumber() || !row[3].isNumber() || row[3].integer() == 0) {
-    return Value(std::move(row));
+void widenCharacterRow(FieldSpec& row) {
+  const bool character = row.type.isText() && !row.type.text().empty() &&
+                         (row.type.text()[0] == 'C' || row.type.text()[0] == 'c');
+  if (!character || !row.length.isNumber() || !row.decimals.isNumber() ||
+      row.decimals.integer() == 0) {
+    return;
   }
-  const std::optional<std::int64_t> len = row[2].integerInRange();
-  const std::optional<std::int64_t> dec = row[3].integerInRange();
-  row[2] = Value(std::numeric_limits<double>::infinity());
-  row[3] = Value(std::int64_t{0});
+  const std::optional<std::int64_t> len = row.length.integerInRange();
+  const std::optional<std::int64_t> dec = row.decimals.integerInRange();
+  row.length = Value(std::numeric_limits<double>::infinity());
+  row.decimals = Value(std::int64_t{0});
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  if (!len || !dec || *dec > kMax / 256 || *dec < kMin / 256) return Value(std::move(row));
+  if (!len || !dec || *dec > kMax / 256 || *dec < kMin / 256) return;
   const std::int64_t high = *dec * 256;
-  if ((high > 0 && *len > kMax - high) || (high < 0 && *len < kMin - high)) {
-    return Value(std::move(row));
-  }
-  row[2] = Value(*len + high);
-  return Value(std::move(row));
+  if ((high > 0 && *len > kMax - high) || (high < 0 && *len < kMin - high)) return;
+  row.length = Value(*len + high);
 }
 
-// Frees the target area if the creation unwinds before the table is in place.
+// Frees an area if what fills it unwinds before it is done: a table being created, or a
+// structure table being read.
 class PendingArea {
  public:
   explicit PendingArea(AreaNumber n) : n_(n) {}
@@ -72,20 +91,10 @@ class PendingArea {
   bool armed_ = true;
 };
 
-}  // namespace
-
-Array dbStructureOfStructure() {
-  return Array{
-      Value(Array{Value("FIELD_NAME"), Value("C"), Value(10), Value(0)}),
-      Value(Array{Value("FIELD_TYPE"), Value("C"), Value(1), Value(0)}),
-      Value(Array{Value("FIELD_LEN"), Value("N"), Value(3), Value(0)}),
-      Value(Array{Value("FIELD_DEC"), Value("N"), Value(3), Value(0)}),
-  };
-}
-
-bool DBCREATE(const Value& file, const Value& structure, const Value& driver, const Value& keepOpen,
-              const Value& alias, const Value&, const Value&, const Value&) {
-  CallFrame frame("DBCREATE");
+// Makes the table of a structure. The caller has entered DBCREATE, the raiser of what
+// the creation raises.
+bool createTable(const Value& file, std::span<const FieldSpec> structure, const Value& driver,
+                 const Value& keepOpen, const Value& alias) {
   if (!structureValid(file, structure)) {
     areaCommandError(kGenArgument, kSubCmdStructure, "DBCREATE");
     return false;
@@ -106,7 +115,7 @@ bool DBCREATE(const Value& file, const Value& structure, const Value& driver, co
   info.area = target;
   PendingArea pending(target);
   WorkArea& area = areaPlace(target, std::make_unique<DbfArea>());
-  const bool ok = area.createFields(structure.array()) && area.create(info);
+  const bool ok = area.createFields(structure) && area.create(info);
   pending.release();
   if (!ok) {
     areaDiscard(target);
@@ -118,6 +127,27 @@ bool DBCREATE(const Value& file, const Value& structure, const Value& driver, co
   return ok;
 }
 
+}  // namespace
+
+Array dbStructureOfStructure() {
+  return Array{
+      Value(Array{Value("FIELD_NAME"), Value("C"), Value(10), Value(0)}),
+      Value(Array{Value("FIELD_TYPE"), Value("C"), Value(1), Value(0)}),
+      Value(Array{Value("FIELD_LEN"), Value("N"), Value(3), Value(0)}),
+      Value(Array{Value("FIELD_DEC"), Value("N"), Value(3), Value(0)}),
+  };
+}
+
+bool DBCREATE(const Value& file, const Value& structure, const Value& driver, const Value& keepOpen,
+              const Value& alias, const Value&, const Value&, const Value&) {
+  CallFrame frame("DBCREATE");
+  if (!structureShaped(structure)) {
+    areaCommandError(kGenArgument, kSubCmdStructure, "DBCREATE");
+    return false;
+  }
+  return createTable(file, specsOf(structure.array()), driver, keepOpen, alias);
+}
+
 bool __DBCREATE(const Value& file, const Value& source, const Value& driver, const Value& newArea,
                 const Value& alias, const Value& codePage, const Value& connection) {
   CallFrame frame("__DBCREATE");
@@ -126,29 +156,30 @@ bool __DBCREATE(const Value& file, const Value& source, const Value& driver, con
   Value aliasName = alias;
   if (!alias.isText() && file.isText()) aliasName = Value(areaBaseName(file.text()));
   if (USED() && !inNewArea) DBCLOSEAREA();
-  try {
-    if (source.isNil() || blankText(source)) {
-      DBCREATE(file, Value(dbStructureOfStructure()), driver, Value(false), aliasName, Value(),
-               codePage, connection);
-    } else {
-      DBUSEAREA(Value(inNewArea), Value(), source, Value(""));
-      Array rows;
-      FieldRef name("FIELD_NAME"), type("FIELD_TYPE"), len("FIELD_LEN"), dec("FIELD_DEC");
-      DBEVAL([&] {
-        Array row;
-        row.reserve(4);
-        for (FieldRef* field : {&name, &type, &len, &dec}) row.push_back(fieldGet(*field));
-        rows.push_back(widenCharacterRow(std::move(row)));
-      });
-      DBCLOSEAREA();
-      if (inNewArea) DBSELECTAREA(Value(remembered));
-      DBCREATE(file, Value(std::move(rows)), driver, Value(inNewArea), aliasName, Value(), codePage,
-               connection);
-    }
-  } catch (const RunEnd&) {
-    // An abandoned creation leaves no half-made table in the area.
-    if (USED()) areaClose(static_cast<AreaNumber>(SELECT()));
-    throw;
+  if (source.isNil() || blankText(source)) {
+    DBCREATE(file, Value(dbStructureOfStructure()), driver, Value(false), aliasName, Value(),
+             codePage, connection);
+    return USED();
+  }
+  DBUSEAREA(Value(inNewArea), Value(), source, Value(""));
+  std::vector<FieldSpec> rows;
+  {
+    // A structure table whose reading ends the run is let go of at once: it was only
+    // read, so there is nothing to write back, and no half-read table stays in the area.
+    PendingArea reading(static_cast<AreaNumber>(SELECT()));
+    FieldRef name("FIELD_NAME"), type("FIELD_TYPE"), len("FIELD_LEN"), dec("FIELD_DEC");
+    DBEVAL([&] {
+      FieldSpec& row = rows.emplace_back(
+          FieldSpec{fieldGet(name), fieldGet(type), fieldGet(len), fieldGet(dec)});
+      widenCharacterRow(row);
+    });
+    reading.release();
+  }
+  DBCLOSEAREA();
+  if (inNewArea) DBSELECTAREA(Value(remembered));
+  {
+    CallFrame create("DBCREATE");
+    createTable(file, rows, driver, Value(inNewArea), aliasName);
   }
   return USED();
 }

@@ -225,6 +225,28 @@ TEST_F(Creation, InvalidAliasLeavesTheFileOnDiskAndTheAreaEmpty) {
   EXPECT_TRUE(__DBCREATE(Value(path("9lives")), Value(), Value(), Value(), Value("LIVES")));
 }
 
+// A structure table without FIELD_DEC: its first row raises a lookup error that only a
+// retry settles, and Quit ends the run in the middle of the reading.
+TEST_F(Creation, SourceAbandonedWhileReadIsLetGo) {
+  ErrorCatcher errors;
+  ASSERT_TRUE(DBCREATE(
+      Value(path("st")),
+      Value(Array{charRow("FIELD_NAME", 10), charRow("FIELD_TYPE", 1), numRow("FIELD_LEN", 3, 0)}),
+      Value(), Value(false)));
+  DBAPPEND();
+  fieldAssign("FIELD_NAME", Value("A"));
+  fieldAssign("FIELD_TYPE", Value("C"));
+  fieldAssign("FIELD_LEN", Value(3));
+  DBCLOSEAREA();
+  const std::string before = bytes("st.dbf");
+  EXPECT_THROW(__DBCREATE(Value(path("made")), Value(path("st"))), RunEnd);
+  EXPECT_EQ(errorId(errors.last()), "BASE/1003 14 R-");
+  EXPECT_FALSE(USED());
+  EXPECT_EQ(areaCurrent(), nullptr);
+  EXPECT_EQ(bytes("st.dbf"), before);
+  EXPECT_FALSE(std::filesystem::exists(path("made.dbf")));
+}
+
 TEST_F(Creation, MissingSourceIsAnOpenErrorThenNoWorkarea) {
   ErrorCatcher errors;
   EXPECT_THROW(__DBCREATE(Value(path("made")), Value(path("temp"))), RunEnd);

@@ -72,7 +72,7 @@ bool WorkArea::addField(const FieldDef& field) {
   return true;
 }
 
-bool WorkArea::createFields(const Array& structure) {
+bool WorkArea::createFields(std::span<const FieldSpec> structure) {
   // A record must be longer than one byte: the record count comes from the file size,
   // and a one-byte record (a table without fields, or with fields of no bytes only)
   // cannot be told from the end-of-file byte, so every close would add a record.
@@ -82,18 +82,17 @@ bool WorkArea::createFields(const Array& structure) {
     return false;
   }
   setFieldExtent(structure.size());
-  for (const Value& row : structure) {
-    const Array& r = row.array();
+  for (const FieldSpec& row : structure) {
     FieldDef f;
-    f.name = r[0].text();
+    f.name = row.name.text();
     // A length or decimals that no whole number holds (a structure table may carry any
     // number) is refused like a numeric width that no field can have.
-    const std::optional<std::int64_t> rawLen = r[2].integerInRange();
-    const std::optional<std::int64_t> rawDec = r[3].integerInRange();
+    const std::optional<std::int64_t> rawLen = row.length.integerInRange();
+    const std::optional<std::int64_t> rawDec = row.decimals.integerInRange();
     const std::int64_t len = std::max<std::int64_t>(rawLen.value_or(0), 0);
     const std::int64_t dec = std::max<std::int64_t>(rawDec.value_or(0), 0);
     f.length = static_cast<std::uint16_t>(len % 65536);
-    const std::string& type = r[1].text();
+    const std::string& type = row.type.text();
     const char letter = type.empty() ? '\0' : textUpperByte(type[0]);
     const bool numeric = letter == 'N' && f.length <= kDbfMaxNumericWidth;
     if (!rawLen || !rawDec || (letter != 'C' && !numeric) || f.length == 0) {

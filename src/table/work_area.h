@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,15 @@ constexpr int kSubCmdNoTable = 2001;
 // BASE's, about names the procedure looks up.
 constexpr int kSubNoAlias = 1002;
 constexpr int kSubNoField = 1003;
+
+// One row of a structure: a field's name, type, length and decimals as a structure array
+// row or a structure table's record gives them, before they are checked.
+struct FieldSpec {
+  Value name;
+  Value type;
+  Value length;
+  Value decimals;
+};
 
 // What opening or creating a table is given.
 struct OpenInfo {
@@ -100,10 +110,10 @@ class WorkArea {
   virtual bool addField(const FieldDef& field);
   // Appends a blank record and makes it current.
   virtual bool append() = 0;
-  // The fields of a structure array (rows of name, type, length, decimals). An unknown
-  // type letter, a numeric width above 255, a length of 0 (after the cut to 16 bits) or
-  // an empty structure raises DBCMD/1014 (neither retry nor default).
-  virtual bool createFields(const Array& structure);
+  // The fields of a structure whose rows hold a text name and type and a numeric length
+  // and decimals. An unknown type letter, a numeric width above 255, a length of 0 (after
+  // the cut to 16 bits) or an empty structure raises DBCMD/1014 (neither retry nor default).
+  virtual bool createFields(std::span<const FieldSpec> structure);
   virtual std::size_t fieldCount() const;
   virtual std::string fieldName(std::size_t index) const;
   // Writes a hot record and, after appends, the header; commits.
