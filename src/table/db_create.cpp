@@ -1,6 +1,7 @@
 // Table creation from a structure array and from the rows of a structure table.
 #include "table/db_create.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -163,6 +164,11 @@ bool __DBCREATE(const Value& file, const Value& source, const Value& driver, con
   }
   DBUSEAREA(Value(inNewArea), Value(), source, Value(""));
   std::vector<FieldSpec> rows;
+  // Room for every row at once, up to the most fields a header can describe: a table of
+  // more rows is refused whatever they hold.
+  if (const WorkArea* area = areaCurrent()) {
+    rows.reserve(std::min<std::size_t>(area->recCount(), kDbfMaxFields));
+  }
   {
     // A structure table whose reading ends the run is let go of at once: it was only
     // read, so there is nothing to write back, and no half-read table stays in the area.

@@ -478,8 +478,7 @@ bool DbfArea::putRec(std::string_view image) {
 bool DbfArea::getValue(std::size_t index, Value& out) {
   if (index >= fields_.size() || !loadBuffer()) return false;
   const FieldDef& f = fields_[index];
-  const std::string_view bytes(buffer_.data() + f.offset, f.length);
-  out = f.type == FieldType::kNumeric ? dbfDecodeNumber(bytes, f.decimals) : Value(bytes);
+  dbfDecodeField(f, std::string_view(buffer_.data() + f.offset, f.length), out);
   return true;
 }
 

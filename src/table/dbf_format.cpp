@@ -107,8 +107,18 @@ Value dbfDecodeNumber(std::string_view field, std::uint16_t decimals) {
   bool negative = false;
   if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
   const std::size_t digits = i;
-  while (i < field.size() && isDigit(field[i])) ++i;
-  const std::size_t intEnd = i;
+  // The whole part is gathered while it is scanned, as far as a 64-bit integer of the
+  // sign holds it: most fields hold whole numbers, which then need no second pass.
+  constexpr std::uint64_t kMaxPositive = 0x7FFFFFFFFFFFFFFFull;
+  const std::uint64_t limit = kMaxPositive + (negative ? 1u : 0u);
+  std::uint64_t magnitude = 0;
+  bool fits = true;
+  while (i < field.size() && isDigit(field[i])) {
+    const auto digit = static_cast<std::uint64_t>(field[i] - '0');
+    fits = fits && magnitude <= (limit - digit) / 10;
+    if (fits) magnitude = magnitude * 10 + digit;
+    ++i;
+  }
   bool point = false;
   if (i < field.size() && field[i] == '.') {
     point = true;
@@ -119,18 +129,23 @@ Value dbfDecodeNumber(std::string_view field, std::uint16_t decimals) {
   const char* last = field.data() + i;
 
   if (decimals == 0 && !point) {
-    std::uint64_t magnitude = 0;
-    auto [p, ec] = std::from_chars(first, field.data() + intEnd, magnitude);
-    if (p == first) return Value(std::int64_t{0});
-    constexpr std::uint64_t kMaxPositive = 0x7FFFFFFFFFFFFFFFull;
-    if (ec == std::errc() && magnitude <= kMaxPositive + (negative ? 1u : 0u)) {
-      // Negating in unsigned arithmetic keeps the most negative value exact.
-      return Value(static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude));
-    }
+    if (last == first) return Value(std::int64_t{0});
+    // Negating in unsigned arithmetic keeps the most negative value exact.
+    if (fits) return Value(static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude));
   }
   double d = 0.0;
   std::from_chars(first, last, d, std::chars_format::fixed);
   return Value(negative ? -d : d);
+}
+
+void dbfDecodeField(const FieldDef& field, std::string_view bytes, Value& out) {
+  if (field.type == FieldType::kNumeric) {
+    out = dbfDecodeNumber(bytes, field.decimals);
+  } else if (out.isText()) {
+    out.text().assign(bytes);
+  } else {
+    out = Value(bytes);
+  }
 }
 
 }  // namespace tav

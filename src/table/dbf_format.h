@@ -56,6 +56,12 @@ constexpr std::uint32_t dbfHeaderLength(std::size_t fieldCount) {
                                     kDbfTerminatorSize);
 }
 
+// The most fields a header of at most kDbfMaxHeaderLen bytes describes.
+constexpr std::size_t kDbfMaxFields =
+    (kDbfMaxHeaderLen - kDbfHeaderSize - kDbfTerminatorSize) / kDbfDescriptorSize;
+static_assert(dbfHeaderLength(kDbfMaxFields) <= kDbfMaxHeaderLen &&
+              dbfHeaderLength(kDbfMaxFields + 1) > kDbfMaxHeaderLen);
+
 // True for the version bytes that the open accepts. 0x03 and 0x07 mark the plain table
 // this system writes; the others mark kinds it never writes but lets through the check.
 bool dbfVersionKnown(std::uint8_t version);
@@ -107,5 +113,10 @@ bool dbfEncodeNumber(const Value& value, std::uint16_t width, std::uint16_t deci
 // an integer unless the text holds a point or does not fit 64 bits; otherwise floating.
 // A blank field reads as 0.
 Value dbfDecodeNumber(std::string_view field, std::uint16_t decimals);
+
+// The value of a field's bytes: its text with the blanks it is padded with, or its
+// number. A text lands in the room of the text out holds: a value read again record
+// after record allocates once.
+void dbfDecodeField(const FieldDef& field, std::string_view bytes, Value& out);
 
 }  // namespace tav

@@ -340,8 +340,7 @@ bool DelimArea::getRec(std::string_view& image) {
 bool DelimArea::getValue(std::size_t index, Value& out) {
   if (index >= fields_.size()) return false;
   const FieldDef& f = fields_[index];
-  const std::string_view bytes(image_.data() + f.offset, f.length);
-  out = f.type == FieldType::kNumeric ? dbfDecodeNumber(bytes, f.decimals) : Value(bytes);
+  dbfDecodeField(f, std::string_view(image_.data() + f.offset, f.length), out);
   return true;
 }
 

@@ -201,10 +201,10 @@ bool WorkArea::transRec(TransferInfo& t) {
     std::string_view image;
     ok = getRec(image) && dest.putRec(image);
   } else {
-    for (const auto& [from, to] : t.pairs) {
-      Value v;
-      ok = getValue(from, v) && dest.putValue(to, v);
-      if (!ok) break;
+    t.values.resize(t.pairs.size());
+    for (std::size_t k = 0; ok && k < t.pairs.size(); ++k) {
+      const auto [from, to] = t.pairs[k];
+      ok = getValue(from, t.values[k]) && dest.putValue(to, t.values[k]);
     }
   }
   if (ok) return true;

@@ -78,6 +78,8 @@ struct TransferInfo {
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // (source field, target field)
   bool fieldsMatch = false;                                // same fields in the same order
   bool wholeImage = false;  // record images may be copied byte for byte
+  // One per pair, kept from record to record so that a text field's value keeps its room.
+  std::vector<Value> values;
 };
 
 // What info() reports.
