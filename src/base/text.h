@@ -4,6 +4,7 @@
 // 1-based and a search that finds nothing gives 0; an empty search text is never found.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,8 +28,14 @@ std::string_view textSubstr(std::string_view s, std::int64_t start,
 std::string_view textTrim(std::string_view s);
 // s without its leading and trailing blanks (byte 32 only).
 std::string_view textTrimBoth(std::string_view s);
-// True for the bytes that names and numbers may be preceded by: blank, TAB, CR and LF.
-constexpr bool textIsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The bytes that names and numbers may be preceded by: blank, TAB, CR and LF. Looked up,
+// not compared four times: numbers read from table fields skip their padding here.
+inline constexpr std::array<bool, 256> kTextSpaces = [] {
+  std::array<bool, 256> spaces{};
+  for (const unsigned char c : {' ', '\t', '\r', '\n'}) spaces[c] = true;
+  return spaces;
+}();
+constexpr bool textIsSpace(char c) { return kTextSpaces[static_cast<unsigned char>(c)]; }
 // s without its leading blanks, TABs, CRs and LFs.
 std::string_view textSkipSpace(std::string_view s);
 // The number of non-overlapping occurrences of search in s, scanned from the left.

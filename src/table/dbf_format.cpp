@@ -12,7 +12,8 @@
 namespace tav {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// One unsigned compare: a byte below '0' wraps past 9.
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Enough for any double in fixed notation with the 255 decimals a descriptor can hold.
 constexpr std::size_t kNumberTextMax = 640;
@@ -107,18 +108,15 @@ Value dbfDecodeNumber(std::string_view field, std::uint16_t decimals) {
   bool negative = false;
   if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
   const std::size_t digits = i;
-  // The whole part is gathered while it is scanned, as far as a 64-bit integer of the
-  // sign holds it: most fields hold whole numbers, which then need no second pass.
-  constexpr std::uint64_t kMaxPositive = 0x7FFFFFFFFFFFFFFFull;
-  const std::uint64_t limit = kMaxPositive + (negative ? 1u : 0u);
+  // The whole part is gathered while it is scanned: most fields hold whole numbers, which
+  // then need no second pass. Up to 18 digits always fit 64 bits, so the gathering needs
+  // no check; a longer run (rare) is read again below with one.
   std::uint64_t magnitude = 0;
-  bool fits = true;
   while (i < field.size() && isDigit(field[i])) {
-    const auto digit = static_cast<std::uint64_t>(field[i] - '0');
-    fits = fits && magnitude <= (limit - digit) / 10;
-    if (fits) magnitude = magnitude * 10 + digit;
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(field[i] - '0');
     ++i;
   }
+  const std::size_t intEnd = i;
   bool point = false;
   if (i < field.size() && field[i] == '.') {
     point = true;
@@ -130,6 +128,12 @@ Value dbfDecodeNumber(std::string_view field, std::uint16_t decimals) {
 
   if (decimals == 0 && !point) {
     if (last == first) return Value(std::int64_t{0});
+    constexpr std::uint64_t kMaxPositive = 0x7FFFFFFFFFFFFFFFull;
+    bool fits = intEnd - digits <= 18;
+    if (!fits) {
+      auto [p, ec] = std::from_chars(first, field.data() + intEnd, magnitude);
+      fits = ec == std::errc() && magnitude <= kMaxPositive + (negative ? 1u : 0u);
+    }
     // Negating in unsigned arithmetic keeps the most negative value exact.
     if (fits) return Value(static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude));
   }
