@@ -29,9 +29,9 @@ bool structureShaped(const Value& structure) {
   return true;
 }
 
-bool structureValid(const Value& file, std::span<const FieldSpec> structure) {
+bool structureValid(const Value& file, std::span<const FieldRow> structure) {
   if (!file.isText()) return false;
-  for (const FieldSpec& row : structure) {
+  for (const FieldRow& row : structure) {
     if (!row.name.isText() || !row.type.isText() || !row.length.isNumber() ||
         !row.decimals.isNumber()) {
       return false;
@@ -40,14 +40,14 @@ bool structureValid(const Value& file, std::span<const FieldSpec> structure) {
   return true;
 }
 
-std::vector<FieldSpec> specsOf(const Array& structure) {
-  std::vector<FieldSpec> specs;
-  specs.reserve(structure.size());
+std::vector<FieldRow> rowsOf(const Array& structure) {
+  std::vector<FieldRow> rows;
+  rows.reserve(structure.size());
   for (const Value& row : structure) {
     const Array& r = row.array();
-    specs.push_back(FieldSpec{r[0], r[1], r[2], r[3]});
+    rows.push_back(FieldRow{r[0], r[1], r[2], r[3]});
   }
-  return specs;
+  return rows;
 }
 
 bool blankText(const Value& v) { return v.isText() && textSkipSpace(v.text()).empty(); }
@@ -56,7 +56,7 @@ bool blankText(const Value& v) { return v.isText() && textSkipSpace(v.text()).em
 // FIELD_DEC: the length is FIELD_LEN + FIELD_DEC x 256. A table made elsewhere may hold
 // any number there: when either number or the sum lies beyond the whole numbers, the
 // length becomes infinite, which the creation refuses as a length out of range.
-void widenCharacterRow(FieldSpec& row) {
+void widenCharacterRow(FieldRow& row) {
   const bool character = row.type.isText() && !row.type.text().empty() &&
                          (row.type.text()[0] == 'C' || row.type.text()[0] == 'c');
   if (!character || !row.length.isNumber() || !row.decimals.isNumber() ||
@@ -94,7 +94,7 @@ class PendingArea {
 
 // Makes the table of a structure. The caller has entered DBCREATE, the raiser of what
 // the creation raises.
-bool createTable(const Value& file, std::span<const FieldSpec> structure, const Value& driver,
+bool createTable(const Value& file, std::span<const FieldRow> structure, const Value& driver,
                  const Value& keepOpen, const Value& alias) {
   if (!structureValid(file, structure)) {
     areaCommandError(kGenArgument, kSubCmdStructure, "DBCREATE");
@@ -146,7 +146,7 @@ bool DBCREATE(const Value& file, const Value& structure, const Value& driver, co
     areaCommandError(kGenArgument, kSubCmdStructure, "DBCREATE");
     return false;
   }
-  return createTable(file, specsOf(structure.array()), driver, keepOpen, alias);
+  return createTable(file, rowsOf(structure.array()), driver, keepOpen, alias);
 }
 
 bool __DBCREATE(const Value& file, const Value& source, const Value& driver, const Value& newArea,
@@ -163,7 +163,7 @@ bool __DBCREATE(const Value& file, const Value& source, const Value& driver, con
     return USED();
   }
   DBUSEAREA(Value(inNewArea), Value(), source, Value(""));
-  std::vector<FieldSpec> rows;
+  std::vector<FieldRow> rows;
   // Room for every row at once, up to the most fields a header can describe: a table of
   // more rows is refused whatever they hold.
   if (const WorkArea* area = areaCurrent()) {
@@ -175,8 +175,8 @@ bool __DBCREATE(const Value& file, const Value& source, const Value& driver, con
     PendingArea reading(static_cast<AreaNumber>(SELECT()));
     FieldRef name("FIELD_NAME"), type("FIELD_TYPE"), len("FIELD_LEN"), dec("FIELD_DEC");
     DBEVAL([&] {
-      FieldSpec& row = rows.emplace_back(
-          FieldSpec{fieldGet(name), fieldGet(type), fieldGet(len), fieldGet(dec)});
+      FieldRow& row =
+          rows.emplace_back(FieldRow{fieldGet(name), fieldGet(type), fieldGet(len), fieldGet(dec)});
       widenCharacterRow(row);
     });
     reading.release();

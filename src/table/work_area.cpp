@@ -72,7 +72,7 @@ bool WorkArea::addField(const FieldDef& field) {
   return true;
 }
 
-bool WorkArea::createFields(std::span<const FieldSpec> structure) {
+bool WorkArea::createFields(std::span<const FieldRow> structure) {
   // A record must be longer than one byte: the record count comes from the file size,
   // and a one-byte record (a table without fields, or with fields of no bytes only)
   // cannot be told from the end-of-file byte, so every close would add a record.
@@ -82,7 +82,7 @@ bool WorkArea::createFields(std::span<const FieldSpec> structure) {
     return false;
   }
   setFieldExtent(structure.size());
-  for (const FieldSpec& row : structure) {
+  for (const FieldRow& row : structure) {
     FieldDef f;
     f.name = row.name.text();
     // A length or decimals that no whole number holds (a structure table may carry any

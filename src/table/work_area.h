@@ -54,7 +54,7 @@ constexpr int kSubNoField = 1003;
 
 // One row of a structure: a field's name, type, length and decimals as a structure array
 // row or a structure table's record gives them, before they are checked.
-struct FieldSpec {
+struct FieldRow {
   Value name;
   Value type;
   Value length;
@@ -115,7 +115,7 @@ class WorkArea {
   // The fields of a structure whose rows hold a text name and type and a numeric length
   // and decimals. An unknown type letter, a numeric width above 255, a length of 0 (after
   // the cut to 16 bits) or an empty structure raises DBCMD/1014 (neither retry nor default).
-  virtual bool createFields(std::span<const FieldSpec> structure);
+  virtual bool createFields(std::span<const FieldRow> structure);
   virtual std::size_t fieldCount() const;
   virtual std::string fieldName(std::size_t index) const;
   // Writes a hot record and, after appends, the header; commits.
