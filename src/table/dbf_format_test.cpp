@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace tav {
@@ -115,6 +116,53 @@ TEST(DbfFormat, NumbersDecodeAsIntegersOrFloatingValues) {
     const Value v = dbfDecodeNumber(c.field, c.decimals);
     EXPECT_EQ(v.kind(), c.expected.kind()) << "'" << c.field << "'";
     EXPECT_DOUBLE_EQ(v.number(), c.expected.number()) << "'" << c.field << "'";
+  }
+}
+
+// A number that the encoder wrote decodes and encodes again to the same bytes: imports
+// copy such numbers as they stand rather than going through a value once more.
+TEST(DbfFormat, EncodedNumbersComeBackAsTheSameBytes) {
+  // The two encodings when they differ, else nothing.
+  const auto check = [](std::string_view text, std::uint16_t width,
+                        std::uint16_t decimals) -> std::string {
+    std::string first(width, '?');
+    if (!dbfEncodeNumber(dbfDecodeNumber(text, decimals), width, decimals, first.data())) return {};
+    std::string again(width, '?');
+    dbfEncodeNumber(dbfDecodeNumber(first, decimals), width, decimals, again.data());
+    if (again == first) return {};
+    return "'" + std::string(text) + "' in " + std::to_string(width) + "," +
+           std::to_string(decimals) + ": '" + first + "' then '" + again + "'";
+  };
+  // Ties of the rounding, both signs, the edges of whole numbers, values whose doubles
+  // hold fewer decimals than the field, and decimals past the width.
+  const struct {
+    const char* text;
+    std::uint16_t width;
+    std::uint16_t decimals;
+  } cases[] = {
+      {"0.125", 6, 2},  {"0.375", 6, 2},   {"2.5", 3, 0},     {"-2.5", 3, 0},
+      {"1.005", 6, 2},  {"-0.001", 6, 2},  {"-0.4", 3, 0},    {"0.5", 1, 0},
+      {"9223372036854775807", 20, 0},      {"9223372036854775808", 20, 0},
+      {"-9223372036854775808", 20, 0},     {"99999999999999999999", 20, 0},
+      {"12345678901234.12345", 20, 5},     {"1234567890123456.5", 20, 1},
+      {"0.1", 20, 18},  {"1", 3, 4},       {"7", 255, 200},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check(c.text, c.width, c.decimals), "");
+
+  // Texts of digits with a sign and a point anywhere, in fields of every shape.
+  std::mt19937 random(20261216);
+  for (int n = 0; n < 200000; ++n) {
+    std::string text;
+    if (random() % 4 == 0) text += '-';
+    const int digits = 1 + static_cast<int>(random() % 22);
+    const int point = static_cast<int>(random() % (digits + 2));
+    for (int k = 0; k < digits; ++k) {
+      if (k == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    const auto width = static_cast<std::uint16_t>(1 + random() % 24);
+    const auto decimals = static_cast<std::uint16_t>(random() % 9);
+    ASSERT_EQ(check(text, width, decimals), "");
   }
 }
 

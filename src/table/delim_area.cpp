@@ -46,11 +46,16 @@ TransferInfo transferPlan(WorkArea& target, const std::vector<std::size_t>& pick
     t.pairs.emplace_back(k, picked[k]);
     t.fieldsMatch = t.fieldsMatch && picked[k] == k;
   }
-  // Character values are held in the target's own byte form; numbers are re-encoded by
-  // the target, so a table with numbers takes its values one by one.
-  t.wholeImage = t.fieldsMatch &&
-                 std::all_of(target.fields().begin(), target.fields().end(),
-                             [](const FieldDef& f) { return f.type == FieldType::kCharacter; });
+  // The source holds every value in the target's own byte form: texts cut and padded to
+  // the field, numbers as the target's encoder wrote them. Decoding such a number and
+  // encoding it once more gives the same bytes (a whole number comes back whole; a
+  // double rounded to the field's decimals and read back is the double nearest to that
+  // text, which rounds to it again), so records copy whole. Stars and the blanks of a
+  // field that a short line never reached are the exceptions, checked per record.
+  t.wholeImage = t.fieldsMatch;
+  for (std::size_t i = 0; i < target.fieldCount(); ++i) {
+    if (target.fields()[i].type == FieldType::kNumeric) t.numericFields.push_back(i);
+  }
   return t;
 }
 

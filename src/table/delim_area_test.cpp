@@ -198,7 +198,7 @@ TEST_F(Import, DelimiterChoices) {
   }
 }
 
-TEST_F(Import, NumbersAndNamedFieldsGoFieldByField) {
+TEST_F(Import, NumbersTakeTheTargetsFormAndListsPickFields) {
   ErrorCatcher errors;
   DBCLOSEALL();
   ASSERT_TRUE(DBCREATE(Value(path("n")),
@@ -218,6 +218,58 @@ TEST_F(Import, NumbersAndNamedFieldsGoFieldByField) {
   EXPECT_EQ(__DBDELIM(Value(false), Value(path("m")), Value(), Value(Array{Value("qty ")})),
             Value(true));
   EXPECT_EQ(tableRecords(), (Records{{"    ", "7"}}));
+}
+
+// Columns that fill the fields in order copy as whole records; a list that leaves a field
+// out sends them value by value. Both give the same bytes, and a number too wide for its
+// field (stars) or a field that a short line never reached (blanks) is 0 either way.
+TEST_F(Import, WholeRecordsAndValueByValueGiveTheSameBytes) {
+  ErrorCatcher errors;
+  const std::string content =
+      "12,-3.456,x\r\n"
+      "123456,9999.9,y\r\n"
+      "abc\r\n"
+      ",  .5,z\r\n"
+      "-0.001,99.995,\r\n"
+      "-5.5,-0.005,q\r\n"
+      "7\r\n";
+  // The record images of each table, after its header and without the end byte.
+  const auto records = [&](std::string_view name) {
+    const std::string file = bytes(name);
+    const std::size_t headerLen = static_cast<unsigned char>(file[8]) |
+                                  static_cast<std::size_t>(static_cast<unsigned char>(file[9])) << 8;
+    return file.substr(headerLen, file.size() - headerLen - 1);
+  };
+  DBCLOSEALL();
+  ASSERT_TRUE(DBCREATE(Value(path("whole")),
+                       Value(Array{numRow("A", 4, 0), numRow("B", 6, 2), charRow("C", 1)}),
+                       Value(), Value(false)));
+  EXPECT_EQ(importBytes(content).size(), 7u);
+  DBCLOSEALL();
+  const std::string whole = records("whole.dbf");
+  EXPECT_EQ(whole,
+            "   12 -3.46x"
+            " 1234  0.00y"
+            "    0  0.00 "
+            "    0  0.50z"
+            "    0100.00 "
+            "   -6 -0.01q"
+            "    7  0.00 ");
+
+  ASSERT_TRUE(DBCREATE(Value(path("each")),
+                       Value(Array{numRow("A", 4, 0), numRow("B", 6, 2), charRow("C", 1),
+                                   charRow("D", 1)}),
+                       Value(), Value(false)));
+  dir_.write("in.txt", content);
+  ASSERT_EQ(__DBDELIM(Value(false), Value(path("in.txt")), Value(),
+                      Value(Array{Value("A"), Value("B"), Value("C")})),
+            Value(true));
+  DBCLOSEALL();
+  std::string each = records("each.dbf");
+  ASSERT_EQ(each.size(), 7u * 13);
+  for (std::size_t r = 7; r-- > 0;) each.erase(r * 13 + 12, 1);  // D, never listed
+  EXPECT_EQ(each, whole);
+  EXPECT_EQ(errors.count(), 0u);
 }
 
 // A list of names reads column k into the k-th listed field, one by one: a repeated name

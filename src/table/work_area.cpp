@@ -27,6 +27,18 @@ void keepHeaderCurrent(WorkArea& dest) {
   if (dest.goCold()) dest.writeHeader();
 }
 
+// Whether a whole-image copy may take the record's numbers as they stand: none holds
+// stars (the first byte) or blanks (the last byte of a field never filled).
+bool numbersCopy(std::string_view image, const std::vector<FieldDef>& fields,
+                 const std::vector<std::size_t>& numeric) {
+  for (const std::size_t i : numeric) {
+    const FieldDef& f = fields[i];
+    if (f.length == 0 || std::size_t{f.offset} + f.length > image.size()) return false;
+    if (image[f.offset] == '*' || image[f.offset + f.length - 1] == kDbfBlank) return false;
+  }
+  return true;
+}
+
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -197,10 +209,16 @@ bool WorkArea::transRec(TransferInfo& t) {
   WorkArea& dest = *t.dest;
   if (!dest.append()) return false;
   bool ok = true;
+  bool copied = false;
   if (t.wholeImage) {
     std::string_view image;
-    ok = getRec(image) && dest.putRec(image);
-  } else {
+    ok = getRec(image);
+    if (ok && numbersCopy(image, dest.fields(), t.numericFields)) {
+      ok = dest.putRec(image);
+      copied = true;
+    }
+  }
+  if (ok && !copied) {
     t.values.resize(t.pairs.size());
     for (std::size_t k = 0; ok && k < t.pairs.size(); ++k) {
       const auto [from, to] = t.pairs[k];

@@ -78,6 +78,9 @@ struct TransferInfo {
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // (source field, target field)
   bool fieldsMatch = false;                                // same fields in the same order
   bool wholeImage = false;  // record images may be copied byte for byte
+  // Numeric fields of a whole-image copy, checked on each record: one that holds stars
+  // or blanks sends that record value by value, since the target writes 0 for either.
+  std::vector<std::size_t> numericFields;
   // One per pair, kept from record to record so that a text field's value keeps its room.
   std::vector<Value> values;
 };
