@@ -45,6 +45,31 @@ constexpr std::uint64_t kDefaultCapacity = std::uint64_t{256} << 20;
 constexpr std::size_t kMaxHandles = 1024;
 constexpr FileHandle kFirstHandle = 3;
 
+constexpr std::uint64_t kBlock = 8192;
+
+// Blocks that files gave back, for later files to take before the allocator's: every
+// input of a fuzz target makes its files and drops them, and a block fresh from the
+// allocator costs far more under the address checks than the writes into it. Kept up to
+// a bound, so that a file once large does not hold its memory for the rest of the run.
+class MemBlocks {
+ public:
+  std::unique_ptr<char[]> take() {
+    if (spare_.empty()) return std::make_unique_for_overwrite<char[]>(kBlock);
+    std::unique_ptr<char[]> block = std::move(spare_.back());
+    spare_.pop_back();
+    return block;
+  }
+
+  void give(std::unique_ptr<char[]> block) {
+    if (spare_.size() < kSpareMax) spare_.push_back(std::move(block));
+  }
+
+ private:
+  static constexpr std::size_t kSpareMax = 64;  // 512 KiB
+
+  std::vector<std::unique_ptr<char[]>> spare_;
+};
+
 // A file's bytes in blocks of one size, as a disk keeps them: a file grows by blocks and
 // never moves what it holds, so an append costs the bytes appended and not a copy of the
 // file, and every block comes from the allocator's pools rather than a mapping of its
@@ -54,12 +79,16 @@ class MemBytes {
   std::uint64_t size() const { return size_; }
 
   // Growth reads as zero, as a file's extension does. Only the bytes it exposes are
-  // zeroed: a new block is taken as it comes, since nearly every growth is a write that
-  // fills what it exposes, and zeroing whole blocks cost more than the writes.
-  void resize(std::uint64_t size) {
-    const std::uint64_t blocks = (size + kBlock - 1) / kBlock;
-    blocks_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(blocks, blocks_.size())));
-    while (blocks_.size() < blocks) blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+  // zeroed: a block is taken as it comes, since nearly every growth is a write that
+  // fills what it exposes, and zeroing whole blocks cost more than the writes. Blocks
+  // come from and go back to the spare ones.
+  void resize(std::uint64_t size, MemBlocks& spare) {
+    const auto blocks = static_cast<std::size_t>((size + kBlock - 1) / kBlock);
+    while (blocks_.size() > blocks) {
+      spare.give(std::move(blocks_.back()));
+      blocks_.pop_back();
+    }
+    while (blocks_.size() < blocks) blocks_.push_back(spare.take());
     const std::uint64_t from = size_;
     size_ = size;
     if (size > from) {
@@ -87,8 +116,6 @@ class MemBytes {
   }
 
  private:
-  static constexpr std::uint64_t kBlock = 8192;
-
   // Calls fn(start, count) for each block's part of the n bytes from offset, in order.
   template <typename Fn>
   void eachPiece(std::uint64_t offset, std::size_t n, Fn&& fn) const {
@@ -123,6 +150,7 @@ struct MemHandle {
 // The disk: files by their normalised name (map nodes stay put, so handles point at
 // them), the folders, the handle table and the bytes in use.
 struct MemStore {
+  MemBlocks spare;
   std::map<std::string, MemFile> files;
   std::set<std::string> folders{"", "/"};  // the current folder and the root
   std::vector<MemHandle> handles;          // handle kFirstHandle + i at index i
@@ -323,7 +351,7 @@ void memUnlock(MemFile& f, bool alone) {
 
 void memResize(MemStore& s, MemFile& f, std::uint64_t size) {
   s.used = s.used - f.bytes.size() + size;
-  f.bytes.resize(size);
+  f.bytes.resize(size, s.spare);
 }
 
 MemRequest memRequest(const FsOpenMode& m, bool readOnlyIfMade) {
@@ -599,7 +627,7 @@ bool fsDelete(std::string_view name) {
     memFail(kFsSharing, EWOULDBLOCK);
     return false;
   }
-  s.used -= f->bytes.size();
+  memResize(s, *f, 0);
   s.files.erase(memParseName(name).key);
   memOk();
   return true;
@@ -657,6 +685,7 @@ bool fsMakeFolder(std::string_view name) {
 void fsMemoryReset() {
   MemStore& s = memStore();
   const std::lock_guard guard(s.lock);
+  for (auto& [key, file] : s.files) file.bytes.resize(0, s.spare);
   s.files.clear();
   s.folders = {"", "/"};
   s.handles.clear();

@@ -89,6 +89,29 @@ TEST_F(FileIoMemoryTest, AFullDiskCutsWritesShortAndDeletingMakesRoom) {
   fsClose(g);
 }
 
+// The memory of deleted, emptied and reset files is used again: none of their bytes
+// may show through a later file's extension, which reads as zero.
+TEST_F(FileIoMemoryTest, BytesOfDroppedFilesNeverShowInLaterOnes) {
+  const std::string zeros(20000, '\0');
+  const auto extended = [](std::string_view name) {
+    const FileHandle h = fsCreate(name, ATTR_NORMAL);
+    EXPECT_NE(h, kNoFile);
+    EXPECT_TRUE(fsTruncAt(h, 10000));
+    EXPECT_EQ(fsWriteAt(h, "", 0, 19999), 0u);
+    EXPECT_EQ(fsWriteAt(h, "\0", 1, 19999), 1u);
+    fsClose(h);
+  };
+  write("a.bin", std::string(20000, 'a'));
+  EXPECT_TRUE(fsDelete("a.bin"));
+  extended("b.bin");
+  EXPECT_EQ(read("b.bin"), zeros) << "after a delete";
+  write("b.bin", std::string(20000, 'b'));  // emptied, then filled
+  write("c.bin", std::string(30000, 'c'));
+  fsMemoryReset();
+  extended("d.bin");
+  EXPECT_EQ(read("d.bin"), zeros) << "after a reset";
+}
+
 TEST_F(FileIoMemoryTest, NamesAndFoldersFailAsOnAPosixHost) {
   ASSERT_TRUE(fsMakeFolder("/data/sub"));
   write("/data/f.txt", "f");
