@@ -16,6 +16,7 @@ std::uint32_t walkCurrentTable(std::uint32_t limit) {
   // Found by name once, as a pass over a table does: a wide table would otherwise spend
   // the walk comparing names.
   std::vector<std::string> names;
+  names.reserve(area->fieldCount());
   for (std::size_t i = 0; i < area->fieldCount(); ++i) names.push_back(area->fieldName(i));
   std::vector<FieldRef> fields(names.begin(), names.end());
   std::uint32_t seen = 0;

@@ -387,6 +387,7 @@ Value __DBAPP(const Value& file, const Value& fields, const Value& forCond, cons
   }
   const std::vector<std::size_t> picked = pickFields(*target, fields);
   auto source = std::make_unique<DelimArea>();
+  source->setFieldExtent(picked.size());
   for (const std::size_t i : picked) source->addField(target->fields()[i]);
 
   const AreaNumber targetNo = target->areaNumber();
