@@ -40,11 +40,11 @@ std::vector<std::size_t> pickFields(const WorkArea& target, const Value& names) 
 TransferInfo transferPlan(WorkArea& target, const std::vector<std::size_t>& picked) {
   TransferInfo t;
   t.dest = &target;
-  t.fieldsMatch = picked.size() == target.fieldCount();
+  bool inOrder = picked.size() == target.fieldCount();  // the same fields in the same order
   t.pairs.reserve(picked.size());
   for (std::size_t k = 0; k < picked.size(); ++k) {
     t.pairs.emplace_back(k, picked[k]);
-    t.fieldsMatch = t.fieldsMatch && picked[k] == k;
+    inOrder = inOrder && picked[k] == k;
   }
   // The source holds every value in the target's own byte form: texts cut and padded to
   // the field, numbers as the target's encoder wrote them. Decoding such a number and
@@ -52,8 +52,8 @@ TransferInfo transferPlan(WorkArea& target, const std::vector<std::size_t>& pick
   // double rounded to the field's decimals and read back is the double nearest to that
   // text, which rounds to it again), so records copy whole. Stars and the blanks of a
   // field that a short line never reached are the exceptions, checked per record.
-  t.wholeImage = t.fieldsMatch;
-  for (std::size_t i = 0; i < target.fieldCount(); ++i) {
+  t.wholeImage = inOrder;
+  for (std::size_t i = 0; t.wholeImage && i < target.fieldCount(); ++i) {
     if (target.fields()[i].type == FieldType::kNumeric) t.numericFields.push_back(i);
   }
   return t;

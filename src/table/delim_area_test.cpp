@@ -12,6 +12,7 @@
 #include "console/keyboard.h"
 #include "console/keyboard_testing.h"
 #include "table/db_create.h"
+#include "table/dbf_format.h"
 #include "table/table_test_support.h"
 
 namespace tav {
@@ -236,8 +237,8 @@ TEST_F(Import, WholeRecordsAndValueByValueGiveTheSameBytes) {
   // The record images of each table, after its header and without the end byte.
   const auto records = [&](std::string_view name) {
     const std::string file = bytes(name);
-    const std::size_t headerLen = static_cast<unsigned char>(file[8]) |
-                                  static_cast<std::size_t>(static_cast<unsigned char>(file[9])) << 8;
+    const std::size_t headerLen =
+        dbfGetLe16(reinterpret_cast<const std::uint8_t*>(file.data()) + kDbfHdrHeaderLen);
     return file.substr(headerLen, file.size() - headerLen - 1);
   };
   DBCLOSEALL();

@@ -76,7 +76,6 @@ class WorkArea;
 struct TransferInfo {
   WorkArea* dest = nullptr;
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // (source field, target field)
-  bool fieldsMatch = false;                                // same fields in the same order
   bool wholeImage = false;  // record images may be copied byte for byte
   // Numeric fields of a whole-image copy, checked on each record: one that holds stars
   // or blanks sends that record value by value, since the target writes 0 for either.
