@@ -58,6 +58,16 @@ std::vector<Fields> readFields(const std::string& name) {
   return records;
 }
 
+// The tags of each record, in the order of its fields.
+std::vector<Strings> tagOrder(const std::string& name) {
+  std::vector<Strings> records;
+  readExportFile(name, [&](const Record& r) {
+    Strings& tags = records.emplace_back();
+    for (std::size_t i = 0; i < r.size(); ++i) tags.emplace_back(r.field(i).tag);
+  });
+  return records;
+}
+
 // The tab-delimited values of each record, per tag, as the export holds them.
 std::vector<std::map<std::string, std::string>> readTabValues(const std::string& name) {
   std::vector<std::map<std::string, std::string>> records;
@@ -151,6 +161,8 @@ TEST(RecordsRealData, TabDelimitedExportsGiveTheServicesPlainText) {
     if (ours[i].count("CR")) references += ours[i].at("CR").size();
   }
   EXPECT_GT(references, 0u);
+  // The fields come in the service's order too (its editors after the author names).
+  EXPECT_EQ(tagOrder(dir.file("converted.txt")), tagOrder(realFile(kServicePlain)));
 }
 
 TEST(RecordsRealData, ConversionsGiveBackWhatTheyWereGiven) {

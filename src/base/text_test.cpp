@@ -117,12 +117,21 @@ TEST(TextTest, TrimAndLen) {
     std::string s;
     std::string trimmed;
   } cases[] = {
-      {"a  ", "a"}, {"  a", "  a"}, {"a\r\n", "a\r\n"}, {"a\t", "a\t"},      {"a\0"s, "a\0"s},
-      {"   ", ""},  {"", ""},       {"a b ", "a b"},    {"a \0 "s, "a \0"s},
+      {"a  ", "a"},
+      {"  a", "  a"},
+      {"a\r\n", "a\r\n"},
+      {"a\t", "a\t"},
+      {"a\0"s, "a\0"s},
+      {"   ", ""},
+      {"", ""},
+      {"a b ", "a b"},
+      {"a \0 "s, "a \0"s},
       // Runs of blanks longer than a machine word, ending on and off a word's edge.
-      {std::string(16, ' '), ""}, {"a" + std::string(17, ' '), "a"},
+      {std::string(16, ' '), ""},
+      {"a" + std::string(17, ' '), "a"},
       {"abcdefgh" + std::string(8, ' '), "abcdefgh"},
-      {"x y" + std::string(7, ' ') + "\t" + std::string(9, ' '), "x y" + std::string(7, ' ') + "\t"},
+      {"x y" + std::string(7, ' ') + "\t" + std::string(9, ' '),
+       "x y" + std::string(7, ' ') + "\t"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TRIM(c.s), Value(c.trimmed)) << "[" << c.s << "]";
@@ -139,9 +148,8 @@ TEST(TextTest, TrimBothAndSkipSpace) {
     std::string both;
     std::string skipped;
   } cases[] = {
-      {"  a b  ", "a b", "a b  "},      {"\t\r\n a ", "\t\r\n a", "a "},
-      {"", "", ""},                      {"    ", "", ""},
-      {"\0 a"s, "\0 a"s, "\0 a"s},    {"\x0B" "a", "\x0B" "a", "\x0B" "a"},
+      {"  a b  ", "a b", "a b  "}, {"\t\r\n a ", "\t\r\n a", "a "}, {"", "", ""}, {"    ", "", ""},
+      {"\0 a"s, "\0 a"s, "\0 a"s}, {"\va", "\va", "\va"},  // a vertical tab is no blank
   };
   for (const Case& c : cases) {
     EXPECT_EQ(textTrimBoth(c.s), c.both) << "[" << c.s << "]";

@@ -155,7 +155,8 @@ TEST_F(AlertTest, CancelInsideLeavesTheTraceWholeAfterWhatTheBoxCovered) {
   // had saved, and nothing was put back over the trace afterwards.
   const std::vector<Cell> after = allCells();
   EXPECT_TRUE(std::equal(after.begin() + 6 * 80, after.end(), before.begin() + 6 * 80));
-  EXPECT_EQ(rows(4, 5), (Rows{"Cancelled at: INKEY (0)" + rep('e', 57), "ALERT (0)" + rep('f', 71)}));
+  EXPECT_EQ(rows(4, 5),
+            (Rows{"Cancelled at: INKEY (0)" + rep('e', 57), "ALERT (0)" + rep('f', 71)}));
   EXPECT_EQ(scrCursorRow(), 6);
   EXPECT_EQ(scrCursorCol(), 0);
   EXPECT_FALSE(scrCursorHidden());
@@ -183,7 +184,8 @@ TEST(AlertPlainBlock, MessageLinesThenOptionsWithTheirKeys) {
       {"worked example",
        kWorkedMessage,
        {"Quit", "Retry", "Default"},
-       "Error DBFNTX/1004  Create error: temp.dbf\n(DOS Error 5)\nQuit (q)  Retry (r)  Default (d)\n"},
+       "Error DBFNTX/1004  Create error: temp.dbf\n(DOS Error 5)\nQuit (q)  Retry (r)  Default "
+       "(d)\n"},
       {"one line, one option", "Done", {"Ok"}, "Done\nOk (o)\n"},
       {"a letter taken already shows no key",
        "Go;",

@@ -110,7 +110,8 @@ TEST(KeyDecode, CtrlCIsToldFromPageDown) {
     const DecodedKey k = d.take();
     got.emplace_back(k.code, k.ctrlC);
   }
-  EXPECT_EQ(got, (std::vector<std::pair<int, bool>>{{3, false}, {3, true}, {27, false}, {3, true}}));
+  EXPECT_EQ(got,
+            (std::vector<std::pair<int, bool>>{{3, false}, {3, true}, {27, false}, {3, true}}));
 }
 
 TEST(KeyDecode, LoneEscAfterThePause) {

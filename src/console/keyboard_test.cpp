@@ -206,9 +206,12 @@ TEST_F(KeyboardTest, EndedInputGivesNothingToAQuestionAndNothingToThePoll) {
 
 TEST(KeyWantsMouse, OnlyMasksWithAMouseClass) {
   const std::pair<int, bool> cases[] = {
-      {kEventKeyboard, false},        {kEventAllKeysAndMouse, true},
-      {kEventLeftDown, true},         {kEventMove | kEventKeyboard, true},
-      {kEventWheel, true},            {kEventGesture | kEventKeyboard, false},
+      {kEventKeyboard, false},
+      {kEventAllKeysAndMouse, true},
+      {kEventLeftDown, true},
+      {kEventMove | kEventKeyboard, true},
+      {kEventWheel, true},
+      {kEventGesture | kEventKeyboard, false},
       {0, false},
   };
   for (const auto& [mask, wanted] : cases) EXPECT_EQ(keyWantsMouse(mask), wanted) << mask;

@@ -25,6 +25,27 @@ std::size_t tagSlot(std::string_view tag) {
   return a == kNoSlot || b == kNoSlot ? kNoSlot : a * 36 + b;
 }
 
+// The service's plain text has the editors (BE) after the full author names (AF, BF),
+// where its tab-delimited layout has them before: the order of the record's fields with
+// each BE held back until the last AF or BF behind it.
+void plainFieldOrder(const Record& r, std::vector<std::size_t>& order) {
+  order.clear();
+  std::size_t lastNames = 0;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const std::string_view tag = r.field(i).tag;
+    if (tag == "AF" || tag == "BF") lastNames = i;
+  }
+  const auto heldBack = [&](std::size_t i) { return i < lastNames && r.field(i).tag == "BE"; };
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (heldBack(i)) continue;
+    order.push_back(i);
+    if (i != lastNames) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (heldBack(j)) order.push_back(j);
+    }
+  }
+}
+
 }  // namespace
 
 // ===== Plain text =====
@@ -39,7 +60,8 @@ void PlainWriter::record(const Record& r, std::string& out) {
   // A record starts at its PT line: without one, a reader would take its fields for the
   // record before it. So a record with no document type still gets its PT line.
   if (!r.find("PT", type) || !type.hasValue()) out.append("PT\n");
-  for (std::size_t i = 0; i < r.size(); ++i) {
+  plainFieldOrder(r, order_);
+  for (const std::size_t i : order_) {
     const RecordField f = r.field(i);
     if (!f.hasValue()) continue;
     bool first = true;

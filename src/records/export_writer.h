@@ -14,7 +14,8 @@
 namespace tav {
 
 // Plain text: EF BB BF, "FN Clarivate Analytics Web of Science", "VR 1.0"; per record
-// each field with a value, in the record's order, as its tag, a blank and its first line,
+// each field with a value, in the record's order but for BE, which follows the record's
+// AF and BF as the service writes it, as its tag, a blank and its first line,
 // every further line behind three blanks (see recordForEachLine), then "ER" and an empty
 // line; at the end "EF". LF line ends, no 0x1A. A record whose PT has no value starts
 // with a bare "PT" line, so that it still reads back as a record of its own.
@@ -26,6 +27,7 @@ class PlainWriter {
 
  private:
   std::string scratch_;
+  std::vector<std::size_t> order_;  // the record's fields in the order written
 };
 
 // The 71 tags of the service's current Core Collection layout, in its order ("PT" first,

@@ -48,6 +48,33 @@ TEST(ExportWriter, WritesThePlainTextLayout) {
             "PT\nTI No type\nER\n\nEF\n");
 }
 
+TEST(ExportWriter, WritesEditorsAfterTheFullAuthorNamesInPlainText) {
+  const struct {
+    Strings tags;     // the record's fields, in its order
+    Strings written;  // the tags of the plain-text lines, in their order
+  } cases[] = {
+      {{"PT", "AU", "BE", "AF", "TI"}, {"PT", "AU", "AF", "BE", "TI"}},
+      {{"PT", "BE", "GP", "AF", "BF", "CA"}, {"PT", "GP", "AF", "BF", "BE", "CA"}},
+      {{"PT", "BE", "BF", "TI"}, {"PT", "BF", "BE", "TI"}},
+      {{"PT", "AF", "BE", "TI"}, {"PT", "AF", "BE", "TI"}},
+      {{"PT", "BE", "TI", "SO"}, {"PT", "BE", "TI", "SO"}},
+      {{"BE", "AF", "BE"}, {"PT", "AF", "BE", "BE"}},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    for (const std::string& tag : c.tags) r.addTabValue(tag, tag == "PT" ? "J" : "x");
+    PlainWriter w;
+    std::string out;
+    w.record(r, out);
+    Strings written;
+    for (std::size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
+      if (out.compare(at, 2, "ER") == 0) break;
+      written.push_back(out.substr(at, 2));
+    }
+    EXPECT_EQ(written, c.written) << ::testing::PrintToString(c.tags);
+  }
+}
+
 TEST(ExportWriter, WritesTheTabDelimitedLayout) {
   Record tab, plain;
   sampleRecords(tab, plain);

@@ -139,11 +139,11 @@ TEST_F(DbfMalformedStructure, HugeLengthsAndDecimalsAreArgumentErrors) {
   };
   const std::array<std::string, 4> ok = {"OK", "C", "3", ""};
   const std::array<std::string, 4> bad[] = {
-      {"A", "C", std::string(38, '9'), ""},           // beyond 64 bits
-      {"B", "N", "5", "-" + std::string(20, '9')},    // decimals beyond 64 bits
-      {"C", "C", "231", "9000000000000000000"},       // FIELD_DEC x 256 overflows
-      {"D", "C", "9223372036854775807", "1"},         // the widened sum overflows
-      {"E", "C", "-" + std::string(25, '9'), "1"},    // widening a length out of range
+      {"A", "C", std::string(38, '9'), ""},         // beyond 64 bits
+      {"B", "N", "5", "-" + std::string(20, '9')},  // decimals beyond 64 bits
+      {"C", "C", "231", "9000000000000000000"},     // FIELD_DEC x 256 overflows
+      {"D", "C", "9223372036854775807", "1"},       // the widened sum overflows
+      {"E", "C", "-" + std::string(25, '9'), "1"},  // widening a length out of range
       {"F", "N", "1" + std::string(30, '0') + ".5", "0"},
   };
   for (const auto& row : bad) {

@@ -243,8 +243,8 @@ TEST_F(Import, WholeRecordsAndValueByValueGiveTheSameBytes) {
   };
   DBCLOSEALL();
   ASSERT_TRUE(DBCREATE(Value(path("whole")),
-                       Value(Array{numRow("A", 4, 0), numRow("B", 6, 2), charRow("C", 1)}),
-                       Value(), Value(false)));
+                       Value(Array{numRow("A", 4, 0), numRow("B", 6, 2), charRow("C", 1)}), Value(),
+                       Value(false)));
   EXPECT_EQ(importBytes(content).size(), 7u);
   DBCLOSEALL();
   const std::string whole = records("whole.dbf");
@@ -257,10 +257,10 @@ TEST_F(Import, WholeRecordsAndValueByValueGiveTheSameBytes) {
             "   -6 -0.01q"
             "    7  0.00 ");
 
-  ASSERT_TRUE(DBCREATE(Value(path("each")),
-                       Value(Array{numRow("A", 4, 0), numRow("B", 6, 2), charRow("C", 1),
-                                   charRow("D", 1)}),
-                       Value(), Value(false)));
+  ASSERT_TRUE(
+      DBCREATE(Value(path("each")),
+               Value(Array{numRow("A", 4, 0), numRow("B", 6, 2), charRow("C", 1), charRow("D", 1)}),
+               Value(), Value(false)));
   dir_.write("in.txt", content);
   ASSERT_EQ(__DBDELIM(Value(false), Value(path("in.txt")), Value(),
                       Value(Array{Value("A"), Value("B"), Value("C")})),
