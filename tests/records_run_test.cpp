@@ -229,6 +229,21 @@ TEST_F(RecordsRun, CheckReportsAndWritesNothing) {
       << r.errors;
 }
 
+// A field whose value is only blanks and TABs is written by neither writer, so --check
+// counts no record for it either.
+TEST_F(RecordsRun, CheckCountsWhatTheWritersWrite) {
+  work_.write("w.txt", "FN Web export\nVR 1.0\nPT J\nTI \t\nSO  \t \nUT WOS:1\nER\n\nEF\n");
+  const ProgramResult check = run({"--check", "w.txt"});
+  ASSERT_EQ(check.exitCode, kRecordsDone) << check.errors;
+  EXPECT_NE(check.errors.find("\n  PT   1\n  UT   1\n1 record read"), std::string::npos)
+      << check.errors;
+  const ProgramResult written = run({"-o", "out.txt", "w.txt"});
+  ASSERT_EQ(written.exitCode, kRecordsDone) << written.errors;
+  const std::string out = work_.read("out.txt");
+  EXPECT_EQ(out.find("\nTI"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\nSO"), std::string::npos) << out;
+}
+
 // The report's warnings: a file whose records have no CR, records without UT, and
 // lines of plain text that are no field.
 TEST_F(RecordsRun, ReportWarnsWhatAUserCanMend) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "base/file_io.h"
@@ -95,43 +94,15 @@ int runInputFailure(std::string_view name, const ExportFileSummary& s) {
 // ===== Per-tag counts of --check =====
 
 // How many records of one file fill each tag, in the order the tags were first met.
-class TagFill {
- public:
-  void record(const Record& r) {
-    ++stamp_;
-    for (std::size_t i = 0; i < r.size(); ++i) {
-      const RecordField f = r.field(i);
-      if (textTrimBoth(f.text).empty()) continue;
-      auto [at, added] = index_.try_emplace(std::string(f.tag), counts_.size());
-      if (added) counts_.push_back({std::string(f.tag), 0, 0});
-      Count& c = counts_[at->second];
-      // A tag that stands twice in a record fills it once.
-      if (c.stamp != stamp_) {
-        c.stamp = stamp_;
-        ++c.records;
-      }
-    }
+std::string runTagLines(const TagFillCounter& fill) {
+  std::string out;
+  for (const auto& [tag, records] : fill.counts()) {
+    std::string line = "  " + tag;
+    line.resize(std::max<std::size_t>(line.size() + 1, 7), ' ');
+    out += line + recordsCount(records) + "\n";
   }
-  std::string lines() const {
-    std::string out;
-    for (const Count& c : counts_) {
-      std::string line = "  " + c.tag;
-      line.resize(std::max<std::size_t>(line.size() + 1, 7), ' ');
-      out += line + recordsCount(c.records) + "\n";
-    }
-    return out;
-  }
-
- private:
-  struct Count {
-    std::string tag;
-    std::uint64_t records;
-    std::uint64_t stamp;
-  };
-  std::vector<Count> counts_;
-  std::unordered_map<std::string, std::size_t> index_;
-  std::uint64_t stamp_ = 0;
-};
+  return out;
+}
 
 // ===== The output =====
 
@@ -224,14 +195,14 @@ class RecordsJob {
     std::uint64_t read = 0;
     std::string report;
     for (const std::string& in : req_.inputs) {
-      TagFill fill;
+      TagFillCounter fill;
       const ExportFileSummary s = readExportFile(in, [&](const Record& r) {
-        fill.record(r);
+        fill.add(r);
         if (isDropped(r)) ++dropped_;
       });
       if (s.status != ExportFileStatus::kRead) return runInputFailure(in, s);
       read += s.records;
-      report += runFileLines(in, s) + fill.lines();
+      report += runFileLines(in, s) + runTagLines(fill);
     }
     report += totals(read) + ", nothing written (check)\n";
     runReport(report);
