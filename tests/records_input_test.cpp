@@ -158,7 +158,7 @@ TEST_F(RecordsInput, NamesReachTheTerminalAsText) {
     std::string reportStart;
   } cases[] = {
       {{"--check", title}, shown + ": tab-delimited, UTF-8, 50 records\n"},
-      {{"--check", "fake\nb.txt"}, "tavrin: fake\\nb.txt: not an export (a PDF document)\n"},
+      {{"--check", "fake\nb.txt"}, "tavrin: fake\\nb.txt: not an export (a PDF document): "},
       {{"--check", "gone\x1b[2J"}, "tavrin: gone\\e[2J: cannot be read: "},
       {{"-o", title, "x.txt"}, "tavrin: the output " + shown + " is the input " + shown},
   };
@@ -172,6 +172,61 @@ TEST_F(RecordsInput, NamesReachTheTerminalAsText) {
     EXPECT_TRUE(r.errors.starts_with(c.reportStart)) << r.errors;
     EXPECT_EQ(r.errors.find('\x1b'), std::string::npos);
   }
+}
+
+// The record lines decide the encoding: a header with a byte of another code page (the
+// default run's own record file has its trade mark sign as 0x99) does not make UTF-8
+// names into Windows-1252.
+TEST_F(RecordsInput, TheHeaderDoesNotDecideTheEncoding) {
+  work_.write("wos.txt",
+              "FN Thomson Reuters Web of Science\x99 FastSave\r\nVR 1.0\r\n"
+              "PT J\r\nAU \xC3\x85rsand, B\r\nUT WOS:1\r\nER\r\n\r\nEF\r\n\x1A");
+  work_.write("ansi.txt", "FN x\nVR 1.0\nPT J\nAU \xC5rsand, B\nER\nEF\n");
+  for (const char* name : {"wos.txt", "ansi.txt"}) {
+    SCOPED_TRACE(name);
+    const ProgramResult r = run({"--plain", "-o", "out.txt", name});
+    ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
+    EXPECT_NE(work_.read("out.txt").find("\nAU \xC3\x85rsand, B\n"), std::string::npos);
+    EXPECT_NE(r.errors.find(std::string(name) == "wos.txt" ? ": plain text, UTF-8, 1 record\n"
+                                                           : ": plain text, Windows-1252,"),
+              std::string::npos)
+        << r.errors;
+  }
+}
+
+// One run names every file to mend, with what to do; --check still reports the good ones.
+TEST_F(RecordsInput, EveryRefusedFileIsNamed) {
+  copyReal(kTabUtf8, "a.txt");
+  work_.write("refs.bib", "@article{WOS:1,\n title = {T}\n}\n");
+  work_.write("refs.ris", "TY  - JOUR\nER  -\n");
+  const std::string hint =
+      ": export from the service as Plain text or Tab-delimited, with Full Record and Cited "
+      "References\n";
+  const std::string refusals = "tavrin: refs.bib: not an export (a BibTeX file)" + hint +
+                               "tavrin: *.csv: no file matches\n" +
+                               "tavrin: refs.ris: not an export (a RIS file)" + hint;
+  const auto before = recordsSnapshot(work_.path());
+  for (const char* mode : {"--plain", "--tab"}) {
+    SCOPED_TRACE(mode);
+    const ProgramResult r = run({mode, "-o", "out.txt", "a.txt", "refs.bib", "*.csv", "refs.ris"});
+    EXPECT_EQ(r.exitCode, kRecordsRefused);
+    EXPECT_TRUE(r.errors.ends_with(refusals + "tavrin: nothing written\n")) << r.errors;
+    EXPECT_EQ(recordsSnapshot(work_.path()), before);
+  }
+  ProgramResult r = run({"--check", "refs.bib", "a.txt", "*.csv", "refs.ris"});
+  EXPECT_EQ(r.exitCode, kRecordsRefused);
+  EXPECT_TRUE(r.errors.starts_with("tavrin: refs.bib: not an export (a BibTeX file)" + hint +
+                                   "a.txt: tab-delimited, UTF-8, 50 records\n"))
+      << r.errors;
+  EXPECT_NE(r.errors.find("\ntavrin: *.csv: no file matches\ntavrin: refs.ris: "),
+            std::string::npos)
+      << r.errors;
+  EXPECT_TRUE(
+      r.errors.ends_with("50 records read from 4 files, 0 duplicates dropped, nothing "
+                         "written (check)\n"))
+      << r.errors;
+  r = run({"--check", "a.txt", "*.csv"});
+  EXPECT_EQ(r.exitCode, kRecordsFailed) << "a missing file is exit code 1";
 }
 
 }  // namespace

@@ -135,5 +135,29 @@ TEST_F(RecordsOutput, FullDeviceFails) {
   EXPECT_TRUE(isCharDevice("/dev/full"));
 }
 
+// An output that is replaced keeps its permissions; a new one gets the usual ones less
+// the umask.
+TEST_F(RecordsOutput, PermissionsOfTheOutputAreKept) {
+  copyReal(kTabUtf8, "a.txt");
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const auto modeOf = [&](const char* name) {
+    struct stat st {};
+    ::stat((work_.path() / name).c_str(), &st);
+    return st.st_mode & 0777;
+  };
+  for (const char* mode : {"--plain", "--tab"}) {
+    SCOPED_TRACE(mode);
+    work_.write("kept.txt", "an earlier output");
+    ASSERT_EQ(::chmod((work_.path() / "kept.txt").c_str(), 0600), 0);
+    ASSERT_EQ(run({mode, "-o", "kept.txt", "a.txt"}).exitCode, kRecordsDone);
+    EXPECT_EQ(modeOf("kept.txt"), 0600u);
+    EXPECT_NE(work_.read("kept.txt"), "an earlier output");
+    fs::remove(work_.path() / "new.txt");
+    ASSERT_EQ(run({mode, "-o", "new.txt", "a.txt"}).exitCode, kRecordsDone);
+    EXPECT_EQ(modeOf("new.txt"), 0666u & ~mask);
+  }
+}
+
 }  // namespace
 }  // namespace tav

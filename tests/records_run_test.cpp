@@ -122,20 +122,27 @@ TEST_F(RecordsRun, RefusalsLeaveTheFolderAsItWas) {
   fs::create_symlink("out.txt", work_.path() / "link.txt");
   fs::create_symlink("gone.txt", work_.path() / "dangling.txt");
   const std::string missing = fsOsErrorText(ENOENT);
+  const std::string none = "tavrin: nothing written\n";
+  const std::string hint =
+      ": export from the service as Plain text or Tab-delimited, with Full Record and Cited "
+      "References\n" +
+      none;
   struct Case {
     std::vector<std::string> words;
     int exitCode;
     std::string errors;
   } cases[] = {
-      {{"-o", "out.txt", "p.pdf"}, 2, "tavrin: p.pdf: not an export (a PDF document)\n"},
-      {{"-o", "out.txt", "empty.txt"}, 2, "tavrin: empty.txt: not an export (empty)\n"},
+      {{"-o", "out.txt", "p.pdf"}, 2, "tavrin: p.pdf: not an export (a PDF document)" + hint},
+      {{"-o", "out.txt", "empty.txt"}, 2, "tavrin: empty.txt: not an export (empty)" + hint},
       {{"-o", "out.txt", "folder.txt"},
        1,
-       "tavrin: folder.txt: cannot be read: " + fsOsErrorText(EISDIR) + "\n"},
-      {{"-o", "out.txt", "none.txt"}, 1, "tavrin: none.txt: cannot be read: " + missing + "\n"},
+       "tavrin: folder.txt: cannot be read: " + fsOsErrorText(EISDIR) + "\n" + none},
+      {{"-o", "out.txt", "none.txt"},
+       1,
+       "tavrin: none.txt: cannot be read: " + missing + "\n" + none},
       {{"--tab", "-o", "out.txt", "a.txt", "p.pdf"},
        2,
-       "tavrin: p.pdf: not an export (a PDF document)\n"},
+       "tavrin: p.pdf: not an export (a PDF document)" + hint},
       {{"-o", "missing/out.txt", "a.txt"},
        1,
        "tavrin: missing/out.txt: cannot be written: " + missing + "\n"},

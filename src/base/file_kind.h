@@ -24,6 +24,10 @@ enum class FsKind : std::uint8_t {
 FsKind fsKindOf(std::string_view name);
 // The kind of what an open handle (a standard stream too) is open on.
 FsKind fsHandleKind(FileHandle h);
+// Gives the open file `to` the permission bits of the file `from` (links followed), so
+// that a file that replaces another keeps who may read and write it. True when done,
+// or when `from` does not exist or the host has no such bits.
+bool fsCopyPermissions(std::string_view from, FileHandle to);
 // When the name's file (not followed if it is a link) was last changed, in seconds
 // since 1970; nothing when it cannot be found.
 std::optional<std::int64_t> fsModifiedAt(std::string_view name);

@@ -31,6 +31,12 @@ FsKind fsHandleKind(FileHandle h) {
   return posixKindOfMode(st.st_mode);
 }
 
+bool fsCopyPermissions(std::string_view from, FileHandle to) {
+  struct stat st {};
+  if (::stat(std::string(from).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  return ::fchmod(to, st.st_mode & 07777) == 0;
+}
+
 std::optional<std::int64_t> fsModifiedAt(std::string_view name) {
   struct stat st {};
   if (::lstat(std::string(name).c_str(), &st) != 0) return std::nullopt;

@@ -46,6 +46,10 @@ FsKind fsHandleKind(FileHandle h) {
   }
 }
 
+// A file's read-only attribute is the one bit here, and the file layer refuses to
+// replace a read-only file anyway.
+bool fsCopyPermissions(std::string_view, FileHandle) { return true; }
+
 std::optional<std::int64_t> fsModifiedAt(std::string_view name) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(win32WideName(name).c_str(), GetFileExInfoStandard, &data)) {

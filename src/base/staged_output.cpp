@@ -95,6 +95,9 @@ bool StagedOutput::open(std::string_view target) {
     }
     const FileHandle h = fsCreateNew(name);
     if (h != kNoFile) {
+      // The file that replaces the target keeps its permissions (one only its owner may
+      // read stays so); a new target gets the usual ones less the umask.
+      fsCopyPermissions(target, h);
       file_ = OwnedFile(h);
       target_ = std::string(target);
       temp_ = std::move(name);

@@ -19,7 +19,8 @@ bool fsWriteAll(FileHandle h, std::string_view bytes);
 // Writes go to a new file beside the target, in its folder (so that the final rename
 // stays on one volume), which takes the target's name only at commit. Until then the
 // old target stays as it was, and a run ended from outside (procRemoveOnEnd) removes the
-// new file. Neither file is ever reached through a symbolic link. Move-only; an output
+// new file. Neither file is ever reached through a symbolic link. The new file takes the
+// permission bits of the target it replaces. Move-only; an output
 // not committed is removed when the object goes.
 class StagedOutput {
  public:

@@ -1,6 +1,7 @@
 // Reading one export file through the file layer, a chunk at a time.
 #include "records/export_file.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -84,7 +85,11 @@ void notExport(ExportFileSummary& s, std::string_view looks) {
 bool findEncoding(InputFile& in, std::string& first, ExportFileSummary& s) {
   if (textEncodingFromStart(first, s.encoding)) return true;
   Utf8Check check;
-  check.feed(std::string_view(first).substr(textStrayMark(first)));
+  std::string_view start = std::string_view(first).substr(textStrayMark(first));
+  // The header line of plain text may hold a byte of another code page (the default
+  // run's own record file has its trade mark sign as 0x99): the record lines decide.
+  if (start.starts_with("FN")) start = start.substr(std::min(start.find('\n'), start.size()));
+  check.feed(start);
   std::string buf;
   // The first invalid byte decides: the rest need not be read.
   while (!check.sawInvalid() && in.next(buf)) check.feed(buf);

@@ -105,17 +105,39 @@ std::string runUnwritableTags(const ExportFileSummary& s) {
   return out;
 }
 
-// The one line of an input that was not read; its exit code.
-int runInputFailure(std::string_view name, const ExportFileSummary& s) {
-  if (s.status == ExportFileStatus::kNotExport) {
-    runReport("tavrin: " + runName(name) + ": not an export (" + std::string(s.looks) + ")\n");
-    return kRecordsRefused;
+// An input that was not read: the line that says why and what to do, and its exit code.
+struct Refusal {
+  int code = kRecordsDone;
+  std::string lines;
+  // Takes another refusal in: every line kept, and a file that is no export decides
+  // the code over one that could not be read.
+  void add(const Refusal& r) {
+    lines += r.lines;
+    if (r.code != kRecordsDone && code != kRecordsRefused) code = r.code;
   }
-  if (s.status == ExportFileStatus::kNoMemory) {
-    return runFail(runName(name) + ": line " + recordsCount(s.line) +
-                   ": not enough memory to read it; nothing written");
+};
+
+Refusal runInputRefusal(std::string_view name, const ExportFileSummary& s) {
+  const std::string shown = "tavrin: " + runName(name) + ": ";
+  switch (s.status) {
+    case ExportFileStatus::kRead:
+      return {};
+    case ExportFileStatus::kNotExport:
+      return {kRecordsRefused,
+              shown + "not an export (" + std::string(s.looks) +
+                  "): export from the service as Plain text or Tab-delimited, with Full "
+                  "Record and Cited References\n"};
+    case ExportFileStatus::kNoMemory:
+      return {kRecordsFailed,
+              shown + "line " + recordsCount(s.line) + ": not enough memory to read it\n"};
+    case ExportFileStatus::kFileError:
+      break;
   }
-  return runFail(runName(name) + ": cannot be read: " + runReason(s.fsCode, s.fsOsCode));
+  // A wildcard the shell left as it was, because it matched no file.
+  if (s.fsCode == kFsNotFound && name.find_first_of("*?") != std::string_view::npos) {
+    return {kRecordsFailed, shown + "no file matches\n"};
+  }
+  return {kRecordsFailed, shown + "cannot be read: " + runReason(s.fsCode, s.fsOsCode) + "\n"};
 }
 
 // ===== Per-tag counts of --check =====
@@ -239,17 +261,36 @@ class RecordsJob {
   }
 
   int survey() {
+    Refusal refused;
     for (const std::string& in : req_.inputs) {
       const ExportFileSummary s = readExportFile(in, {}, spool_);
-      if (s.status != ExportFileStatus::kRead) return runInputFailure(in, s);
+      refused.add(runInputRefusal(in, s));
       tags_.add(s.tags);
     }
-    return kRecordsDone;
+    return refuse(refused);
+  }
+
+  // Names every input that was not read and ends the run with nothing written.
+  static int refuse(const Refusal& refused) {
+    if (refused.code == kRecordsDone) return kRecordsDone;
+    runReport(refused.lines + "tavrin: nothing written\n");
+    return refused.code;
+  }
+
+  // After a failure at input `failedAt`: the inputs after it looked at too, so that one
+  // run names every file to mend.
+  Refusal refuseRest(std::size_t failedAt) {
+    Refusal rest;
+    for (std::size_t i = failedAt + 1; i < req_.inputs.size(); ++i) {
+      rest.add(runInputRefusal(req_.inputs[i], readExportFile(req_.inputs[i], {}, spool_)));
+    }
+    return rest;
   }
 
   int check() {
     std::uint64_t read = 0;
     std::string report;
+    Refusal refused;
     for (const std::string& in : req_.inputs) {
       TagFill fill;
       const ExportFileSummary s = readExportFile(
@@ -259,12 +300,19 @@ class RecordsJob {
             if (isDropped(r)) ++dropped_;
           },
           spool_);
-      if (s.status != ExportFileStatus::kRead) return runInputFailure(in, s);
+      if (s.status != ExportFileStatus::kRead) {
+        const Refusal r = runInputRefusal(in, s);
+        refused.add(r);
+        report += r.lines;
+        continue;
+      }
       read += s.records;
       report += runFileLines(in, s) + fill.lines();
     }
     report += totals(read) + ", nothing written (check)\n";
-    return runReport(report) ? kRecordsDone : kRecordsFailed;
+    const bool told = runReport(report);
+    if (refused.code != kRecordsDone) return refused.code;
+    return told ? kRecordsDone : kRecordsFailed;
   }
 
   bool isDropped(const Record& r) { return !req_.keepDuplicates && keys_.isDuplicate(r); }
@@ -301,7 +349,8 @@ class RecordsJob {
     std::uint64_t read = 0;
     std::uint64_t written = 0;
     std::string report = removed;
-    for (const std::string& in : req_.inputs) {
+    for (std::size_t at = 0; at < req_.inputs.size(); ++at) {
+      const std::string& in = req_.inputs[at];
       const ExportFileSummary s = readExportFile(
           in,
           [&](const Record& r) {
@@ -317,7 +366,9 @@ class RecordsJob {
           spool_);
       if (s.status != ExportFileStatus::kRead) {
         runReport(report);
-        return runInputFailure(in, s);
+        Refusal refused = runInputRefusal(in, s);
+        refused.add(refuseRest(at));
+        return refuse(refused);
       }
       read += s.records;
       report += runFileLines(in, s);
