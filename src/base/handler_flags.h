@@ -48,6 +48,10 @@ struct HandlerFlags {
   // the POSIX process handler; empty removes nothing. Plain bytes: it is written only
   // while the ending signals are held back, so the handler never sees half a name.
   char removedOnEnd[4096] = {};
+  // The exit code a termination signal ends the process with once the run's outcome is
+  // settled (its output is in place, so the run has succeeded whatever comes after), -1
+  // while it is not: then the signal's own code. Set by procSettleExit.
+  std::atomic<int> settledExit{-1};
 };
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
               std::atomic<std::uint64_t>::is_always_lock_free);
