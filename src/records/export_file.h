@@ -10,6 +10,7 @@
 
 #include "records/export_reader.h"
 #include "records/export_text.h"
+#include "records/scopus_csv.h"
 
 namespace tav {
 
@@ -60,9 +61,10 @@ class ExportStream {
   LineDecoder decoder_;
   const RecordCallback& onRecord_;
   std::unique_ptr<ExportReader> reader_;
+  std::unique_ptr<ScopusCsvReader> csv_;  // in place of reader_ for a Scopus CSV export
 };
 
-// The report's name of a format: "tab-delimited" or "plain text".
+// The report's name of a format: "tab-delimited", "plain text" or "Scopus CSV".
 std::string_view exportFormatName(ExportFormat f);
 
 // Reads the export file `name` and hands each record to onRecord (which may be empty, to
@@ -71,5 +73,9 @@ std::string_view exportFormatName(ExportFormat f);
 // of the file, the current line and one record. Records given before a read error stay
 // given: a caller that must write nothing on failure waits for the summary.
 ExportFileSummary readExportFile(std::string_view name, const RecordCallback& onRecord);
+
+// The format the first line of the file `name` shows (see sniffExport), read from its
+// first chunk alone; kNone also when it cannot be read (readExportFile then says why).
+ExportFormat exportFileFormat(std::string_view name);
 
 }  // namespace tav

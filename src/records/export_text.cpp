@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "records/scopus_csv.h"
 
 namespace tav {
 namespace {
@@ -215,6 +216,7 @@ SniffResult sniffExport(std::string_view line) {
     return {ExportFormat::kPlainText, {}};
   }
   if (looksTabDelimited(line)) return {ExportFormat::kTabDelimited, {}};
+  if (scopusIsHeader(line)) return {ExportFormat::kScopusCsv, {}};
   const std::string_view lead = textTrimBoth(line);
   std::string_view looks;
   if (line.starts_with("%PDF")) {
@@ -229,8 +231,14 @@ SniffResult sniffExport(std::string_view line) {
     looks = "HTML or XML";
   } else if (lead.empty()) {
     looks = "its first line is blank";
+  } else if (lead.starts_with("TY  - ") || lead.starts_with('@') || lead == "Scopus") {
+    looks = "a RIS or BibTeX export, which lacks the cited references: export CSV with all "
+            "information";
   } else if (line.find('\t') != std::string_view::npos) {
     looks = "tab-separated text without the PT tag line";
+  } else if (line.find(';') != std::string_view::npos && line.find(',') == std::string_view::npos) {
+    looks = "values separated by ';', as a spreadsheet saves them: use the CSV file as "
+            "exported, with ',' between values";
   } else if (line.find(',') != std::string_view::npos || line.find(';') != std::string_view::npos) {
     looks = "comma-separated values";
   } else {

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "records/export_file.h"
 #include "records/export_writer.h"
+#include "records/record_merge.h"
 #include "records/record.h"
 
 namespace tav {
@@ -56,13 +57,16 @@ int runFail(std::string_view line) {
 }
 
 // The first line of a file's report and its warnings.
-std::string runFileLines(std::string_view name, const ExportFileSummary& s) {
+std::string runFileLines(std::string_view name, const ExportFileSummary& s,
+                         bool withReferences) {
   std::string out(name);
   out += ": ";
   out += exportFormatName(s.format);
   out += ", ";
   out += textEncodingName(s.encoding);
-  out += ", " + runCounted(s.records, "record", "records") + "\n";
+  out += ", " + runCounted(s.records, "record", "records");
+  if (withReferences) out += ", " + recordsCount(s.recordsWithCr) + " with references";
+  out += "\n";
   for (const ReadWarning& w : s.warnings) {
     out += w.line != 0 ? "  line " + recordsCount(w.line) + ": " : std::string("  ");
     out += w.message + "\n";
@@ -71,10 +75,13 @@ std::string runFileLines(std::string_view name, const ExportFileSummary& s) {
     out += "  and " +
            runCounted(s.warningCount - s.warnings.size(), "more warning", "more warnings") + "\n";
   }
-  if (s.records > 0 && s.recordsWithCr == 0) {
+  if (s.records > 0 && s.recordsWithCr == 0 && s.format != ExportFormat::kScopusCsv) {
     out +=
         "  no record has CR: citation analysis will find no references: export with Full "
         "Record and Cited References\n";
+  }
+  if (s.records > 0 && s.recordsWithCr == 0 && s.format == ExportFormat::kScopusCsv) {
+    out += "  no record has References: export CSV with all information\n";
   }
   if (s.recordsWithoutUt > 0) {
     out += "  " + runCounted(s.recordsWithoutUt, "record", "records") +
@@ -178,12 +185,17 @@ class RecordsJob {
   explicit RecordsJob(const RecordsRequest& request) : req_(request) {}
 
   int run() {
+    findScopus();
     if (req_.mode == RecordsMode::kCheck) return check();
     if (const int refused = refuseOutput(); refused != kRecordsDone) return refused;
     // The inputs are read once before anything is written when the output needs their
-    // tags, or when it is a stream that cannot be taken back.
-    if (req_.mode == RecordsMode::kTab || toStdout()) {
+    // tags, when it is a stream that cannot be taken back, or when Scopus's records are
+    // merged: the service's record is kept and filled from a later Scopus copy.
+    if (req_.mode == RecordsMode::kTab || toStdout() || merge_) {
       if (const int failed = survey(); failed != kRecordsDone) return failed;
+    }
+    if (merge_ && merge_->fillsNeeded()) {
+      if (const int failed = collectFills(); failed != kRecordsDone) return failed;
     }
     return write();
   }
@@ -211,28 +223,62 @@ class RecordsJob {
     return kRecordsDone;
   }
 
-  int survey() {
+  // A run with a Scopus export merges; a run of the service's exports alone streams.
+  void findScopus() {
+    bool service = false;
     for (const std::string& in : req_.inputs) {
-      const ExportFileSummary s = readExportFile(in, {});
-      if (s.status != ExportFileStatus::kRead) return runInputFailure(in, s);
+      scopus_.push_back(exportFileFormat(in) == ExportFormat::kScopusCsv);
+      service = service || !scopus_.back();
+    }
+    if (std::find(scopus_.begin(), scopus_.end(), true) != scopus_.end()) {
+      merge_.emplace(req_.keepDuplicates, service);
+    }
+  }
+
+  // Passes every record of every input to `each` (merge_ told where each file starts);
+  // the first failure's exit code, else kRecordsDone.
+  template <typename Each>
+  int pass(Each&& each, bool scopusOnly = false) {
+    for (std::size_t i = 0; i < req_.inputs.size(); ++i) {
+      if (scopusOnly && !scopus_[i]) continue;
+      if (merge_) merge_->startFile(i, scopus_[i]);
+      const ExportFileSummary s = readExportFile(req_.inputs[i], each);
+      if (s.status != ExportFileStatus::kRead) return runInputFailure(req_.inputs[i], s);
       tags_.add(s.tags);
     }
     return kRecordsDone;
   }
 
+  int survey() {
+    const int result = merge_ ? pass([&](const Record& r) { merge_->learn(r); }) : pass(RecordCallback{});
+    if (merge_ && result == kRecordsDone) merge_->decide();
+    return result;
+  }
+
+  int collectFills() {
+    return pass([&](const Record& r) { merge_->collect(r); }, true);
+  }
+
   int check() {
     std::uint64_t read = 0;
     std::string report;
-    for (const std::string& in : req_.inputs) {
+    for (std::size_t i = 0; i < req_.inputs.size(); ++i) {
+      const std::string& in = req_.inputs[i];
       TagFill fill;
+      if (merge_) merge_->startFile(i, scopus_[i]);
       const ExportFileSummary s = readExportFile(in, [&](const Record& r) {
         fill.record(r);
-        if (isDropped(r)) ++dropped_;
+        if (merge_) {
+          merge_->learn(r);
+        } else if (isDropped(r)) {
+          ++dropped_;
+        }
       });
       if (s.status != ExportFileStatus::kRead) return runInputFailure(in, s);
       read += s.records;
-      report += runFileLines(in, s) + fill.lines();
+      report += runFileLines(in, s, merge_.has_value()) + fill.lines();
     }
+    if (merge_) merge_->decide();
     report += totals(read) + ", nothing written (check)\n";
     runReport(report);
     return kRecordsDone;
@@ -243,8 +289,31 @@ class RecordsJob {
   std::string totals(std::uint64_t read) const {
     std::string line = runCounted(read, "record", "records") + " read from " +
                        runCounted(req_.inputs.size(), "file", "files");
+    if (merge_) return line + mergeTotals(merge_->counts());
     if (req_.keepDuplicates) return line + ", duplicates kept";
     return line + ", " + runCounted(dropped_, "duplicate", "duplicates") + " dropped";
+  }
+
+  // ", 141 duplicates dropped (127 by DOI, 14 by title), 120 records filled, 9,000
+  // references converted".
+  std::string mergeTotals(const MergeCounts& c) const {
+    std::string out = req_.keepDuplicates
+                          ? std::string(", duplicates kept")
+                          : ", " + runCounted(c.dropped(), "duplicate", "duplicates") + " dropped";
+    if (!req_.keepDuplicates && c.dropped() > 0) {
+      std::string parts;
+      const auto part = [&](std::uint64_t n, std::string_view by) {
+        if (n == 0) return;
+        parts += (parts.empty() ? "" : ", ") + recordsCount(n) + " by " + std::string(by);
+      };
+      part(c.byId, "accession number");
+      part(c.byDoi, "DOI");
+      part(c.byTitle, "title");
+      out += " (" + parts + ")";
+    }
+    if (req_.mode == RecordsMode::kCheck) return out;
+    return out + ", " + runCounted(c.filled, "record", "records") + " filled, " +
+           runCounted(c.referencesConverted, "reference", "references") + " converted";
   }
 
   int write() {
@@ -264,15 +333,21 @@ class RecordsJob {
     std::uint64_t read = 0;
     std::uint64_t written = 0;
     std::string report;
-    for (const std::string& in : req_.inputs) {
-      const ExportFileSummary s = readExportFile(in, [&](const Record& r) {
-        if (isDropped(r)) {
+    for (std::size_t i = 0; i < req_.inputs.size(); ++i) {
+      const std::string& in = req_.inputs[i];
+      if (merge_) merge_->startFile(i, scopus_[i]);
+      const ExportFileSummary s = readExportFile(in, [&](const Record& given) {
+        const Record* r = &given;
+        if (merge_) {
+          r = merge_->next(given);
+          if (r == nullptr) return;
+        } else if (isDropped(given)) {
           ++dropped_;
           return;
         }
         ++written;
-        if (tab) tab->record(r, buffer_);
-        if (plain) plain->record(r, buffer_);
+        if (tab) tab->record(*r, buffer_);
+        if (plain) plain->record(*r, buffer_);
         sink.put(buffer_, false);
       });
       if (s.status != ExportFileStatus::kRead) {
@@ -280,7 +355,7 @@ class RecordsJob {
         return runInputFailure(in, s);
       }
       read += s.records;
-      report += runFileLines(in, s);
+      report += runFileLines(in, s, merge_.has_value());
     }
     if (tab) tab->end(buffer_);
     if (plain) plain->end(buffer_);
@@ -294,6 +369,8 @@ class RecordsJob {
   }
 
   const RecordsRequest& req_;
+  std::vector<bool> scopus_;          // per input: a Scopus CSV export
+  std::optional<RecordMerge> merge_;  // when any input is one
   TagCollector tags_;
   DuplicateFilter keys_;
   std::uint64_t dropped_ = 0;
