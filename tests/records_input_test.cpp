@@ -200,8 +200,9 @@ TEST_F(RecordsInput, EveryRefusedFileIsNamed) {
   work_.write("refs.bib", "@article{WOS:1,\n title = {T}\n}\n");
   work_.write("refs.ris", "TY  - JOUR\nER  -\n");
   const std::string hint =
-      ": export from the service as Plain text or Tab-delimited, with Full Record and Cited "
-      "References\n";
+      ": such exports lack the cited references: export from the service as Plain text or "
+      "Tab-delimited, with Full Record and Cited References, or from Scopus as CSV with all "
+      "information\n";
   const std::string refusals = "tavrin: refs.bib: not an export (a BibTeX file)" + hint +
                                "tavrin: *.csv: no file matches\n" +
                                "tavrin: refs.ris: not an export (a RIS file)" + hint;

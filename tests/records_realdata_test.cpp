@@ -216,7 +216,8 @@ TEST(RecordsRealData, MergedCopiesKeepOneOfEachRecord) {
   }
   EXPECT_EQ(read, 150u);
   EXPECT_EQ(dropped, 100u);
-  EXPECT_EQ(filter.keys(), 50u);
+  // 50 UTs and the DIs of the 47 records that have one.
+  EXPECT_EQ(filter.keys(), 97u);
 }
 
 }  // namespace

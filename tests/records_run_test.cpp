@@ -125,7 +125,7 @@ TEST_F(RecordsRun, RefusalsLeaveTheFolderAsItWas) {
   const std::string none = "tavrin: nothing written\n";
   const std::string hint =
       ": export from the service as Plain text or Tab-delimited, with Full Record and Cited "
-      "References\n" +
+      "References, or from Scopus as CSV with all information\n" +
       none;
   struct Case {
     std::vector<std::string> words;
@@ -278,45 +278,39 @@ TEST_F(RecordsRun, TabOutputConvertsWithTheDefaultRun) {
 }
 
 // A signal in the middle of a run removes the unfinished output and leaves the old one.
-// The input is a pipe the test holds open, so the run waits, mid-file, for as long as the
-// test needs: it is ended by the signal and by nothing else.
+// The run stops itself once the unfinished output has grown past its first megabyte (the
+// pause hook), so the signal comes while it is known to be writing, whatever the load.
 TEST_F(RecordsRun, SignalsRemoveTheUnfinishedOutput) {
   const struct {
     int number;
     int exitCode;
   } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
   work_.write("out.txt", "an earlier output");
+  copyReal("wosfile_wos_plaintext.txt", "in.txt");
+  // Every copy is written: enough output for several pieces of a megabyte.
+  const std::vector<std::string> words = {"--keep-duplicates", "-o", "out.txt", "in.txt",
+                                          "in.txt", "in.txt", "in.txt", "in.txt", "in.txt"};
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::vector<std::string> pause = {
+      "LD_PRELOAD=" + std::string(kTestPauseHook), "TEST_PAUSE_FILE=.out.txt.1.tmp",
+      "TEST_PAUSE_SIZE=0",
+      std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
+          "verify_asan_link_order=0"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
     struct sigaction now {};
     ::sigaction(c.number, nullptr, &now);
     if (now.sa_handler == SIG_IGN) continue;  // ignored from the start stays ignored
-    const fs::path fifo = work_.path() / "in.txt";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // Read and write: the open does not wait for a reader, and the pipe never ends.
-    const int feed = ::open(fifo.c_str(), O_RDWR);
-    ASSERT_GE(feed, 0);
-    const std::string start =
-        "\xEF\xBB\xBF"
-        "FN x\nVR 1.0\nPT J\nUT WOS:1\nER\n\nPT J\nTI ";
-    ASSERT_EQ(::write(feed, start.data(), start.size()), static_cast<ssize_t>(start.size()));
-    ProgramRun program(work_.path(), aside_.file("stderr"), {"-o", "out.txt", "in.txt"});
-    bool tempSeen = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!tempSeen && std::chrono::steady_clock::now() < until) {
-      for (const auto& e : fs::directory_iterator(work_.path())) {
-        tempSeen = tempSeen || e.path().filename().string().ends_with(".tmp");
-      }
-      if (!tempSeen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(tempSeen) << "the run made no temporary file";
+    ProgramRun program(work_.path(), aside_.file("stderr"), words, {}, -1, {}, pause);
+    ASSERT_TRUE(program.waitStopped()) << "the run wrote no unfinished output";
+    EXPECT_TRUE(fs::exists(work_.path() / ".out.txt.1.tmp"));
     program.sendSignal(c.number);
+    program.resume();
     const ProgramResult r = program.finish();
-    ::close(feed);
-    fs::remove(fifo);
     EXPECT_EQ(r.exitCode, c.exitCode);
-    EXPECT_EQ(snapshot(work_.path()),
-              (std::map<std::string, std::string>{{"out.txt", "an earlier output"}}));
+    EXPECT_EQ(snapshot(work_.path()), (std::map<std::string, std::string>{
+                                          {"in.txt", work_.read("in.txt")},
+                                          {"out.txt", "an earlier output"}}));
   }
 }
 

@@ -115,7 +115,7 @@ ExportStream::~ExportStream() = default;
 bool ExportStream::feed(std::string_view chunk) {
   decoder_.feed(chunk);
   if (!drain()) return false;
-  if (!reader_ && decoder_.pending().size() >= kSniffBytes) {
+  if (!reader_ && !csv_ && decoder_.pending().size() >= kSniffBytes) {
     // A first line this long holds no tags; judge it by its start.
     return sniff(decoder_.pending());
   }
@@ -125,6 +125,15 @@ bool ExportStream::feed(std::string_view chunk) {
 void ExportStream::finish() {
   decoder_.finish();
   if (!drain()) return;
+  if (csv_) {
+    csv_->finish(decoder_.lineNumber());
+    s_.format = ExportFormat::kScopusCsv;
+    s_.records = csv_->records();
+    s_.tags = csv_->tags();
+    s_.warnings = csv_->warnings();
+    s_.warningCount = csv_->warningCount();
+    return;
+  }
   if (!reader_) {
     notExport(s_, "empty");
     return;
@@ -140,8 +149,12 @@ void ExportStream::finish() {
 bool ExportStream::drain() {
   std::string_view line;
   while (decoder_.nextLine(line)) {
-    if (!reader_ && !sniff(line)) return false;
-    reader_->line(line, decoder_.lineNumber(), decoder_.atEnd());
+    if (!reader_ && !csv_ && !sniff(line)) return false;
+    if (csv_) {
+      csv_->line(line, decoder_.lineNumber(), decoder_.atEnd());
+    } else {
+      reader_->line(line, decoder_.lineNumber(), decoder_.atEnd());
+    }
   }
   return true;
 }
@@ -151,6 +164,10 @@ bool ExportStream::sniff(std::string_view firstLine) {
   if (r.format == ExportFormat::kNone) {
     notExport(s_, r.looks);
     return false;
+  }
+  if (r.format == ExportFormat::kScopusCsv) {
+    csv_ = std::make_unique<ScopusCsvReader>([this](const Record& rec) { count(rec); });
+    return true;
   }
   reader_ = std::make_unique<ExportReader>(r.format, [this](const Record& rec) { count(rec); });
   return true;
@@ -169,6 +186,8 @@ std::string_view exportFormatName(ExportFormat f) {
       return "tab-delimited";
     case ExportFormat::kPlainText:
       return "plain text";
+    case ExportFormat::kScopusCsv:
+      return "Scopus CSV";
     case ExportFormat::kNone:
       break;
   }
@@ -207,6 +226,19 @@ ExportFileSummary readExportFile(std::string_view name, const RecordCallback& on
     s.line = (lines ? lines->lineNumber() : 0) + 1;
   }
   return s;
+}
+
+ExportFormat exportFileFormat(std::string_view name, InputSpool& spool) {
+  InputFile in(name, spool);
+  std::string chunk;
+  if (!in.open() || !in.next(chunk)) return ExportFormat::kNone;
+  TextEncoding encoding = TextEncoding::kUtf8;
+  textEncodingFromStart(chunk, encoding);
+  LineDecoder decoder(encoding);
+  decoder.feed(chunk);
+  std::string_view line;
+  if (!decoder.nextLine(line)) line = decoder.pending();
+  return sniffExport(line).format;
 }
 
 }  // namespace tav

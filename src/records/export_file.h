@@ -11,6 +11,7 @@
 #include "base/input_spool.h"
 #include "records/export_reader.h"
 #include "records/export_text.h"
+#include "records/scopus_csv.h"
 
 namespace tav {
 
@@ -65,9 +66,10 @@ class ExportStream {
   LineDecoder decoder_;
   const RecordCallback& onRecord_;
   std::unique_ptr<ExportReader> reader_;
+  std::unique_ptr<ScopusCsvReader> csv_;  // in place of reader_ for a Scopus CSV export
 };
 
-// The report's name of a format: "tab-delimited" or "plain text".
+// The report's name of a format: "tab-delimited", "plain text" or "Scopus CSV".
 std::string_view exportFormatName(ExportFormat f);
 
 // Reads the export file `name` and hands each record to onRecord (which may be empty, to
@@ -82,5 +84,9 @@ ExportFileSummary readExportFile(std::string_view name, const RecordCallback& on
 // into the spool at its first reading, and every reading takes the bytes from there.
 ExportFileSummary readExportFile(std::string_view name, const RecordCallback& onRecord,
                                  InputSpool& spool);
+
+// The format the first line of the file `name` shows (see sniffExport), read from its
+// first chunk alone; kNone also when it cannot be read (readExportFile then says why).
+ExportFormat exportFileFormat(std::string_view name, InputSpool& spool);
 
 }  // namespace tav

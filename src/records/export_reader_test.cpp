@@ -224,7 +224,7 @@ TEST(ExportReader, RefusesWhatIsNoExport) {
       {"a mark alone", "\xEF\xBB\xBF", "empty"},
       {"UTF-16 mark alone", "\xFF\xFE", "empty"},
       {"PDF", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", "a PDF document"},
-      {"CSV", "Authors,Title,Year\nSmith,A,2020\n", "comma-separated values"},
+      {"CSV without Scopus's columns", "Name,Title,Year\nSmith,A,2020\n", "comma-separated values"},
       {"binary",
        std::string("\x7F"
                    "ELF\x02\x01\x01\0\0\0\n",

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "records/scopus_csv.h"
 
 namespace tav {
 namespace {
@@ -223,6 +224,7 @@ SniffResult sniffExport(std::string_view line) {
     return {ExportFormat::kPlainText, {}};
   }
   if (looksTabDelimited(line)) return {ExportFormat::kTabDelimited, {}};
+  if (scopusIsHeader(line)) return {ExportFormat::kScopusCsv, {}};
   const std::string_view lead = textTrimBoth(line);
   std::string_view looks;
   if (line.starts_with("%PDF")) {
@@ -237,18 +239,31 @@ SniffResult sniffExport(std::string_view line) {
     looks = "HTML or XML";
   } else if (lead.empty()) {
     looks = "its first line is blank";
-  } else if (looksBibTex(lead)) {
-    looks = "a BibTeX file";
+  } else if (looksBibTex(lead) || lead == "Scopus") {
+    looks = kLooksBibTex;
   } else if (line.starts_with("TY  -")) {
-    looks = "a RIS file";
+    looks = kLooksRis;
   } else if (line.find('\t') != std::string_view::npos) {
     looks = "tab-separated text without the PT tag line";
+  } else if (line.find(';') != std::string_view::npos && line.find(',') == std::string_view::npos) {
+    looks = kLooksSemicolons;
   } else if (line.find(',') != std::string_view::npos || line.find(';') != std::string_view::npos) {
     looks = "comma-separated values";
   } else {
     looks = "text that begins with neither FN nor a PT tag line";
   }
   return {ExportFormat::kNone, looks};
+}
+
+std::string_view sniffAdvice(std::string_view looks) {
+  if (looks == kLooksRis || looks == kLooksBibTex) {
+    return "such exports lack the cited references: export from the service as Plain text or "
+           "Tab-delimited, with Full Record and Cited References, or from Scopus as CSV with "
+           "all information";
+  }
+  if (looks == kLooksSemicolons) return "use the CSV file as exported, with ',' between values";
+  return "export from the service as Plain text or Tab-delimited, with Full Record and Cited "
+         "References, or from Scopus as CSV with all information";
 }
 
 }  // namespace tav

@@ -84,7 +84,7 @@ class LineDecoder {
 };
 
 // What the start of a file holds.
-enum class ExportFormat : std::uint8_t { kNone, kTabDelimited, kPlainText };
+enum class ExportFormat : std::uint8_t { kNone, kTabDelimited, kPlainText, kScopusCsv };
 
 // How far into the decoded text sniffExport needs to see: its first line, up to this
 // many bytes.
@@ -101,8 +101,20 @@ struct SniffResult {
 // off). Plain text: the line begins with "FN" and then a blank or nothing. Tab-delimited:
 // the line's first TAB-separated tag, trimmed, is "PT", there is a second tag, and every
 // tag is at most 4 letters and digits (a trailing empty one from a final TAB allowed).
-// Anything else is kNone, with a short description of what it looks like.
+// Scopus CSV: see scopusIsHeader. Anything else is kNone, with a short description of
+// what it looks like (Scopus's RIS and BibTeX exports with the advice to export CSV).
 SniffResult sniffExport(std::string_view firstLine);
+
+// What sniffExport says of the exports of citation managers and of a CSV file that a
+// spreadsheet saved again: each gets advice of its own (see sniffAdvice).
+inline constexpr std::string_view kLooksRis = "a RIS file";
+inline constexpr std::string_view kLooksBibTex = "a BibTeX file";
+inline constexpr std::string_view kLooksSemicolons =
+    "values separated by ';', as a spreadsheet saves them";
+
+// What to do about a file that is no export, given what it looks like: which export to
+// make instead, or how to mend the file.
+std::string_view sniffAdvice(std::string_view looks);
 
 // True when the tag can head a line of the plain-text layout: two capital letters or
 // digits.

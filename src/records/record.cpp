@@ -90,17 +90,38 @@ void recordAppendTabValue(const RecordField& f, std::string& out) {
   }
 }
 
+std::string recordDoiKey(std::string_view doi) {
+  std::string key;
+  doi = textTrimBoth(doi);
+  key.reserve(doi.size());
+  for (const char c : doi) key += textLowerByte(c);
+  for (const std::string_view prefix :
+       {"https://doi.org/", "http://doi.org/", "https://dx.doi.org/", "http://dx.doi.org/", "doi:"}) {
+    if (std::string_view(key).starts_with(prefix)) {
+      key.erase(0, prefix.size());
+      break;
+    }
+  }
+  return key;
+}
+
+namespace {
+
+// "DI " and the record's DOI key, or empty.
+std::string doiKey(const Record& r) {
+  RecordField f{};
+  if (!r.find("DI", f)) return {};
+  std::string doi = recordDoiKey(f.text);
+  return doi.empty() ? doi : "DI " + doi;
+}
+
+}  // namespace
+
 std::string recordKey(const Record& r) {
   RecordField f{};
-  std::string key;
   std::string_view value;
-  if (r.find("UT", f) && !(value = textTrimBoth(f.text)).empty()) {
-    key = "UT ";
-  } else if (r.find("DI", f) && !(value = textTrimBoth(f.text)).empty()) {
-    key = "DI ";
-  } else {
-    return key;
-  }
+  if (!r.find("UT", f) || (value = textTrimBoth(f.text)).empty()) return doiKey(r);
+  std::string key = "UT ";
   key.reserve(key.size() + value.size());
   for (const char c : value) key += textLowerByte(c);
   return key;
@@ -109,7 +130,12 @@ std::string recordKey(const Record& r) {
 bool DuplicateFilter::isDuplicate(const Record& r) {
   key_ = recordKey(r);
   if (key_.empty()) return false;
-  return !seen_.insert(key_).second;
+  if (!seen_.insert(key_).second) return true;
+  // A record without UT is matched against the DI of every earlier record.
+  if (key_.starts_with("UT ")) {
+    if (std::string doi = doiKey(r); !doi.empty()) seen_.insert(std::move(doi));
+  }
+  return false;
 }
 
 void TagFillCounter::add(const Record& r) {

@@ -77,13 +77,19 @@ void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put);
 // split a line of the output.
 void recordAppendTabValue(const RecordField& f, std::string& out);
 
+// A DOI as duplicates compare it: trimmed, ASCII letters lowered, a leading
+// "https://doi.org/" (or "http://", "dx.", "doi:") taken off.
+std::string recordDoiKey(std::string_view doi);
+
 // The duplicate key of a record: "UT " and its UT trimmed with ASCII letters lowered;
-// else "DI " and its DI likewise; empty when it has neither (such a record is never a
-// duplicate).
+// else "DI " and its DOI key (see recordDoiKey); empty when it has neither (such a
+// record is never a duplicate).
 std::string recordKey(const Record& r);
 
 // The keys of the records met so far. isDuplicate() adds a record's key and tells
-// whether an earlier record had it. Memory: one short string per distinct key.
+// whether an earlier record had it; a record with UT adds its DI key too, so that a
+// record without UT is matched against every earlier record's DI. Memory: one short
+// string per distinct key.
 class DuplicateFilter {
  public:
   bool isDuplicate(const Record& r);

@@ -87,6 +87,8 @@ TEST(Record, KeysDuplicatesByUtElseByDi) {
       {"UT trimmed and lowered", {{"DI", "10.1/X"}, {"UT", " WOS:000ABC12 "}}, "UT wos:000abc12"},
       {"DI when there is no UT", {{"TI", "T"}, {"DI", " 10.1002/ABC.1 "}}, "DI 10.1002/abc.1"},
       {"DI when UT is blank", {{"UT", "   "}, {"DI", "10.1/Y"}}, "DI 10.1/y"},
+      {"DI without its resolver", {{"DI", "https://doi.org/10.1/Z"}}, "DI 10.1/z"},
+      {"DI without doi:", {{"DI", "doi:10.1/Z"}}, "DI 10.1/z"},
       {"the first non-empty UT", {{"UT", ""}, {"UT", "WOS:2"}}, "UT wos:2"},
       {"neither", {{"TI", "T"}}, ""},
       {"non-ASCII bytes kept", {{"UT", "WOS:\xC3\x89"}}, "UT wos:\xC3\x89"},
@@ -106,6 +108,10 @@ TEST(Record, FilterDropsLaterRecordsWithAKeySeenBefore) {
   } sequence[] = {
       {"WOS:1", "", false},       {"wos:1 ", "", true}, {"", "10.1/A", false}, {"", "10.1/a", true},
       {"WOS:2", "10.1/A", false}, {"", "", false},      {"", "", false},       {"WOS:2", "", true},
+      // A record without UT meets the DI of an earlier record that had one.
+      {"WOS:3", "10.1/B", false}, {"", "HTTPS://DOI.ORG/10.1/b", true},
+      // A record with UT is never dropped for its DI alone.
+      {"WOS:4", "10.1/B", false},
   };
   DuplicateFilter filter;
   Record r;
@@ -115,7 +121,7 @@ TEST(Record, FilterDropsLaterRecordsWithAKeySeenBefore) {
     r.addTabValue("DI", s.di);
     EXPECT_EQ(filter.isDuplicate(r), s.duplicate) << s.ut << " " << s.di;
   }
-  EXPECT_EQ(filter.keys(), 3u);
+  EXPECT_EQ(filter.keys(), 6u);
 }
 
 TEST(Record, CountsTheRecordsThatFillEachTag) {

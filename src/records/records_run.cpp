@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "records/export_file.h"
 #include "records/export_writer.h"
+#include "records/record_merge.h"
 #include "records/record.h"
 
 namespace tav {
@@ -66,13 +67,16 @@ int runFail(std::string_view line) {
 }
 
 // The first line of a file's report and its warnings.
-std::string runFileLines(std::string_view name, const ExportFileSummary& s) {
+std::string runFileLines(std::string_view name, const ExportFileSummary& s,
+                         bool withReferences) {
   std::string out = runName(name);
   out += ": ";
   out += exportFormatName(s.format);
   out += ", ";
   out += textEncodingName(s.encoding);
-  out += ", " + runCounted(s.records, "record", "records") + "\n";
+  out += ", " + runCounted(s.records, "record", "records");
+  if (withReferences) out += ", " + recordsCount(s.recordsWithCr) + " with references";
+  out += "\n";
   for (const ReadWarning& w : s.warnings) {
     out += w.line != 0 ? "  line " + recordsCount(w.line) + ": " : std::string("  ");
     out += w.message + "\n";
@@ -81,10 +85,13 @@ std::string runFileLines(std::string_view name, const ExportFileSummary& s) {
     out += "  and " +
            runCounted(s.warningCount - s.warnings.size(), "more warning", "more warnings") + "\n";
   }
-  if (s.records > 0 && s.recordsWithCr == 0) {
+  if (s.records > 0 && s.recordsWithCr == 0 && s.format != ExportFormat::kScopusCsv) {
     out +=
         "  no record has CR: citation analysis will find no references: export with Full "
         "Record and Cited References\n";
+  }
+  if (s.records > 0 && s.recordsWithCr == 0 && s.format == ExportFormat::kScopusCsv) {
+    out += "  no record has References: export CSV with all information\n";
   }
   if (s.recordsWithoutUt > 0) {
     out += "  " + runCounted(s.recordsWithoutUt, "record", "records") +
@@ -124,8 +131,7 @@ Refusal runInputRefusal(std::string_view name, const ExportFileSummary& s) {
     case ExportFileStatus::kNotExport:
       return {kRecordsRefused,
               shown + "not an export (" + std::string(s.looks) +
-                  "): export from the service as Plain text or Tab-delimited, with Full "
-                  "Record and Cited References\n"};
+                  "): " + std::string(sniffAdvice(s.looks)) + "\n"};
     case ExportFileStatus::kNoMemory:
       return {kRecordsFailed,
               shown + "line " + recordsCount(s.line) + ": not enough memory to read it\n"};
@@ -192,12 +198,18 @@ class RecordsJob {
   explicit RecordsJob(const RecordsRequest& request) : req_(request), startedAt_(fsNowSeconds()) {}
 
   int run() {
+    findScopus();
     if (req_.mode == RecordsMode::kCheck) return check();
     if (const int refused = refuseOutput(); refused != kRecordsDone) return refused;
     // The inputs are read once before anything is written when the output needs their
-    // tags, or when it is a stream that cannot be taken back.
-    if (req_.mode == RecordsMode::kTab || outputKindOf(req_.output) != OutputKind::kFile) {
+    // tags, when it is a stream that cannot be taken back, or when Scopus's records are
+    // merged: the service's record is kept and filled from a later Scopus copy.
+    if (req_.mode == RecordsMode::kTab || outputKindOf(req_.output) != OutputKind::kFile ||
+        merge_) {
       if (const int failed = survey(); failed != kRecordsDone) return failed;
+    }
+    if (merge_ && merge_->fillsNeeded()) {
+      if (const int failed = collectFills(); failed != kRecordsDone) return failed;
     }
     return write();
   }
@@ -231,11 +243,27 @@ class RecordsJob {
     return kRecordsDone;
   }
 
-  int survey() {
-    Refusal refused;
+  // A run with a Scopus export merges; a run of the service's exports alone streams.
+  void findScopus() {
+    bool service = false;
     for (const std::string& in : req_.inputs) {
-      const ExportFileSummary s = readExportFile(in, {}, spool_);
-      refused.add(runInputRefusal(in, s));
+      scopus_.push_back(exportFileFormat(in, spool_) == ExportFormat::kScopusCsv);
+      service = service || !scopus_.back();
+    }
+    if (std::find(scopus_.begin(), scopus_.end(), true) != scopus_.end()) {
+      merge_.emplace(req_.keepDuplicates, service);
+    }
+  }
+
+  // Passes every record of every input to `each` (merge_ told where each file starts);
+  // every input that was not read is named, and the run ends with nothing written.
+  int pass(const RecordCallback& each, bool scopusOnly = false) {
+    Refusal refused;
+    for (std::size_t i = 0; i < req_.inputs.size(); ++i) {
+      if (scopusOnly && !scopus_[i]) continue;
+      if (merge_) merge_->startFile(i, scopus_[i]);
+      const ExportFileSummary s = readExportFile(req_.inputs[i], each, spool_);
+      refused.add(runInputRefusal(req_.inputs[i], s));
       tags_.add(s.tags);
     }
     return refuse(refused);
@@ -258,17 +286,33 @@ class RecordsJob {
     return rest;
   }
 
+  int survey() {
+    const int result = merge_ ? pass([&](const Record& r) { merge_->learn(r); }) : pass(RecordCallback{});
+    if (merge_ && result == kRecordsDone) merge_->decide();
+    return result;
+  }
+
+  int collectFills() {
+    return pass([&](const Record& r) { merge_->collect(r); }, true);
+  }
+
   int check() {
     std::uint64_t read = 0;
     std::string report;
     Refusal refused;
-    for (const std::string& in : req_.inputs) {
+    for (std::size_t i = 0; i < req_.inputs.size(); ++i) {
+      const std::string& in = req_.inputs[i];
       TagFillCounter fill;
+      if (merge_) merge_->startFile(i, scopus_[i]);
       const ExportFileSummary s = readExportFile(
           in,
           [&](const Record& r) {
             fill.add(r);
-            if (isDropped(r)) ++dropped_;
+            if (merge_) {
+              merge_->learn(r);
+            } else if (isDropped(r)) {
+              ++dropped_;
+            }
           },
           spool_);
       if (s.status != ExportFileStatus::kRead) {
@@ -278,8 +322,9 @@ class RecordsJob {
         continue;
       }
       read += s.records;
-      report += runFileLines(in, s) + runTagLines(fill);
+      report += runFileLines(in, s, merge_.has_value()) + runTagLines(fill);
     }
+    if (merge_) merge_->decide();
     report += totals(read) + ", nothing written (check)\n";
     const bool told = runReport(report);
     if (refused.code != kRecordsDone) return refused.code;
@@ -291,8 +336,31 @@ class RecordsJob {
   std::string totals(std::uint64_t read) const {
     std::string line = runCounted(read, "record", "records") + " read from " +
                        runCounted(req_.inputs.size(), "file", "files");
+    if (merge_) return line + mergeTotals(merge_->counts());
     if (req_.keepDuplicates) return line + ", duplicates kept";
     return line + ", " + runCounted(dropped_, "duplicate", "duplicates") + " dropped";
+  }
+
+  // ", 141 duplicates dropped (127 by DOI, 14 by title), 120 records filled, 9,000
+  // references converted".
+  std::string mergeTotals(const MergeCounts& c) const {
+    std::string out = req_.keepDuplicates
+                          ? std::string(", duplicates kept")
+                          : ", " + runCounted(c.dropped(), "duplicate", "duplicates") + " dropped";
+    if (!req_.keepDuplicates && c.dropped() > 0) {
+      std::string parts;
+      const auto part = [&](std::uint64_t n, std::string_view by) {
+        if (n == 0) return;
+        parts += (parts.empty() ? "" : ", ") + recordsCount(n) + " by " + std::string(by);
+      };
+      part(c.byId, "accession number");
+      part(c.byDoi, "DOI");
+      part(c.byTitle, "title");
+      out += " (" + parts + ")";
+    }
+    if (req_.mode == RecordsMode::kCheck) return out;
+    return out + ", " + runCounted(c.filled, "record", "records") + " filled, " +
+           runCounted(c.referencesConverted, "reference", "references") + " converted";
   }
 
   int write() {
@@ -322,16 +390,21 @@ class RecordsJob {
     std::string report = removed;
     for (std::size_t at = 0; at < req_.inputs.size(); ++at) {
       const std::string& in = req_.inputs[at];
+      if (merge_) merge_->startFile(at, scopus_[at]);
       const ExportFileSummary s = readExportFile(
           in,
-          [&](const Record& r) {
-            if (isDropped(r)) {
+          [&](const Record& given) {
+            const Record* r = &given;
+            if (merge_) {
+              r = merge_->next(given);
+              if (r == nullptr) return;
+            } else if (isDropped(given)) {
               ++dropped_;
               return;
             }
             ++written;
-            if (tab) tab->record(r, buffer_);
-            if (plain) plain->record(r, buffer_);
+            if (tab) tab->record(*r, buffer_);
+            if (plain) plain->record(*r, buffer_);
             sink.put(buffer_, false);
           },
           spool_);
@@ -342,7 +415,7 @@ class RecordsJob {
         return refuse(refused);
       }
       read += s.records;
-      report += runFileLines(in, s);
+      report += runFileLines(in, s, merge_.has_value());
       if (plain) report += runUnwritableTags(s);
     }
     if (tab) tab->end(buffer_);
@@ -370,6 +443,8 @@ class RecordsJob {
   const RecordsRequest& req_;
   const std::int64_t startedAt_;
   InputSpool spool_;  // the inputs that cannot be read twice
+  std::vector<bool> scopus_;          // per input: a Scopus CSV export
+  std::optional<RecordMerge> merge_;  // when any input is one
   TagCollector tags_;
   DuplicateFilter keys_;
   std::uint64_t dropped_ = 0;

@@ -1,0 +1,263 @@
+// Merging the service's records with Scopus's.
+#include "records/record_merge.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "base/text.h"
+#include "records/scopus_csv.h"
+
+namespace tav {
+namespace {
+
+std::string lowered(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (const char c : textTrimBoth(s)) out += textLowerByte(c);
+  return out;
+}
+
+std::string_view fieldText(const Record& r, std::string_view tag) {
+  RecordField f{};
+  return r.find(tag, f) ? textTrimBoth(f.text) : std::string_view();
+}
+
+// The first author's surname: the first AU item up to its comma.
+std::string firstSurname(const Record& r) {
+  RecordField f{};
+  if (!r.find("AU", f)) return {};
+  std::string scratch, first;
+  recordForEachLine(f, scratch, [&](std::string_view item) {
+    if (first.empty()) first = textTrimBoth(item.substr(0, item.find(',')));
+  });
+  return first;
+}
+
+int yearOf(const Record& r) {
+  const std::string_view y = fieldText(r, "PY");
+  int year = 0;
+  std::from_chars(y.data(), y.data() + y.size(), year);
+  return year;
+}
+
+bool isMarkupName(std::string_view s) {
+  if (s.starts_with('/')) s.remove_prefix(1);
+  if (s.empty() || s.size() > 6) return false;
+  for (const char c : s) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string mergeTitleKey(std::string_view title) {
+  std::string plain;
+  plain.reserve(title.size());
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    if (title[i] == '<') {
+      const std::size_t close = title.find('>', i);
+      if (close != std::string_view::npos && isMarkupName(title.substr(i + 1, close - i - 1))) {
+        i = close;
+        continue;
+      }
+    }
+    plain += title[i];
+  }
+  std::string key;
+  for (const char c : citedFoldName(plain)) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      static_cast<unsigned char>(c) >= 0x80;
+    if (keep) key += c;
+  }
+  return key;
+}
+
+bool mergeSameSurname(std::string_view a, std::string_view b) {
+  const std::string fa = citedFoldName(a), fb = citedFoldName(b);
+  if (fa.empty() || fb.empty()) return false;
+  if (fa == fb) return true;
+  const auto partOf = [](const std::string& whole, const std::string& part) {
+    bool found = false;
+    records_detail::splitAt(whole, "-", true, [&](std::string_view p) { found = found || p == part; });
+    return found && whole.find('-') != std::string::npos;
+  };
+  return partOf(fa, fb) || partOf(fb, fa);
+}
+
+RecordMerge::RecordMerge(bool keepDuplicates, bool across)
+    : keepDuplicates_(keepDuplicates), across_(across) {}
+
+void RecordMerge::startFile(std::size_t file, bool fromScopus) {
+  fromScopus_ = fromScopus;
+  if (file >= fileStart_.size()) {
+    fileStart_.resize(file + 1, keys_.size());
+    fileStart_[file] = keys_.size();
+  }
+  at_ = fileStart_[file];
+}
+
+void RecordMerge::learn(const Record& r) {
+  Keys first;
+  first.scopus = fromScopus_;
+  first.id = lowered(fieldText(r, "UT"));
+  keys_.push_back(std::move(first));
+  ++at_;
+  if (!across_) return;
+  Keys& k = keys_.back();
+  k.doi = recordDoiKey(fieldText(r, "DI"));
+  k.title = mergeTitleKey(fieldText(r, "TI"));
+  k.surname = firstSurname(r);
+  k.year = yearOf(r);
+  if (!fromScopus_) converter_.learn(r);
+}
+
+void RecordMerge::decide() {
+  fate_.assign(keys_.size(), kKeep);
+  if (keepDuplicates_) return;
+  decideWithin();
+  decideAcross();
+}
+
+// Within each database: the same UT (EID), and for a service record without UT the DI
+// of any earlier service record.
+void RecordMerge::decideWithin() {
+  std::unordered_set<std::string> ids, dois;
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    const Keys& k = keys_[i];
+    // The databases' identifiers never meet: one key space per database.
+    const std::string side = k.scopus ? "S " : "W ";
+    if (!k.id.empty()) {
+      if (!ids.insert(side + k.id).second) {
+        fate_[i] = kById;
+        ++counts_.byId;
+      } else if (!k.scopus && !k.doi.empty()) {
+        dois.insert(k.doi);
+      }
+    } else if (!k.scopus && !k.doi.empty() && !dois.insert(k.doi).second) {
+      fate_[i] = kByDoi;
+      ++counts_.byDoi;
+    }
+  }
+}
+
+// Across: a Scopus record that is a service record (same DOI, or else the same title,
+// first author and a year at most 1 apart) is dropped and fills that record.
+void RecordMerge::decideAcross() {
+  std::unordered_map<std::string, std::uint64_t> byDoi;
+  std::unordered_multimap<std::string, std::uint64_t> byTitle;
+  for (std::uint64_t i = 0; i < keys_.size(); ++i) {
+    const Keys& k = keys_[i];
+    if (k.scopus || fate_[i] != kKeep) continue;
+    if (!k.doi.empty()) byDoi.emplace(k.doi, i);
+    if (!k.title.empty()) byTitle.emplace(k.title, i);
+  }
+  for (std::uint64_t i = 0; i < keys_.size(); ++i) {
+    const Keys& k = keys_[i];
+    if (!k.scopus || fate_[i] != kKeep) continue;
+    if (const auto it = k.doi.empty() ? byDoi.end() : byDoi.find(k.doi); it != byDoi.end()) {
+      fate_[i] = kByDoi;
+      ++counts_.byDoi;
+      donorOf_.emplace(i, it->second);
+      continue;
+    }
+    const auto [from, to] = byTitle.equal_range(k.title);
+    for (auto it = from; it != to && !k.title.empty(); ++it) {
+      const Keys& w = keys_[it->second];
+      if (std::abs(w.year - k.year) > 1 || !mergeSameSurname(w.surname, k.surname)) continue;
+      fate_[i] = kByTitle;
+      ++counts_.byTitle;
+      donorOf_.emplace(i, it->second);
+      break;
+    }
+  }
+}
+
+void RecordMerge::collect(const Record& r) {
+  const std::uint64_t i = at_++;
+  const auto donor = donorOf_.find(i);
+  if (donor == donorOf_.end()) return;
+  // Only the references written count as converted.
+  const std::uint64_t converted = counts_.referencesConverted;
+  convert(r, out_);
+  counts_.referencesConverted = converted;
+  std::vector<Fill>& fills = fills_[donor->second];
+  for (std::size_t f = 0; f < out_.size(); ++f) {
+    const RecordField field = out_.field(f);
+    if (field.tag == "UT" || !field.hasValue()) continue;
+    fills.push_back({std::string(field.tag), std::string(field.text), field.source});
+  }
+}
+
+const Record* RecordMerge::next(const Record& r) {
+  const std::uint64_t i = at_++;
+  if (i < fate_.size() && fate_[i] != kKeep) return nullptr;
+  if (fromScopus_) {
+    convert(r, out_);
+    return &out_;
+  }
+  if (const auto it = fills_.find(i); it != fills_.end()) {
+    fill(r, i, out_);
+    return &out_;
+  }
+  return &r;
+}
+
+// The record with its references in the service's form.
+void RecordMerge::convert(const Record& r, Record& out) {
+  out.clear();
+  for (std::size_t f = 0; f < r.size(); ++f) {
+    const RecordField field = r.field(f);
+    if (field.tag != "CR") {
+      if (field.source == FieldSource::kTabValue) {
+        out.addTabValue(field.tag, field.text);
+      } else {
+        out.addPlainField(field.tag, field.text);
+      }
+      continue;
+    }
+    bool first = true;
+    recordForEachLine(field, scratch_, [&](std::string_view ref) {
+      const std::string cited = converter_.convert(ref);
+      if (first) {
+        out.addPlainField("CR", cited);
+      } else {
+        out.continueField(cited);
+      }
+      first = false;
+      ++counts_.referencesConverted;
+    });
+  }
+}
+
+// The service record with the tags it lacks from its Scopus copy.
+void RecordMerge::fill(const Record& r, std::uint64_t at, Record& out) {
+  out.clear();
+  std::unordered_set<std::string_view> has;
+  for (std::size_t f = 0; f < r.size(); ++f) {
+    const RecordField field = r.field(f);
+    if (field.source == FieldSource::kTabValue) {
+      out.addTabValue(field.tag, field.text);
+    } else {
+      out.addPlainField(field.tag, field.text);
+    }
+  }
+  for (std::size_t f = 0; f < r.size(); ++f) {
+    if (r.field(f).hasValue()) has.insert(r.field(f).tag);
+  }
+  bool filled = false;
+  for (const Fill& fill : fills_[at]) {
+    if (has.count(fill.tag) > 0) continue;
+    if (fill.source == FieldSource::kTabValue) {
+      out.addTabValue(fill.tag, fill.text);
+    } else {
+      out.addPlainField(fill.tag, fill.text);
+    }
+    has.insert(fill.tag);
+    filled = true;
+  }
+  if (filled) ++counts_.filled;
+}
+
+}  // namespace tav

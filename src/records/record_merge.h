@@ -1,0 +1,93 @@
+// Merging the service's records with Scopus's: duplicates across the two databases found
+// by DOI or by title, first author and year; the service's copy kept and filled from the
+// Scopus copy; Scopus's references written in the service's form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "records/cited_reference.h"
+#include "records/journal_abbrev.h"
+#include "records/record.h"
+
+namespace tav {
+
+// How the merge ended, for the report.
+struct MergeCounts {
+  std::uint64_t byId = 0;     // same UT within the service's files, same EID within Scopus's
+  std::uint64_t byDoi = 0;    // same DOI (within the service's files: a record without UT)
+  std::uint64_t byTitle = 0;  // same title, first author and year, across the databases
+  std::uint64_t filled = 0;   // service records given tags from their Scopus copy
+  std::uint64_t referencesConverted = 0;
+  std::uint64_t dropped() const { return byId + byDoi + byTitle; }
+};
+
+// The merge reads the inputs in passes, each in the same order, every record given:
+//   1. learn(): keys of every record, the journal pairs and the cited references of the
+//      service's records; then decide();
+//   2. (when fillsNeeded()) collect(): the Scopus copies that fill a service record;
+//   3. next(): the record to write, or null for a dropped duplicate.
+// Each pass starts each file with startFile(). Memory: per record its keys, and the tags
+// a Scopus copy fills in.
+class RecordMerge {
+ public:
+  // across: the run holds both databases' records (else only identifiers are kept).
+  RecordMerge(bool keepDuplicates, bool across);
+
+  void startFile(std::size_t file, bool fromScopus);
+  void learn(const Record& r);
+  void decide();
+  bool fillsNeeded() const { return !donorOf_.empty(); }
+  void collect(const Record& r);
+  const Record* next(const Record& r);
+
+  const MergeCounts& counts() const { return counts_; }
+
+ private:
+  struct Keys {
+    std::string id;     // UT (EID for Scopus), lowered
+    std::string doi;    // see recordDoiKey
+    std::string title;  // see mergeTitleKey
+    std::string surname;
+    int year = 0;
+    bool scopus = false;
+  };
+  enum Fate : std::uint8_t { kKeep, kById, kByDoi, kByTitle };
+  struct Fill {
+    std::string tag;
+    std::string text;
+    FieldSource source;
+  };
+
+  void decideWithin();
+  void decideAcross();
+  void convert(const Record& r, Record& out);
+  void fill(const Record& r, std::uint64_t at, Record& out);
+
+  bool keepDuplicates_;
+  bool across_;
+  std::vector<std::uint64_t> fileStart_;
+  bool fromScopus_ = false;
+  std::uint64_t at_ = 0;  // the record the pass is at
+  std::vector<Keys> keys_;
+  std::vector<Fate> fate_;
+  std::unordered_map<std::uint64_t, std::uint64_t> donorOf_;  // Scopus copy to service record
+  std::unordered_map<std::uint64_t, std::vector<Fill>> fills_;  // per service record
+  JournalAbbrevs abbrevs_;
+  CitedReferenceConverter converter_{abbrevs_};
+  Record out_;
+  std::string scratch_;
+  MergeCounts counts_;
+};
+
+// A title as duplicates compare it: letters and digits only, accents and case ignored,
+// markup such as <i> and <SUP> removed.
+std::string mergeTitleKey(std::string_view title);
+// True when two first-author surnames are the same (accents and case ignored), or one is
+// a part of the other's hyphenated name ("Monroe-White" and "White").
+bool mergeSameSurname(std::string_view a, std::string_view b);
+
+}  // namespace tav
