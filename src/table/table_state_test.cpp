@@ -70,7 +70,7 @@ TEST(LayerRecords, AFreshStartPutsTheHandlerFlagsDownAndClosesTheAlternateFile) 
   breakFlag().store(true);
   endSignal().store(15);
   fsStopWaits();
-  fsGiveUpWrites(7);
+  fsGiveUpWrites(1000);  // no handle the alternate file may get
 
   tableStateStart();
 
@@ -79,7 +79,7 @@ TEST(LayerRecords, AFreshStartPutsTheHandlerFlagsDownAndClosesTheAlternateFile) 
   EXPECT_FALSE(breakFlag().load());
   EXPECT_EQ(endSignal().load(), 0);
   EXPECT_FALSE(fsWaitsStopped());
-  EXPECT_FALSE(fsWritesGivenUp(7));
+  EXPECT_FALSE(fsWritesGivenUp(1000));
   EXPECT_EQ(scrRows(), kScreenDefaultRows) << "a blank screen, with no start of its own";
 }
 
