@@ -7,13 +7,17 @@
 #include <string_view>
 
 #include "base/file_io_state.h"
+#include "base/file_io_testing.h"
 #include "base/settings.h"
 #include "base/test_temp_dir.h"
 #include "console/alt_file.h"
 #include "console/break_flag.h"
+#include "console/err_stream_testing.h"
 #include "console/keyboard.h"
+#include "console/keyboard_testing.h"
 #include "console/line_output.h"
 #include "console/screen.h"
+#include "console/screen_testing.h"
 #include "table/area_registry.h"
 
 namespace tav {
@@ -57,6 +61,26 @@ TEST(LayerRecords, TheKeyboardQueueFollowsTheTypeaheadOfItsMaking) {
     for (int i = 0; i < 200; ++i) keyPut('a');
     EXPECT_EQ(keyQueued(), c.heldAfterReset) << "setting " << c.typeahead;
   }
+}
+
+// Every hook a test sets lives in its layer's record, so a fresh start leaves none armed:
+// a test that ends without putting one back cannot reach into the next.
+TEST(LayerRecords, AFreshStartLeavesNoTestHookArmed) {
+  keySetSource([](int) { return 'k'; });
+  keySetMouseSource([](int& row, int& col) { row = col = 1; });
+  scrSetRefreshSink([](const RefreshView&) {});
+  errStreamSetSink([](std::string_view) {});
+  fsFailNextCall(5);
+  fsSetCommitsSkipped(true);
+
+  tableStateStart();
+
+  EXPECT_FALSE(keySetSource(nullptr));
+  EXPECT_FALSE(keySetMouseSource(nullptr));
+  EXPECT_FALSE(scrSetRefreshSink(nullptr));
+  EXPECT_FALSE(errStreamSetSink(nullptr));
+  EXPECT_FALSE(fsTakeInjectedFailure());
+  EXPECT_FALSE(fsCommitsSkipped());
 }
 
 // What a fresh start must still do by hand: the flags signal handlers set live outside
