@@ -32,17 +32,22 @@ struct CallStack {
   std::vector<CallLevel> levels;
 };
 
-// The file layer's outcome of its last call, and the hooks tests arm on it.
+// The file layer's outcome of its last call, and its choices for the run.
 struct FileLayerState {
   int error = 0;                  // the Windows-numbered code (fsError)
   int osError = 0;                // the raw native number (fsOsError)
-  int injected = 0;               // armed by fsFailNextCall
-  bool commitsSkipped = false;    // set by fsSetCommitsSkipped
   bool regularFilesOnly = false;  // set by fsSetRegularFilesOnly
   // Whether the process has a file-size limit, as the last open that may write found
   // it (POSIX backend).
   bool sizeLimited = false;
   int ferror = 0;  // FERROR: the last user-level file operation's code
+};
+
+// What only tests, fuzz targets and benchmarks set (file_io_testing.h); the program
+// never does, and a fresh record has nothing armed.
+struct BaseTesting {
+  int failNextCall = 0;         // the file layer's next call fails so (fsFailNextCall)
+  bool commitsSkipped = false;  // fsCommit asks the system nothing (fsSetCommitsSkipped)
 };
 
 // Everything the base layer keeps for a run. The values signal handlers touch are not
@@ -54,6 +59,7 @@ struct BaseState {
   // Working values by upper-case name; std::less<> finds by a view without a copy.
   std::map<std::string, Value, std::less<>> memvars;
   FileLayerState files;
+  BaseTesting testing;
 };
 
 // The record of the run. A call before baseStateStart() or after baseStateEnd() is a

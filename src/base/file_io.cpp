@@ -75,10 +75,10 @@ void fsSetError(int code, int osCode) {
 }
 
 bool fsTakeInjectedFailure() {
-  FileLayerState& s = fsState();
-  if (s.injected == 0) return false;
-  const int code = s.injected;
-  s.injected = 0;
+  BaseTesting& t = baseState().testing;
+  if (t.failNextCall == 0) return false;
+  const int code = t.failNextCall;
+  t.failNextCall = 0;
   fsSetError(code, code);
   return true;
 }
@@ -101,11 +101,13 @@ bool fsRefuseUnissued(FileHandle h) {
   return true;
 }
 
-void fsFailNextCall(int code) { fsState().injected = code; }
+void fsFailNextCall(int code) { baseState().testing.failNextCall = code; }
 
-bool fsSetCommitsSkipped(bool skipped) { return std::exchange(fsState().commitsSkipped, skipped); }
+bool fsSetCommitsSkipped(bool skipped) {
+  return std::exchange(baseState().testing.commitsSkipped, skipped);
+}
 
-bool fsCommitsSkipped() { return fsState().commitsSkipped; }
+bool fsCommitsSkipped() { return baseState().testing.commitsSkipped; }
 
 namespace {
 
@@ -188,9 +190,9 @@ FileHandle fsExtOpen(std::string_view name, std::optional<std::string_view> defE
                      std::uint16_t flags, std::optional<std::string_view> paths, ErrorRecord* err,
                      std::string* nameOut) {
   // An armed failure is meant for the open, not for the existence tests of completion.
-  const int armed = std::exchange(fsState().injected, 0);
+  const int armed = std::exchange(baseState().testing.failNextCall, 0);
   const std::string full = completeExtName(name, defExt, flags, paths);
-  fsState().injected = armed;
+  baseState().testing.failNextCall = armed;
   // A refusal stays 5: a folder, a missing permission or another run rewriting the file
   // are no sharing conflict, and the layer reports a real one as 32 itself.
   const FileHandle h = fsOpen(full, deriveMode(flags));

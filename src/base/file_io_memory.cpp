@@ -159,6 +159,8 @@ struct MemStore {
   std::mutex lock;
 };
 
+// The disk, for the process rather than a run: a fresh start of the records (each test,
+// each fuzz input) leaves the files on it, as a fresh run leaves those on a real disk.
 MemStore& memStore() {
   static MemStore s;
   return s;

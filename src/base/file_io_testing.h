@@ -1,5 +1,6 @@
 // Test hooks of the file layer: failures on demand and commits skipped. Only tests and
-// fuzz targets include this header; the program never does.
+// fuzz targets call them; the file layer's files that define them (file_io.cpp and the
+// file_find backends) include this header for their declarations.
 #pragma once
 
 #include <string_view>

@@ -1,4 +1,4 @@
-// The process's only true globals: what signal and console-control handlers touch.
+// The process's values that signal and console-control handlers touch.
 //
 // A handler may run between any two instructions of the run (a POSIX signal) or on a
 // thread of its own (a Windows console-control event), also while a run's records are
@@ -7,7 +7,8 @@
 // process, in lock-free atomics (a lock a handler waits for could be held by the very
 // code it interrupted) with constant initialisation (no first-use guard runs in a
 // handler). Everything else the layers keep is in their records (base_state.h,
-// console_state.h, table_state.h). The values sit in the lowest layer so that every
+// console_state.h, table_state.h), but for what the backends keep for the process, each
+// with its reason beside it. The values sit in the lowest layer so that every
 // layer and binding reaches them; a run's start puts them down again
 // (consoleStateStart, baseStateStart).
 #pragma once
@@ -52,8 +53,18 @@ struct HandlerFlags {
   // settled (its output is in place, so the run has succeeded whatever comes after), -1
   // while it is not: then the signal's own code. Set by procSettleExit.
   std::atomic<int> settledExit{-1};
+  // The hand-over between the Windows control handler, which runs on a thread of its
+  // own, and the main thread's hold of the ends (procHoldEnding), without a lock: the
+  // handler stores its exit code in endPending, then ends the process only if
+  // endingHeld is down; the main thread raises endingHeld, then ends the process itself
+  // if endPending is set, and does the same when it lowers endingHeld. Either one sees
+  // the other's store (both are sequentially consistent), so an end is never lost and
+  // the handler never reads the name while the main thread changes it.
+  std::atomic<bool> endingHeld{false};
+  std::atomic<unsigned> endPending{0};
 };
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+              std::atomic<unsigned>::is_always_lock_free &&
               std::atomic<std::uint64_t>::is_always_lock_free);
 
 extern HandlerFlags handlerFlags;

@@ -53,7 +53,9 @@ extern "C" void posixEndBySignal(int number) noexcept {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The hold's depth and the signal mask from before its outermost level.
+// The hold's depth and the signal mask from before its outermost level: main thread
+// only, for the process, since the mask is the process's and a hold may span a run's
+// records being made anew.
 int holdDepth = 0;
 sigset_t maskBeforeHold;
 

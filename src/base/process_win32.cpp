@@ -2,6 +2,7 @@
 // events that remove an unfinished file, and GetConsoleWindow with GetConsoleProcessList.
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "base/file_io_win32.h"
 
+#include "base/handler_flags.h"
 #include "base/process.h"
 
 namespace tav {
@@ -49,24 +51,39 @@ std::string procProgramPath() {
 
 namespace {
 
-// The file a console event removes. The handler runs on a thread of its own while the
-// main thread may be writing, so the name is kept ready in a fixed buffer; the file was
-// created with deletion shared (fsCreateNew), so it can go while still open.
+// The file a console event removes, kept ready for the handler in a fixed buffer (the
+// file was created with deletion shared, fsCreateNew, so it can go while still open).
+// Outside handler_flags.h because only this backend has wide names; like the flags
+// there, it lives as long as the process, since the handler may come at any moment.
 wchar_t removedOnEnd[32768];
-// Taken by the handler before it reads the name, and by the main thread while it holds
-// the ends back: a handler that comes then waits for the release.
-SRWLOCK endingLock = SRWLOCK_INIT;
+// The main thread's holds, nested; only it reads them (handlerFlags.endingHeld tells
+// the handler). For the process, as the hold may span a run's records being made anew.
 int holdDepth = 0;
+// The handler is registered once for the process and stays registered.
 bool handlerInstalled = false;
 
+[[noreturn]] void win32EndNow(UINT code) noexcept {
+  if (removedOnEnd[0] != L'\0') ::DeleteFileW(removedOnEnd);
+  // A run whose outcome is settled ends with it, not with the event's code.
+  const int settled = handlerFlags.settledExit.load();
+  ::ExitProcess(settled >= 0 ? static_cast<UINT>(settled) : code);
+}
+
+// Lock-free (see HandlerFlags::endingHeld): during a hold the main thread ends the
+// process at the release, and the handler waits without returning, since a close event
+// would end the process the moment it returned.
 BOOL WINAPI win32EndByEvent(DWORD event) noexcept {
   UINT code = 130;  // Ctrl+C and Ctrl+Break, as an interrupt
   if (event == CTRL_CLOSE_EVENT) code = 129;
   if (event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) code = 143;
-  ::AcquireSRWLockExclusive(&endingLock);
-  if (removedOnEnd[0] != L'\0') ::DeleteFileW(removedOnEnd);
-  ::ExitProcess(code);
-  return TRUE;
+  handlerFlags.endPending.store(code);
+  if (!handlerFlags.endingHeld.load()) win32EndNow(code);
+  for (;;) ::Sleep(INFINITE);
+}
+
+// Ends the process for an end the handler announced, if any; main thread only.
+void win32TakePendingEnd() {
+  if (const UINT code = handlerFlags.endPending.load(); code != 0) win32EndNow(code);
 }
 
 // Shift, Ctrl, Alt and the lock keys alone are no key press a user means.
@@ -89,12 +106,15 @@ bool win32ModifierOnly(WORD key) {
 }  // namespace
 
 void procHoldEnding() {
-  if (holdDepth++ == 0) ::AcquireSRWLockExclusive(&endingLock);
+  if (holdDepth++ > 0) return;
+  handlerFlags.endingHeld.store(true);
+  win32TakePendingEnd();
 }
 
 void procReleaseEnding() {
   if (holdDepth == 0 || --holdDepth > 0) return;
-  ::ReleaseSRWLockExclusive(&endingLock);
+  handlerFlags.endingHeld.store(false);
+  win32TakePendingEnd();
 }
 
 bool procRemoveOnEnd(std::string_view name) {

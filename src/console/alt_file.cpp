@@ -138,20 +138,25 @@ namespace {
 void writeAsking(OutputFile& f, std::string_view bytes) {
   // Made at the first short write only: every piece of output passes here.
   std::optional<ErrorRecord> rec;
-  while (!bytes.empty()) {
-    const std::uint32_t want = static_cast<std::uint32_t>(bytes.size());
-    const std::uint32_t done = fsWrite(f.file.get(), bytes.data(), want);
-    bytes.remove_prefix(done);
-    if (bytes.empty() || f.writeFailed) return;
-    if (!rec) {
-      rec = errNew("TERM", kGenWrite, kSubWrite, kCanRetry | kCanDefault);
-      rec->fileName = f.name;
-    }
-    rec->osCode = fsError();
-    f.writeFailed = true;
-    if (errLaunch(*rec) != ErrorAnswer::kRetry) return;
-    f.writeFailed = false;
-  }
+  // A write of no bytes would set the end of the file: nothing to write is no write.
+  if (bytes.empty()) return;
+  errRetryWith(
+      [&] {
+        bytes.remove_prefix(
+            fsWrite(f.file.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        return bytes.empty() || f.writeFailed;
+      },
+      [&] {
+        if (!rec) {
+          rec = errNew("TERM", kGenWrite, kSubWrite, kCanRetry | kCanDefault);
+          rec->fileName = f.name;
+        }
+        rec->osCode = fsError();
+        f.writeFailed = true;
+        const ErrorAnswer answer = errLaunch(*rec);
+        f.writeFailed = answer != ErrorAnswer::kRetry;
+        return answer;
+      });
 }
 
 }  // namespace

@@ -150,5 +150,40 @@ TEST_F(AltFile, ShortWriteIsReportedOnceAndRetryWritesTheRest) {
   EXPECT_EQ(read("full.txt"), "first+last\x1A");
 }
 
+// The alert's other answers to a short write: Default gives the file up and the run goes
+// on; Quit ends the run with the file given up too. Either way the file is asked about
+// once: a later failure, the end byte and the close ask nothing more.
+TEST_F(AltFile, ShortWriteAnsweredWithDefaultOrQuitGivesTheFileUp) {
+  const struct {
+    const char* what;
+    bool quit;
+  } cases[] = {{"default", false}, {"quit", true}};
+  SET(kSetAlternate, Value("on"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int asked = 0;
+    const ErrorHandlerScope answer([&](ErrorRecord&) -> Value {
+      ++asked;
+      if (c.quit) throw RunEnd{};
+      return Value(false);
+    });
+    SET(kSetAlternateFile, Value(dir_.file("out.txt")), Value(false));
+    QQOUT(Value("kept"));
+    fsFailNextCall(112);
+    bool ended = false;
+    try {
+      QQOUT(Value("lost"));
+    } catch (const RunEnd&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.quit);
+    fsFailNextCall(112);
+    QQOUT(Value("lost too"));
+    SET(kSetAlternateFile, Value(""));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(read("out.txt"), "kept\x1A");
+  }
+}
+
 }  // namespace
 }  // namespace tav

@@ -33,7 +33,6 @@ struct Screen {
   std::uint8_t colour = kClearColour;
   int dispCount = 0;                // DISPBEGIN levels: refreshes wait until the last ends
   std::vector<ScreenCover> covers;  // boxes over the screen, newest last
-  std::function<void(const RefreshView&)> sink;  // tests only (scrSetRefreshSink)
 };
 
 // The keyboard queue, a ring of key codes; one slot always stays free, so head == tail
@@ -50,8 +49,6 @@ struct Keyboard {
   int questions = 0;                    // KeyQuestion marks alive
   int endCancels = 0;                   // InputEndCancels marks alive
   bool mouseOn = false;                 // what the binding was last told about mouse reporting
-  std::function<int(int mask)> source;  // tests only (keySetSource)
-  std::function<void(int& row, int& col)> mouse;  // tests only (keySetMouseSource)
 };
 
 // What the run's end needs that its start or the run left.
@@ -60,14 +57,24 @@ struct RunState {
   std::string lastLine;             // runLastLine: written below the screen at the end
 };
 
+// What only tests set (the *_testing.h headers of this layer): where refreshes, keys,
+// the mouse and the error stream go instead of the console. The program never sets
+// them, and a fresh record has none.
+struct ConsoleTesting {
+  std::function<void(const RefreshView&)> refreshSink;  // scrSetRefreshSink
+  std::function<int(int mask)> keySource;               // keySetSource
+  std::function<void(int& row, int& col)> mouseSource;  // keySetMouseSource
+  std::function<void(std::string_view)> errSink;        // errStreamSetSink
+};
+
 // Everything the console layer keeps for a run. The console binding keeps the modes it
 // must give back in its own record, in its platform file; the values signal and control
 // handlers touch live outside any record.
 struct ConsoleState {
   Screen screen;
   Keyboard keyboard;
-  std::function<void(std::string_view)> errSink;  // tests only (errStreamSetSink)
   RunState run;
+  ConsoleTesting testing;
 };
 
 // The record of the run. A call before consoleStateStart() or after consoleStateEnd()

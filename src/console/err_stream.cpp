@@ -15,7 +15,7 @@ namespace {
 
 constexpr FileHandle kStdErr = 2;
 
-ErrStreamSink& sink() { return consoleState().errSink; }
+ErrStreamSink& sink() { return consoleState().testing.errSink; }
 
 }  // namespace
 

@@ -130,23 +130,24 @@ int keyClass(int code) {
 bool keyWantsMouse(int mask) { return (mask & kEventAllKeysAndMouse & ~kEventKeyboard) != 0; }
 
 int keyRead(int mask) {
-  Keyboard& k = kbd();
-  return k.source ? k.source(mask) : bindKeyRead(mask);
+  const KeySource& source = consoleState().testing.keySource;
+  return source ? source(mask) : bindKeyRead(mask);
 }
 
-KeySource keySetSource(KeySource source) { return std::exchange(kbd().source, std::move(source)); }
+KeySource keySetSource(KeySource source) {
+  return std::exchange(consoleState().testing.keySource, std::move(source));
+}
 
 void keyMousePos(int& row, int& col) {
-  Keyboard& k = kbd();
-  if (k.mouse) {
-    k.mouse(row, col);
+  if (const MouseSource& source = consoleState().testing.mouseSource) {
+    source(row, col);
   } else {
     bindMousePos(row, col);
   }
 }
 
 MouseSource keySetMouseSource(MouseSource source) {
-  return std::exchange(kbd().mouse, std::move(source));
+  return std::exchange(consoleState().testing.mouseSource, std::move(source));
 }
 
 Keyboard::Keyboard() { emptyQueue(*this); }

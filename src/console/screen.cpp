@@ -287,8 +287,8 @@ void scrRefresh() {
   view.cursorRow = s.curRow;
   view.cursorCol = s.curCol;
   view.cursorHidden = s.hidden;
-  if (s.sink) {
-    s.sink(view);
+  if (const RefreshSink& sink = consoleState().testing.refreshSink) {
+    sink(view);
   } else {
     bindRefresh(view);
   }
@@ -396,7 +396,7 @@ void scrScroll(int top, int left, int bottom, int right, int vert, int horiz) {
 }
 
 RefreshSink scrSetRefreshSink(RefreshSink sink) {
-  return std::exchange(scr().sink, std::move(sink));
+  return std::exchange(consoleState().testing.refreshSink, std::move(sink));
 }
 
 namespace {

@@ -110,16 +110,21 @@ Value readPiece(const Value& handle, Value& piece, int count) {
 void writePiece(const Value& handle, const Value& text, std::optional<std::int64_t> count = {}) {
   const auto size = static_cast<std::int64_t>(text.text().size());
   const std::int64_t wanted = count ? std::min(*count, size) : size;
-  std::int64_t done =
-      count ? FWRITE(handle, text, Value(*count)).integer() : FWRITE(handle, text).integer();
-  if (done >= wanted) return;
+  std::int64_t done = 0;
   StepFailure failure("FWRITE", kGenWrite, kSubWrite, "data2.txt");
-  while (done < wanted) {
-    failure.raise();
-    const Value rest(text.text().substr(static_cast<std::size_t>(done),
-                                        static_cast<std::size_t>(wanted - done)));
-    done += FWRITE(handle, rest).integer();
-  }
+  errRetryWith(
+      [&] {
+        if (done == 0) {
+          done = count ? FWRITE(handle, text, Value(*count)).integer()
+                       : FWRITE(handle, text).integer();
+        } else {
+          const Value rest(text.text().substr(static_cast<std::size_t>(done),
+                                              static_cast<std::size_t>(wanted - done)));
+          done += FWRITE(handle, rest).integer();
+        }
+        return done >= wanted;
+      },
+      [&] { return failure.raise(); });
 }
 
 // Raw bytes taken from the export per read while decoding; the decoded bytes not yet

@@ -7,6 +7,7 @@
 
 #include "base/call_stack.h"
 #include "base/error.h"
+#include "base/file_ops.h"
 #include "base/file_io_testing.h"
 #include "base/memvar.h"
 #include "base/scoped_hook.h"
@@ -164,6 +165,61 @@ TEST(ExportRewrite, FailedStepsAreRaisedAndRetried) {
     EXPECT_EQ(raised[0].fileName, c.file);
     EXPECT_EQ(raised[0].osCode, 32);
     EXPECT_EQ(out, rewrite(c.in));
+  }
+}
+
+// A failed write of data2.txt offers Quit and Retry only, so that no run goes on with
+// data2.txt cut short: Quit ends the run, and Default, which the alert does not offer, is
+// an answer no rewrite can take (the unrecoverable-error routine). Neither writes on.
+TEST(ExportRewrite, FailedWriteEndsOnQuitAndRefusesDefault) {
+  struct Unrecoverable {
+    int code;
+  };
+  const std::string utf16 =
+      "\xFF\xFE" + utf16Units("PT\tAU\r\n" + repeat("J\tAuthor, A; Other, B\r\n", 1500));
+  const std::size_t whole = rewrite(utf16).size();
+  const struct {
+    const char* what;
+    bool quit;
+  } cases[] = {{"quit", true}, {"default", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTempDir dir;
+    dir.write("data.txt", utf16);
+    std::vector<unsigned> offered;
+    const ErrorHandlerScope handler([&](ErrorRecord& rec) -> Value {
+      offered.push_back(rec.flags);
+      if (c.quit) throw RunEnd{};
+      return Value(false);
+    });
+    const ScopedHook<FatalHandler> fatal(
+        errSetFatal, [](int code, std::string_view) { throw Unrecoverable{code}; });
+    // As in FailedStepsAreRaisedAndRetried: the write follows the second key poll.
+    int polls = 0;
+    const ScopedHook<KeySource> keys{keySetSource, [&](int) {
+                                       if (++polls == 2) fsFailNextCall(112);
+                                       return 0;
+                                     }};
+    bool ended = false;
+    int fatalCode = 0;
+    try {
+      const ScopedHook<std::filesystem::path> inDir(testEnterFolder, dir.path());
+      CallFrame proc("TAVRIN");
+      rewriteExport(proc);
+    } catch (const RunEnd&) {
+      ended = true;
+    } catch (const Unrecoverable& u) {
+      fatalCode = u.code;
+    }
+    // The run's end would close the procedure's files; here the test does.
+    for (const char* name : {"INFILE", "OUTFILE"}) {
+      if (const Value* handle = memvarFind(name)) FCLOSE(*handle);
+    }
+    memvarClear();
+    EXPECT_EQ(offered, std::vector<unsigned>{kCanRetry});
+    EXPECT_EQ(ended, c.quit);
+    EXPECT_EQ(fatalCode, c.quit ? 0 : 9001);
+    EXPECT_LT(dir.read("data2.txt").size(), whole);
   }
 }
 

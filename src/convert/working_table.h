@@ -25,8 +25,10 @@ constexpr int kAuthorsWidth = 999;  // AU
 constexpr int kTextWidth = 200;     // TI and SO
 constexpr int kUnusedWidth = 2;     // T1 to T7 and T11 to T17
 
-// Column k of data2.txt lands in field k. The names are stored as written here; the
-// creation turns them to upper case.
+// Column k of data2.txt lands in field k unless the export's tag line names the columns
+// of AU, TI and SO elsewhere; then the import's field-name list puts each column in its
+// field (importFieldNames). The names are stored as written here; the creation turns
+// them to upper case.
 inline constexpr std::array<StructureRow, 18> kWorkingTableRows = {{
     {"PT", "c", kTypeWidth},
     {"au", "c", kAuthorsWidth},

@@ -387,12 +387,13 @@ Value __DBAPP(const Value& file, const Value& fields, const Value& forCond, cons
   }
   const std::vector<std::size_t> picked = pickFields(*target, fields);
   auto source = std::make_unique<DelimArea>();
-  source->setFieldExtent(picked.size());
-  for (const std::size_t i : picked) source->addField(target->fields()[i]);
+  DelimArea& src = *source;  // the import's source, owned by the registry once placed
+  src.setFieldExtent(picked.size());
+  for (const std::size_t i : picked) src.addField(target->fields()[i]);
 
   const AreaNumber targetNo = target->areaNumber();
   const AreaNumber sourceNo = areaFirstFree();
-  auto& src = static_cast<DelimArea&>(areaPlace(sourceNo, std::move(source)));
+  areaPlace(sourceNo, std::move(source));
   SourceAreaGuard guard(sourceNo, targetNo);
   areaSelect(sourceNo);
   OpenInfo info;

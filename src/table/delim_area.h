@@ -39,17 +39,8 @@ class DelimArea final : public WorkArea {
   Value info(AreaInfo what) const override;
   std::string_view sysName() const override { return kDelimDriver; }
 
-  // A source is read once, front to back, and never changed: it cannot be positioned
-  // at a record, takes no record, and has nothing to write.
-  bool goTo(std::uint32_t) override { return false; }
-  bool append() override { return false; }
-  bool flush() override { return true; }
-  bool goCold() override { return true; }
-  bool goHot() override { return false; }
-  bool putRec(std::string_view) override { return false; }
-  bool putValue(std::size_t, const Value&) override { return false; }
-  bool readHeader() override { return false; }
-  bool writeHeader() override { return false; }
+  // A source is read once, front to back, and never changed: what positions, takes or
+  // writes records is the base's refusal.
 
   // Opens the file with the fields already added: ".txt" is added to a name without
   // extension, the file must exist. DELIM/21/1001 with the file layer's code (2 missing,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,45 @@ TEST_F(Import, WorkedExampleOfTwoLines) {
   EXPECT_EQ(errors.count(), 0u);
   EXPECT_EQ(SELECT(), 1);
   EXPECT_EQ(areaFirstFree(), 2);  // the source's area is free again
+}
+
+// A source is only read: what would position, take or write records is refused (or has
+// nothing to do), and neither its file nor the record read from it changes.
+TEST_F(Import, SourceRefusesWhatWouldChangeIt) {
+  dir_.write("in.txt", "\"Ann\",\"Oslo\"\r\n\"Bo\",\"Rome\"\r\n");
+  DelimArea source;
+  source.addField(FieldDef{"NAME", FieldType::kCharacter, 5});
+  source.addField(FieldDef{"CITY", FieldType::kCharacter, 8});
+  OpenInfo info;
+  info.fileName = path("in.txt");
+  ASSERT_TRUE(source.open(info));
+  std::string_view image;
+  ASSERT_TRUE(source.getRec(image));
+  const std::string before(image);
+  const struct {
+    const char* what;
+    std::function<bool()> op;
+    bool result;
+  } cases[] = {
+      {"goTo", [&] { return source.goTo(2); }, false},
+      {"append", [&] { return source.append(); }, false},
+      {"goHot", [&] { return source.goHot(); }, false},
+      {"putRec", [&] { return source.putRec(std::string(before.size(), 'x')); }, false},
+      {"putValue", [&] { return source.putValue(0, Value("Zed")); }, false},
+      {"readHeader", [&] { return source.readHeader(); }, false},
+      {"writeHeader", [&] { return source.writeHeader(); }, false},
+      {"goCold", [&] { return source.goCold(); }, true},
+      {"flush", [&] { return source.flush(); }, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.op(), c.result) << c.what;
+    ASSERT_TRUE(source.getRec(image));
+    EXPECT_EQ(image, before) << c.what;
+    EXPECT_EQ(source.recNo(), 1u) << c.what;
+  }
+  EXPECT_EQ(before, " Ann  Oslo    ");
+  EXPECT_TRUE(source.close());
+  EXPECT_EQ(dir_.read("in.txt"), "\"Ann\",\"Oslo\"\r\n\"Bo\",\"Rome\"\r\n");
 }
 
 TEST_F(Import, ReadingRules) {

@@ -7,13 +7,17 @@
 #include <string_view>
 
 #include "base/file_io_state.h"
+#include "base/file_io_testing.h"
 #include "base/settings.h"
 #include "base/test_temp_dir.h"
 #include "console/alt_file.h"
 #include "console/break_flag.h"
+#include "console/err_stream_testing.h"
 #include "console/keyboard.h"
+#include "console/keyboard_testing.h"
 #include "console/line_output.h"
 #include "console/screen.h"
+#include "console/screen_testing.h"
 #include "table/area_registry.h"
 
 namespace tav {
@@ -59,6 +63,26 @@ TEST(LayerRecords, TheKeyboardQueueFollowsTheTypeaheadOfItsMaking) {
   }
 }
 
+// Every hook a test sets lives in its layer's record, so a fresh start leaves none armed:
+// a test that ends without putting one back cannot reach into the next.
+TEST(LayerRecords, AFreshStartLeavesNoTestHookArmed) {
+  keySetSource([](int) { return 'k'; });
+  keySetMouseSource([](int& row, int& col) { row = col = 1; });
+  scrSetRefreshSink([](const RefreshView&) {});
+  errStreamSetSink([](std::string_view) {});
+  fsFailNextCall(5);
+  fsSetCommitsSkipped(true);
+
+  tableStateStart();
+
+  EXPECT_FALSE(keySetSource(nullptr));
+  EXPECT_FALSE(keySetMouseSource(nullptr));
+  EXPECT_FALSE(scrSetRefreshSink(nullptr));
+  EXPECT_FALSE(errStreamSetSink(nullptr));
+  EXPECT_FALSE(fsTakeInjectedFailure());
+  EXPECT_FALSE(fsCommitsSkipped());
+}
+
 // What a fresh start must still do by hand: the flags signal handlers set live outside
 // the records, and an alternate file left open is closed with its end byte.
 TEST(LayerRecords, AFreshStartPutsTheHandlerFlagsDownAndClosesTheAlternateFile) {
@@ -70,7 +94,7 @@ TEST(LayerRecords, AFreshStartPutsTheHandlerFlagsDownAndClosesTheAlternateFile) 
   breakFlag().store(true);
   endSignal().store(15);
   fsStopWaits();
-  fsGiveUpWrites(7);
+  fsGiveUpWrites(1000);  // no handle the alternate file may get
 
   tableStateStart();
 
@@ -79,7 +103,7 @@ TEST(LayerRecords, AFreshStartPutsTheHandlerFlagsDownAndClosesTheAlternateFile) 
   EXPECT_FALSE(breakFlag().load());
   EXPECT_EQ(endSignal().load(), 0);
   EXPECT_FALSE(fsWaitsStopped());
-  EXPECT_FALSE(fsWritesGivenUp(7));
+  EXPECT_FALSE(fsWritesGivenUp(1000));
   EXPECT_EQ(scrRows(), kScreenDefaultRows) << "a blank screen, with no start of its own";
 }
 

@@ -59,16 +59,10 @@ void areaCommandError(int genCode, int subCode, std::string_view operation, unsi
 
 WorkArea::~WorkArea() = default;
 
-bool WorkArea::bof() const { return bof_; }
-bool WorkArea::eof() const { return eof_; }
-bool WorkArea::found() const { return found_; }
-
 bool WorkArea::skip(std::int64_t n) {
   top_ = bottom_ = false;
   return skipRaw(n) && skipFilter(n);
 }
-
-bool WorkArea::skipFilter(std::int64_t) { return true; }
 
 bool WorkArea::addField(const FieldDef& field) {
   const std::string_view name =
@@ -124,8 +118,6 @@ bool WorkArea::createFields(std::span<const FieldRow> structure) {
   return true;
 }
 
-std::size_t WorkArea::fieldCount() const { return fields_.size(); }
-
 std::string WorkArea::fieldName(std::size_t index) const {
   return index < fields_.size() ? fields_[index].name : std::string();
 }
@@ -134,8 +126,6 @@ bool WorkArea::setFieldExtent(std::size_t count) {
   fields_.reserve(count);
   return true;
 }
-
-const std::string& WorkArea::alias() const { return alias_; }
 
 bool WorkArea::close() {
   alias_.clear();
@@ -179,8 +169,6 @@ bool WorkArea::release() {
   fields_.shrink_to_fit();
   return true;
 }
-
-std::string_view WorkArea::sysName() const { return {}; }
 
 bool WorkArea::evalAll(const std::function<void()>& block) {
   if (!goTop()) return false;

@@ -1,5 +1,5 @@
 // The work area: the base of every kind of open table, with its fields, record-pointer
-// flags and the virtual operations every kind answers. The registry of areas is in
+// flags, the operations every kind shares and the few each kind does its own way. The registry of areas is in
 // area_registry.h, field values by name in field_names.h.
 #pragma once
 
@@ -89,8 +89,10 @@ enum class AreaInfo { kFullName, kHeaderLength, kRecordLength, kShared, kReadOnl
 
 // The base of every kind of open table. Field numbers are 0-based. Operations that can
 // fail return true on success; a failure has already raised its run-time error where
-// one is described. The virtual operations keep this fixed order; those without a body
-// here depend on how a kind keeps its records, so every kind writes its own.
+// one is described. Virtual is only what a kind of table does its own way: those
+// without a body here depend on how a kind keeps its records, so every kind writes its
+// own; the base refuses, for a kind that is only read, what changes or positions records.
+// Every other operation is the same for every kind and a plain member.
 class WorkArea {
  public:
   WorkArea() = default;
@@ -98,66 +100,75 @@ class WorkArea {
   WorkArea(const WorkArea&) = delete;
   WorkArea& operator=(const WorkArea&) = delete;
 
-  virtual bool bof() const;
-  virtual bool eof() const;
-  virtual bool found() const;
-  virtual bool goTo(std::uint32_t recNo) = 0;
+  // ===== What each kind does its own way =====
+
   virtual bool goTop() = 0;
-  // Moves n records; the base runs skipRaw and then skipFilter.
-  virtual bool skip(std::int64_t n);
-  // Passes over records hidden by filters; this system sets none.
-  virtual bool skipFilter(std::int64_t n);
   virtual bool skipRaw(std::int64_t n) = 0;
+  // The current record image, valid until the record pointer moves or the area closes.
+  virtual bool getRec(std::string_view& image) = 0;
+  virtual bool getValue(std::size_t index, Value& out) = 0;
+  virtual std::uint32_t recCount() const = 0;
+  virtual std::uint32_t recNo() const = 0;
+  virtual Value info(AreaInfo what) const = 0;
+  // The driver's name, also the subsystem of its errors.
+  virtual std::string_view sysName() const = 0;
+  // Moves n records: skipRaw, then skipFilter.
+  virtual bool skip(std::int64_t n);
   // Appends a field: the name is trimmed, cut to 63 characters and upper-cased, the
   // offset is the record length so far. False, raising nothing, for an empty name or
   // a record that would pass 65,535 bytes.
   virtual bool addField(const FieldDef& field);
-  // Appends a blank record and makes it current.
-  virtual bool append() = 0;
-  // The fields of a structure whose rows hold a text name and type and a numeric length
-  // and decimals. An unknown type letter, a numeric width above 255, a length of 0 (after
-  // the cut to 16 bits) or an empty structure raises DBCMD/1014 (neither retry nor default).
-  virtual bool createFields(std::span<const FieldRow> structure);
-  virtual std::size_t fieldCount() const;
-  virtual std::string fieldName(std::size_t index) const;
-  // Writes a hot record and, after appends, the header; commits.
-  virtual bool flush() = 0;
-  // The current record image, valid until the record pointer moves or the area closes.
-  virtual bool getRec(std::string_view& image) = 0;
-  virtual bool getValue(std::size_t index, Value& out) = 0;
-  // Writes the current record if it is hot.
-  virtual bool goCold() = 0;
-  // Marks the current record as about to change.
-  virtual bool goHot() = 0;
-  // Replaces the current record image byte for byte; its first byte sets the deleted state.
-  virtual bool putRec(std::string_view image) = 0;
-  virtual bool putValue(std::size_t index, const Value& value) = 0;
-  virtual std::uint32_t recCount() const = 0;
-  virtual std::uint32_t recNo() const = 0;
-  virtual bool setFieldExtent(std::size_t count);
-  virtual const std::string& alias() const;
   // Releases the alias; derived kinds close their file first.
   virtual bool close();
   // The base registers the alias, as open does.
   virtual bool create(const OpenInfo& info);
-  virtual Value info(AreaInfo what) const = 0;
   // Resets the area to a new, empty one.
   virtual bool newArea();
   // The base registers the alias: DBCMD/1010 for illegal characters, DBCMD/1011 when it
   // already names an area (both default only).
   virtual bool open(const OpenInfo& info);
-  virtual bool release();
-  virtual std::string_view sysName() const;
+
+  // What a table that is only read refuses (false), or has nothing to do for (true):
+  // a kind that keeps records writes its own.
+  virtual bool goTo(std::uint32_t) { return false; }
+  // Appends a blank record and makes it current.
+  virtual bool append() { return false; }
+  // Writes a hot record and, after appends, the header; commits.
+  virtual bool flush() { return true; }
+  // Writes the current record if it is hot.
+  virtual bool goCold() { return true; }
+  // Marks the current record as about to change.
+  virtual bool goHot() { return false; }
+  // Replaces the current record image byte for byte; its first byte sets the deleted state.
+  virtual bool putRec(std::string_view) { return false; }
+  virtual bool putValue(std::size_t, const Value&) { return false; }
+  virtual bool readHeader() { return false; }
+  virtual bool writeHeader() { return false; }
+
+  // ===== What every kind shares =====
+
+  bool bof() const { return bof_; }
+  bool eof() const { return eof_; }
+  bool found() const { return found_; }
+  // Passes over records hidden by filters; this system sets none.
+  bool skipFilter(std::int64_t) { return true; }
+  // The fields of a structure whose rows hold a text name and type and a numeric length
+  // and decimals. An unknown type letter, a numeric width above 255, a length of 0 (after
+  // the cut to 16 bits) or an empty structure raises DBCMD/1014 (neither retry nor default).
+  bool createFields(std::span<const FieldRow> structure);
+  std::size_t fieldCount() const { return fields_.size(); }
+  std::string fieldName(std::size_t index) const;
+  bool setFieldExtent(std::size_t count);
+  const std::string& alias() const { return alias_; }
+  bool release();
   // Runs block on every record from the first to the end.
-  virtual bool evalAll(const std::function<void()>& block);
+  bool evalAll(const std::function<void()>& block);
   // Walks this area from its first record, appending one record per record to t.dest.
-  virtual bool trans(TransferInfo& t);
+  bool trans(TransferInfo& t);
   // One record of trans: append to the target, then the image or the paired values.
-  virtual bool transRec(TransferInfo& t);
+  bool transRec(TransferInfo& t);
   // Launches an error record of this area's driver.
-  virtual ErrorAnswer error(ErrorRecord& rec);
-  virtual bool readHeader() = 0;
-  virtual bool writeHeader() = 0;
+  ErrorAnswer error(ErrorRecord& rec);
 
   // The field's number, or -1 when the area has no field of that name (a-z as upper case).
   int fieldIndex(std::string_view name) const;

@@ -105,6 +105,9 @@ struct PosixBinding {
   std::string out;  // bytes of one refresh, kept to reuse its capacity
 };
 
+// The binding's record, for the process rather than a run: it holds the terminal's modes
+// as the program found them, which the end gives back after the run's records are gone,
+// and the console record is made anew (each test, each run) while the terminal stays.
 PosixBinding& posixBinding() {
   static PosixBinding b;
   return b;
@@ -120,10 +123,11 @@ struct PosixSignalState {
   std::size_t faultSize = 0;
 };
 
-PosixSignalState& posixSignalState() {
-  static PosixSignalState s;
-  return s;
-}
+// Made before the program runs (constant initialisation, no first-use guard in the
+// handler) and kept for the process, as the fault handler may come at any moment.
+constinit PosixSignalState posixSignal;
+
+PosixSignalState& posixSignalState() { return posixSignal; }
 
 std::int64_t posixNowMs() {
   using namespace std::chrono;

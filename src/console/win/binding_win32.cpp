@@ -84,6 +84,8 @@ struct Win32Binding {
   PlainText plain{"\r\n"};
 };
 
+// The binding's record, for the process rather than a run: it holds the console's modes
+// as the program found them, which the end gives back after the run's records are gone.
 Win32Binding& win32Binding() {
   static Win32Binding b;
   return b;
