@@ -18,7 +18,10 @@ constexpr std::string_view kKeys =
     "fails a wait for a key and answers an error alert with Quit; Ctrl+C then\n"
     "cancels the run too. With standard output not the console, what the screen\n"
     "shows also goes to standard output as plain text. Started by a double-click,\n"
-    "the program waits for a key before its window closes.\n";
+    "the program waits for a key before its window closes.\n"
+    "File names may be in any script. The complete records' report shows them as\n"
+    "they are on the console; redirected to a file or pipe it is UTF-8, as the\n"
+    "outputs are.\n";
 
 // The conversion takes Ctrl+C and Ctrl+Break for its cancel key (code 0). The complete
 // records answer console events only once their output file is begun, so that the file

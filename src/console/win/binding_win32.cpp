@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io_win32.h"
 #include "base/process.h"
 #include "console/binding.h"
 #include "console/break_flag.h"
@@ -617,9 +618,7 @@ void bindLastLine(std::string_view text) {
   // leaves it below this line, so that the next prompt cannot write over it.
   win32LeaveCursor(b);
   b.cursorLeft = true;
-  const std::string line = std::string(text) + "\r\n";
-  DWORD written = 0;
-  WriteConsoleA(b.out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  win32WriteConsole(b.out, std::string(text) + "\r\n");
 }
 
 void bindEnd() {
