@@ -43,7 +43,9 @@ for want in "ProductName" "tavrin" "FileDescription" "ProductVersion" "$version"
   grep -qxF -- "$want" <<<"$strings_utf16" || fail "the version resource lacks '$want'"
 done
 manifest=$(x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$exe" /dev/stdout | strings)
-for want in 'level="asInvoker"' "supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"" \
+for want in 'level="asInvoker"' \
+  '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' \
+  "supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"" \
   "version=\"$version.0\""; do
   grep -qF -- "$want" <<<"$manifest" || fail "the manifest lacks $want"
 done
@@ -65,4 +67,5 @@ for want in "data.txt" "data.txt.txt" "File name extensions" "Double-click" "cmd
   "< keys.txt" "--plain" "Press any key to close this window."; do
   grep -qF -- "$want" "$readme" || fail "README.txt does not mention '$want'"
 done
+
 exit $failed

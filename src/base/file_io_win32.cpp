@@ -144,12 +144,35 @@ FileHandle win32Open(std::string_view name, DWORD access, DWORD share, DWORD dis
   return win32FileHandle(h);
 }
 
+// The full path resolves "." and "..", turns "/" into "\\" and makes a device name
+// ("NUL", "CON") its "\\.\" form, as every call would; only then can the long form take
+// the path as written. Empty when the system cannot make one.
+std::wstring win32FullPath(const std::wstring& wide) {
+  DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  size = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) return {};
+  full.resize(size);
+  return full;
+}
+
+bool win32IsDevicePath(const std::wstring& full) {
+  return full.size() > 4 && full.compare(0, 4, L"\\\\.\\") == 0;
+}
+
 }  // namespace
 
 std::wstring win32WideName(std::string_view name) {
   const std::optional<std::u16string> utf16 = sysNameUtf16(name);
   if (!utf16 || utf16->empty()) return {};
-  return std::wstring(utf16->begin(), utf16->end());
+  const std::wstring wide(utf16->begin(), utf16->end());
+  const std::wstring full = win32FullPath(wide);
+  // A device goes as written: the system reads "CON" by the access asked for, as the
+  // console's input or its output, which its full path would not tell.
+  if (full.empty() || win32IsDevicePath(full)) return wide;
+  const std::u16string longForm = sysLongPath(std::u16string(full.begin(), full.end()));
+  return std::wstring(longForm.begin(), longForm.end());
 }
 
 std::string win32NarrowName(std::wstring_view name) {

@@ -6,7 +6,9 @@
 
 namespace tav {
 
-// A name the program keeps as UTF-8, in UTF-16 for the wide system calls. Empty when
+// A name the program keeps as UTF-8, in UTF-16 for the wide system calls: its full path
+// in the long form ("\\?\C:\...", "\\?\UNC\server\..."), which passes a path of any
+// length whatever the system's setting; a device stays in its "\\.\" form. Empty when
 // the name is empty or not UTF-8 (sysNameUtf16): the caller then fails with
 // ERROR_INVALID_NAME rather than reach any file. Defined in file_io_win32.cpp.
 std::wstring win32WideName(std::string_view name);

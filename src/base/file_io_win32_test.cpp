@@ -1,15 +1,18 @@
 // The Windows file layer's names: UTF-8 names in any script, never a near name in their
-// place.
+// place, and paths past 260 characters through the long form.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/file_find.h"
 #include "base/file_io.h"
 #include "base/file_io_testing.h"
+#include "base/file_io_win32.h"
+#include "base/staged_output.h"
 #include "base/test_temp_dir.h"
 
 namespace tav {
@@ -90,6 +93,35 @@ TEST(FileIoWin32, BytesThatAreNoUtf8NameNoFile) {
   }
   EXPECT_EQ(fsOpen(folder + "caf\xE9.txt", OPEN_READ), kNoFile);
   EXPECT_EQ(fsError(), ERROR_INVALID_NAME);
+}
+
+// A path of 400 characters and more, built folder by folder, each folder made through
+// the file layer's own long form: every call of the layer reaches it.
+TEST(FileIoWin32, PathsPastTheOldLimitWork) {
+  TestTempDir dir;
+  std::string path = folderOf(dir);
+  std::vector<std::string> folders;
+  while (path.size() < 400) {
+    path += std::string(60, 'd') + kChinese + "\\";
+    folders.push_back(path);
+    const std::wstring wide = win32WideName(path);
+    ASSERT_EQ(wide.rfind(L"\\\\?\\", 0), 0u) << path.size();
+    ASSERT_TRUE(::CreateDirectoryW(wide.c_str(), nullptr)) << ::GetLastError();
+  }
+  const std::string name = path + kPolish + ".txt";
+  ASSERT_GT(name.size(), 400u);
+  ASSERT_TRUE(makeFile(name, "deep")) << fsError();
+  EXPECT_EQ(readFile(name), "deep");
+  EXPECT_EQ(fsFindFiles(path + "*.txt"), std::vector<std::string>{name});
+  StagedOutput out;
+  ASSERT_TRUE(out.open(name)) << fsError();
+  EXPECT_TRUE(out.write("deeper"));
+  EXPECT_TRUE(out.commit()) << fsError();
+  EXPECT_EQ(readFile(name), "deeper");
+  EXPECT_TRUE(fsDelete(name)) << fsError();
+  for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
+    EXPECT_TRUE(::RemoveDirectoryW(win32WideName(*f).c_str())) << *f;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Text as the Windows calls take it: names, console text, command lines.
+// Text as the Windows calls take it: names, long paths, console text, command lines.
 #include "base/system_text.h"
 
 #include <cstdint>
@@ -135,6 +135,21 @@ std::u16string sysTextUtf16(std::string_view utf8) {
     at += n;
   }
   return out;
+}
+
+std::u16string sysLongPath(std::u16string_view fullPath) {
+  const auto isSlash = [](char16_t c) { return c == u'\\'; };
+  const bool drivePath = fullPath.size() >= 3 && fullPath[1] == u':' && isSlash(fullPath[2]) &&
+                         ((fullPath[0] >= u'A' && fullPath[0] <= u'Z') ||
+                          (fullPath[0] >= u'a' && fullPath[0] <= u'z'));
+  if (drivePath) return u"\\\\?\\" + std::u16string(fullPath);
+  const bool twoSlashes = fullPath.size() > 2 && isSlash(fullPath[0]) && isSlash(fullPath[1]);
+  if (!twoSlashes) return std::u16string(fullPath);
+  // "\\?\" and "\\.\" (a device) are already the system's own forms.
+  const bool ownForm =
+      fullPath.size() >= 4 && (fullPath[2] == u'?' || fullPath[2] == u'.') && isSlash(fullPath[3]);
+  if (ownForm || isSlash(fullPath[2])) return std::u16string(fullPath);
+  return u"\\\\?\\UNC\\" + std::u16string(fullPath.substr(2));
 }
 
 std::vector<std::string> sysCommandWords(std::string_view line) {

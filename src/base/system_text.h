@@ -1,5 +1,5 @@
-// Text as the Windows calls take it: names between UTF-8 and UTF-16, text for the
-// console, and the words of a command line. Platform-free, so that
+// Text as the Windows calls take it: names between UTF-8 and UTF-16, the long form of a
+// path, text for the console, and the words of a command line. Platform-free, so that
 // every host tests what the Windows backends rely on.
 #pragma once
 
@@ -26,6 +26,14 @@ std::string sysNameUtf8(std::u16string_view utf16);
 // UTF-8 text in UTF-16 for the console to show: each byte that starts no valid
 // sequence shows as U+FFFD, so whatever the bytes, the rest of the text shows.
 std::u16string sysTextUtf16(std::string_view utf8);
+
+// The form of a full path that passes any length to the system: a drive path
+// ("C:\a\b") becomes "\\?\C:\a\b" and a network path ("\\server\share\a") becomes
+// "\\?\UNC\server\share\a". A path already in such a form ("\\?\", "\\.\" for a
+// device) and a path that is not full are given back as they are. The path must use
+// backslashes and hold no "." or ".." component: the long form takes every character
+// as written (the system's full-path call makes such a path).
+std::u16string sysLongPath(std::u16string_view fullPath);
 
 // The words of a Windows command line, the program's name first, split by the rules
 // the C run-time applies for a program's arguments: blanks (space, tab) part words

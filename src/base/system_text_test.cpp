@@ -1,5 +1,5 @@
-// Tests of the text the Windows calls take: names both ways, console text and the
-// command line's words.
+// Tests of the text the Windows calls take: names both ways, the long path form, console
+// text and the command line's words.
 #include "base/system_text.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +72,30 @@ TEST(SystemText, ConsoleTextShowsEveryValidCharacterAndMarksTheRest) {
       {"empty", "", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(sysTextUtf16(c.utf8), c.shown) << c.what;
+}
+
+TEST(SystemText, FullPathsTakeTheLongFormOthersStayAsTheyAre) {
+  const std::u16string deep = u"C:\\Users\\ana\\" + std::u16string(300, u'x') + u"\\a.txt";
+  const struct {
+    const char* what;
+    std::u16string path;
+    std::u16string longForm;
+  } cases[] = {
+      {"a drive path", u"C:\\work\\data.txt", u"\\\\?\\C:\\work\\data.txt"},
+      {"a drive's root", u"d:\\", u"\\\\?\\d:\\"},
+      {"a path of 300 and more characters", deep, u"\\\\?\\" + deep},
+      {"a network share", u"\\\\server\\share\\a.txt", u"\\\\?\\UNC\\server\\share\\a.txt"},
+      {"already in the long form", u"\\\\?\\C:\\a.txt", u"\\\\?\\C:\\a.txt"},
+      {"already a long network path", u"\\\\?\\UNC\\s\\x\\a", u"\\\\?\\UNC\\s\\x\\a"},
+      {"a device", u"\\\\.\\NUL", u"\\\\.\\NUL"},
+      {"a relative name", u"data.txt", u"data.txt"},
+      {"a drive-relative name", u"C:data.txt", u"C:data.txt"},
+      {"a path from the drive's root", u"\\work\\a.txt", u"\\work\\a.txt"},
+      {"three backslashes", u"\\\\\\x", u"\\\\\\x"},
+      {"not a drive letter", u"1:\\a", u"1:\\a"},
+      {"empty", u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sysLongPath(c.path), c.longForm) << c.what;
 }
 
 TEST(SystemText, CommandLinesSplitAsTheRunTimeSplitsThem) {

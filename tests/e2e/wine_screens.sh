@@ -8,7 +8,8 @@
 # above, read back from its buffer after the run; keys from a file or pipe with the
 # screen's text to a file, as a batch file runs the program; and two exports merged in
 # the complete-records mode, named by a wildcard the program expands itself, compared
-# with what the Linux program makes of them. Then names in any script.
+# with what the Linux program makes of them. Then names in any script and paths of 400
+# characters.
 #
 # Usage: wine_screens.sh LINUX_PROGRAM WINDOWS_BUILD EXPORTS SCRATCH
 #   WINDOWS_BUILD holds tavrin.exe and console_setup.exe; EXPORTS holds the real exports
@@ -352,8 +353,8 @@ fi
 # ---- Names in any script. Exports named in Chinese, Polish and French and one in ASCII,
 # in a folder named in two scripts, merged by "*.txt" as cmd passes it: records.txt and
 # the report byte for byte as the Linux program makes them of the same files in name
-# order. Then -o into such a folder, and the report as the console shows it (read back
-# from its buffer).
+# order. Then -o into such a folder, the report as the console shows it (read back from
+# its buffer), and a path of 400 characters and more.
 plain_export=$exports/wosfile_wos_plaintext.txt
 ascii_export=$exports/scientopy_wos_6500_6525_first8.txt
 if [[ -f ${tab_exports[0]} && -f ${tab_exports[1]} && -f $plain_export && -f $ascii_export ]]; then
@@ -403,6 +404,24 @@ if [[ -f ${tab_exports[0]} && -f ${tab_exports[1]} && -f $plain_export && -f $as
     check "names: the console shows the report line of $name" "$line" \
       "$(grep -m1 -F -- "$name: " "$names_run/dump.txt" 2>/dev/null)"
   done
+
+  # A path of 400 characters and more, named from the run's folder.
+  ete=${name_exports[2]}
+  long_path=$folder_name
+  while [[ ${#long_path} -lt 400 ]]; do long_path+=/$(printf 'p%.0s' {1..60})$'\xc3\xa9'; done
+  mkdir -p "$names_run/$long_path" "$linux_names/../$long_path"
+  cp "$plain_export" "$names_run/$long_path/$ete"
+  cp "$plain_export" "$linux_names/../$long_path/$ete"
+  wine_give "$names_run"
+  (cd "$linux_names/.." && "$linux" --plain -o "$long_path/records.txt" "$long_path/$ete" 2>/dev/null)
+  start_run "$names_run" "$exe" --plain -o "${long_path//\//\\}\\records.txt" \
+    "${long_path//\//\\}\\$ete"
+  wait_file "$names_run/$long_path/records.txt" 120 && wait_until 60 key_until_end "$names_run"
+  expect_end "names: a path of ${#long_path} characters" "$names_run" 0 60
+  check "names: records.txt at the end of the long path as on Linux" same \
+    "$(cmp -s "$linux_names/../$long_path/records.txt" "$names_run/$long_path/records.txt" &&
+      echo same || echo differs)"
+
 fi
 
 pane_summary wine_screens
