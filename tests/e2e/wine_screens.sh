@@ -9,7 +9,7 @@
 # screen's text to a file, as a batch file runs the program; and two exports merged in
 # the complete-records mode, named by a wildcard the program expands itself, compared
 # with what the Linux program makes of them. Then names in any script and paths of 400
-# characters.
+# characters, and a run with no console at all.
 #
 # Usage: wine_screens.sh LINUX_PROGRAM WINDOWS_BUILD EXPORTS SCRATCH
 #   WINDOWS_BUILD holds tavrin.exe and console_setup.exe; EXPORTS holds the real exports
@@ -354,7 +354,7 @@ fi
 # in a folder named in two scripts, merged by "*.txt" as cmd passes it: records.txt and
 # the report byte for byte as the Linux program makes them of the same files in name
 # order. Then -o into such a folder, the report as the console shows it (read back from
-# its buffer), and a path of 400 characters and more.
+# its buffer), a path of 400 characters and more, and a run with no console at all.
 plain_export=$exports/wosfile_wos_plaintext.txt
 ascii_export=$exports/scientopy_wos_6500_6525_first8.txt
 if [[ -f ${tab_exports[0]} && -f ${tab_exports[1]} && -f $plain_export && -f $ascii_export ]]; then
@@ -422,6 +422,26 @@ if [[ -f ${tab_exports[0]} && -f ${tab_exports[1]} && -f $plain_export && -f $as
     "$(cmp -s "$linux_names/../$long_path/records.txt" "$names_run/$long_path/records.txt" &&
       echo same || echo differs)"
 
+fi
+
+# ---- No console at all (a scheduled task, another program's child): with keys from a
+# file and the output to one, the conversion needs none and asks for none.
+nocon_export=$exports/wosfile_wos_tab_delimited_win_utf8.txt
+if [[ -f $nocon_export && -f $scratch/linux-wosfile_wos_tab_delimited_win_utf8/wos.txt ]]; then
+  dir=$(fresh no-console)
+  cp "$nocon_export" "$dir/data.txt"
+  printf ' ' >"$dir/../keys.txt"
+  wine_give "$scratch/no-console"
+  (cd "$dir" && wine_run "$exe" <../keys.txt >../out.txt 2>../stderr; echo $? >../rc)
+  check "no console: exit code" 0 "$(cat "$dir/../rc")"
+  check "no console: no error" "" "$(cat "$dir/../stderr")"
+  for out in "${outputs[@]}"; do
+    check "no console: $out as on Linux" same \
+      "$(cmp -s "$scratch/linux-wosfile_wos_tab_delimited_win_utf8/$out" "$dir/$out" && echo same ||
+        echo differs)"
+  done
+  check "no console: the screen's text in the output" yes \
+    "$(grep -q 'Press any key to continue' "$dir/../out.txt" && echo yes || echo no)"
 fi
 
 pane_summary wine_screens
