@@ -126,6 +126,10 @@ bool fsReplace(std::string_view from, std::string_view to);
 // True when the name itself is a symbolic link (a reparse point on Windows), whatever
 // it points to, dangling included. False when it is none or does not exist.
 bool fsIsLink(std::string_view name);
+// True when the name reaches a device, not a file on a disk: "NUL", "CON" and the other
+// device names on Windows, a character or block device on POSIX (links followed). No
+// file can take a device's name. False when it is none or does not exist.
+bool fsIsDevice(std::string_view name);
 
 // What tells one file from every other on the host: the device and inode on POSIX, the
 // volume serial number and file index on Windows. Two names of one file (a hard link,

@@ -523,6 +523,12 @@ bool fsIsLink(std::string_view name) {
   return ::lstat(std::string(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool fsIsDevice(std::string_view name) {
+  struct stat st {};
+  return ::stat(std::string(name).c_str(), &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
 std::optional<FsFileId> fsFileId(std::string_view name) {
   if (fsTakeInjectedFailure()) return std::nullopt;
   struct stat st {};

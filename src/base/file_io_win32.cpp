@@ -442,6 +442,13 @@ bool fsIsLink(std::string_view name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+bool fsIsDevice(std::string_view name) {
+  // The full path of a device name ("NUL", "con", "COM1") is its "\\.\" form.
+  const std::optional<std::u16string> utf16 = sysNameUtf16(name);
+  return utf16 && !utf16->empty() &&
+         win32IsDevicePath(win32FullPath(std::wstring(utf16->begin(), utf16->end())));
+}
+
 std::optional<FsFileId> fsFileId(std::string_view name) {
   if (fsTakeInjectedFailure()) return std::nullopt;
   const std::wstring wide = win32WideName(name);

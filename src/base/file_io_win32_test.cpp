@@ -1,5 +1,5 @@
 // The Windows file layer's names: UTF-8 names in any script, never a near name in their
-// place, and paths past 260 characters through the long form.
+// place, paths past 260 characters through the long form, and the devices.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -122,6 +122,26 @@ TEST(FileIoWin32, PathsPastTheOldLimitWork) {
   for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
     EXPECT_TRUE(::RemoveDirectoryW(win32WideName(*f).c_str())) << *f;
   }
+}
+
+TEST(FileIoWin32, DeviceNamesStayDevices) {
+  for (const char* device : {"NUL", "nul", "CON"}) {
+    EXPECT_TRUE(fsIsDevice(device)) << device;
+    // As written: the system tells the console's input from its output by the access.
+    EXPECT_EQ(win32WideName(device), std::wstring(device, device + std::strlen(device)));
+  }
+  TestTempDir dir;
+  ASSERT_TRUE(makeFile(folderOf(dir) + "data.txt", "x"));
+  for (const std::string& file :
+       {folderOf(dir) + "data.txt", folderOf(dir) + "missing.txt", folderOf(dir)}) {
+    EXPECT_FALSE(fsIsDevice(file)) << file;
+  }
+  // The null device as an output takes the bytes where it is: no file beside it.
+  StagedOutput out;
+  ASSERT_TRUE(out.open("NUL")) << fsError();
+  EXPECT_EQ(out.tempName(), "");
+  EXPECT_TRUE(out.write("records"));
+  EXPECT_TRUE(out.commit()) << fsError();
 }
 
 }  // namespace

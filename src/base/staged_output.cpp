@@ -45,7 +45,8 @@ bool fsWriteAll(FileHandle h, std::string_view bytes) {
 StagedOutput::StagedOutput(StagedOutput&& other) noexcept
     : file_(std::move(other.file_)),
       target_(std::move(other.target_)),
-      temp_(std::move(other.temp_)) {}
+      temp_(std::move(other.temp_)),
+      direct_(std::exchange(other.direct_, false)) {}
 
 StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
   if (this != &other) {
@@ -53,6 +54,7 @@ StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
     file_ = std::move(other.file_);
     target_ = std::move(other.target_);
     temp_ = std::move(other.temp_);
+    direct_ = std::exchange(other.direct_, false);
   }
   return *this;
 }
@@ -64,6 +66,7 @@ bool StagedOutput::open(std::string_view target) {
     fsSetError(kFsAccessDenied, 0);
     return false;
   }
+  if (fsIsDevice(target)) return openDevice(target);
   for (int attempt = 1; attempt <= kNameTries; ++attempt) {
     std::string name = outTempName(target, attempt);
     // Armed before the file exists and held until it does: an end that comes meanwhile
@@ -86,12 +89,27 @@ bool StagedOutput::open(std::string_view target) {
   return false;
 }
 
+bool StagedOutput::openDevice(std::string_view target) {
+  // A new file renamed over a device would fail, or put a file in the device's place.
+  const FileHandle h = fsOpen(target, OPEN_WRITE);
+  if (h == kNoFile) return false;
+  file_ = OwnedFile(h);
+  target_ = std::string(target);
+  direct_ = true;
+  return true;
+}
+
 bool StagedOutput::write(std::string_view bytes) { return fsWriteAll(file_.get(), bytes); }
 
 bool StagedOutput::commit() {
   if (!isOpen()) {
     fsSetError(kFsInvalidHandle, 0);
     return false;
+  }
+  if (direct_) {
+    // A device keeps nothing to sync; its bytes are out once written.
+    direct_ = false;
+    return file_.close();
   }
   // Synced before the rename: after a crash the name holds the old content or the new,
   // never an empty file.
@@ -128,6 +146,7 @@ void StagedOutput::discard() {
 void StagedOutput::closeAndRemove() {
   const ProcEndingHold hold;
   file_.close();
+  direct_ = false;
   if (!temp_.empty()) fsDelete(temp_);
   procForgetOnEnd();
   temp_.clear();

@@ -17,8 +17,9 @@ bool fsWriteAll(FileHandle h, std::string_view bytes);
 // Writes go to a new file beside the target, in its folder (so that the final rename
 // stays on one volume), which takes the target's name only at commit. Until then the
 // old target stays as it was, and a run ended from outside (procRemoveOnEnd) removes the
-// new file. Neither file is ever reached through a symbolic link. Move-only; an output
-// not committed is removed when the object goes.
+// new file. Neither file is ever reached through a symbolic link. A target that is a
+// device (the null device, the console) has no file to replace: it is written directly.
+// Move-only; an output not committed is removed when the object goes.
 class StagedOutput {
  public:
   StagedOutput() = default;
@@ -45,11 +46,13 @@ class StagedOutput {
   const std::string& tempName() const { return temp_; }
 
  private:
+  bool openDevice(std::string_view target);
   void closeAndRemove();
 
   OwnedFile file_;
   std::string target_;
   std::string temp_;
+  bool direct_ = false;  // the target is a device, written as it is
 };
 
 }  // namespace tav

@@ -9,7 +9,7 @@
 # screen's text to a file, as a batch file runs the program; and two exports merged in
 # the complete-records mode, named by a wildcard the program expands itself, compared
 # with what the Linux program makes of them. Then names in any script and paths of 400
-# characters, and a run with no console at all.
+# characters, the null device as an output, and a run with no console at all.
 #
 # Usage: wine_screens.sh LINUX_PROGRAM WINDOWS_BUILD EXPORTS SCRATCH
 #   WINDOWS_BUILD holds tavrin.exe and console_setup.exe; EXPORTS holds the real exports
@@ -354,7 +354,8 @@ fi
 # in a folder named in two scripts, merged by "*.txt" as cmd passes it: records.txt and
 # the report byte for byte as the Linux program makes them of the same files in name
 # order. Then -o into such a folder, the report as the console shows it (read back from
-# its buffer), a path of 400 characters and more, and a run with no console at all.
+# its buffer), a path of 400 characters and more, the null device as the output, and a
+# run with no console at all.
 plain_export=$exports/wosfile_wos_plaintext.txt
 ascii_export=$exports/scientopy_wos_6500_6525_first8.txt
 if [[ -f ${tab_exports[0]} && -f ${tab_exports[1]} && -f $plain_export && -f $ascii_export ]]; then
@@ -422,6 +423,14 @@ if [[ -f ${tab_exports[0]} && -f ${tab_exports[1]} && -f $plain_export && -f $as
     "$(cmp -s "$linux_names/../$long_path/records.txt" "$names_run/$long_path/records.txt" &&
       echo same || echo differs)"
 
+  # The null device as the output: written to, nothing left beside it.
+  before=$(cd "$dir" && ls -A | LC_ALL=C sort | xargs)
+  start_run "$dir" "$exe" --plain -o NUL "*.txt"
+  wait_until 60 key_until_end "$dir"
+  expect_end "names: -o NUL" "$dir" 0 60
+  check "names: -o NUL written" yes \
+    "$(grep -q 'written to NUL' "$names_run/stderr" && echo yes || cat "$names_run/stderr")"
+  check "names: -o NUL leaves no file" "$before" "$(cd "$dir" && ls -A | LC_ALL=C sort | xargs)"
 fi
 
 # ---- No console at all (a scheduled task, another program's child): with keys from a
