@@ -43,7 +43,9 @@ for want in "ProductName" "tavrin" "FileDescription" "ProductVersion" "$version"
   grep -qxF -- "$want" <<<"$strings_utf16" || fail "the version resource lacks '$want'"
 done
 manifest=$(x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$exe" /dev/stdout | strings)
-for want in 'level="asInvoker"' "supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"" \
+for want in 'level="asInvoker"' \
+  '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' \
+  "supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"" \
   "version=\"$version.0\""; do
   grep -qF -- "$want" <<<"$manifest" || fail "the manifest lacks $want"
 done
@@ -62,7 +64,20 @@ if LC_ALL=C grep -n '[^[:print:][:space:]]' "$readme" >/dev/null; then
 fi
 for want in "data.txt" "data.txt.txt" "File name extensions" "Double-click" "cmd" \
   "Press any key to continue" "Quit" "Retry" "Default" "read-only" "More info" "Run anyway" \
-  "< keys.txt" "--plain" "Press any key to close this window."; do
+  "< keys.txt" "--plain" "Press any key to close this window." "drag"; do
   grep -qF -- "$want" "$readme" || fail "README.txt does not mention '$want'"
 done
+
+# The exit codes README.txt lists are those "tavrin --help" lists on Windows: the codes
+# of every system (command_line.cpp) and those of Windows alone (command_line_win32.cpp),
+# where the usage text takes them from.
+src=$(dirname "$0")/../src/convert
+usage_code=$(sed -n 's/.*constexpr int kExitUsage = \([0-9]*\);.*/\1/p' "$src/command_line.h")
+help_codes=$(cat "$src/command_line.cpp" "$src/command_line_win32.cpp" |
+  grep -oE 'ExitCodeUse\{[A-Za-z0-9]+' | sed "s/ExitCodeUse{//; s/^kExitUsage$/$usage_code/" |
+  sort -n | xargs)
+readme_codes=$(tr -d '\r' <"$readme" | sed -n '/^Exit codes/,/^$/p' |
+  sed -n 's/^  \([0-9][0-9]*\)  .*/\1/p' | sort -n | xargs)
+[[ -n $help_codes && $help_codes == "$readme_codes" ]] ||
+  fail "README.txt lists the exit codes '$readme_codes', tavrin --help '$help_codes'"
 exit $failed

@@ -103,12 +103,32 @@ TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
   const ProgramResult r = run_->finish();
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_TRUE(fs::is_directory(work_.path() / "ti.txt"));
-  EXPECT_TRUE(r.output.ends_with("\nConverted 1 record into so.txt, au.txt and wos.txt.\n"))
+  // A folder is no old file: the line names what is missing and nothing that remains.
+  EXPECT_TRUE(r.output.ends_with(
+      "\nConverted 1 record into so.txt, au.txt and wos.txt; not written this run: ti.txt.\n"))
       << r.output;
   EXPECT_EQ(read("so.txt"), "S\x1A");
   EXPECT_EQ(read("au.txt"), "A, B\x1A");
   EXPECT_EQ(read("wos.txt"),
             std::string(kHeader) + "\r\nVR 1.0\r\n\r\nPT J\r\nAU A, B\r\nTI T\r\nSO S\r\n\x1A");
+}
+
+// An earlier output that this run could not replace stays; the closing line says so, or
+// the old file would pass for this run's.
+TEST_F(ConversionFailure, ClosingLineSaysWhichOldOutputsRemain) {
+  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
+  fs::create_directory(work_.path() / "ti.txt");
+  work_.write("old-records.txt", "old");
+  // Outputs are never written through a link: the old file behind it stays as it was.
+  fs::create_symlink("old-records.txt", work_.path() / "wos.txt");
+  start().send("dd");
+  const ProgramResult r = run_->finish();
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_TRUE(r.output.ends_with(
+      "\nConverted 1 record into so.txt and au.txt; not written this run: ti.txt and wos.txt;"
+      " the old wos.txt remains.\n"))
+      << r.output;
+  EXPECT_EQ(read("old-records.txt"), "old");
 }
 
 // Holds a file as another program would, with a whole-file lock, until released.

@@ -17,18 +17,23 @@
 namespace tav::conversion_test {
 namespace {
 
+// The cancel key as a terminal sends it (ESC c), and as a keys file written in a text
+// editor holds it (a line "cancel", which no editor makes of an ESC byte).
 TEST_F(Conversion, CancelKeyAtTheFirstPromptEndsTheRunWithItsTrace) {
-  writeExport(std::string(kColumnTags) + record("A, B", "T", "S"));
-  ProgramRun running(work_.path(), aside_.file("stderr"));
-  // A key sent before the prompt is up would meet the key poll at the very start instead.
-  ASSERT_TRUE(running.waitFor(kPrompt));
-  running.send(
-      "\x1b"
-      "c");
-  const ProgramResult r = running.finish();
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.errors, "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (12)\r\n");
-  EXPECT_FALSE(fs::exists(work_.path() / "data2.txt"));
+  for (const char* keys : {"\x1b"
+                           "c",
+                           "cancel\r\n", "cancel\n"}) {
+    TestTempDir folder;
+    folder.write("data.txt", std::string(kColumnTags) + record("A, B", "T", "S"));
+    ProgramRun running(folder.path(), aside_.file("stderr"));
+    // A key sent before the prompt is up would meet the key poll at the very start instead.
+    ASSERT_TRUE(running.waitFor(kPrompt));
+    running.send(keys);
+    const ProgramResult r = running.finish();
+    EXPECT_EQ(r.exitCode, 0) << keys;
+    EXPECT_EQ(r.errors, "\r\nCancelled at: INKEY (0)\r\n__WAIT (0)\r\nTAVRIN (12)\r\n") << keys;
+    EXPECT_FALSE(fs::exists(folder.path() / "data2.txt")) << keys;
+  }
 }
 
 TEST_F(Conversion, CancelKeyEndsALongRunAndKeepsItsFiles) {

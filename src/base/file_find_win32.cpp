@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "base/file_io.h"
 #include "base/file_io_testing.h"
 #include "base/file_io_win32.h"
+#include "base/system_text.h"
 
 namespace tav {
 namespace {
@@ -59,7 +61,11 @@ std::vector<std::string> fsFindFiles(std::string_view name) {
 }
 
 bool fsMakeFolder(std::string_view name) {
-  const std::filesystem::path path{win32WideName(name)};
+  // The folder's own path, not the long form, whose prefix the library does not take
+  // apart into folders to make.
+  const std::optional<std::u16string> wide = sysNameUtf16(name);
+  if (!wide) return false;
+  const std::filesystem::path path{std::wstring(wide->begin(), wide->end())};
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   return std::filesystem::is_directory(path, ec);

@@ -126,7 +126,6 @@ bool fsReplace(std::string_view from, std::string_view to);
 // True when the name itself is a symbolic link (a reparse point on Windows), whatever
 // it points to, dangling included. False when it is none or does not exist.
 bool fsIsLink(std::string_view name);
-
 // What tells one file from every other on the host: the device and inode on POSIX, the
 // volume serial number and file index on Windows. Two names of one file (a hard link,
 // a symbolic link, another spelling of the path) have one identity.

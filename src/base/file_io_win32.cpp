@@ -10,12 +10,15 @@
 // fsReadAt/fsWriteAt unspecified.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/file_io.h"
 #include "base/file_io_state.h"
 #include "base/file_io_win32.h"
+#include "base/system_text.h"
 
 namespace tav {
 namespace {
@@ -57,6 +60,12 @@ void win32Fail(DWORD e) {
 
 void win32FailLast() { win32Fail(::GetLastError()); }
 void win32Ok() { fsSetError(kFsOk, 0); }
+
+// A name that is not UTF-8 (see sysNameUtf16) reaches no file at all.
+FileHandle win32FailName() {
+  win32Fail(ERROR_INVALID_NAME);
+  return kNoFile;
+}
 
 // ===== Opening =====
 
@@ -118,6 +127,7 @@ FileHandle win32Open(std::string_view name, DWORD access, DWORD share, DWORD dis
                      DWORD attributes) {
   if (fsTakeInjectedFailure()) return kNoFile;
   const std::wstring wide = win32WideName(name);
+  if (wide.empty()) return win32FailName();
   const bool mayWrite = win32MayWrite(disposition);
   if (mayWrite && win32NameHasSecondName(wide)) return win32Refuse(INVALID_HANDLE_VALUE);
   const HANDLE h =
@@ -134,26 +144,55 @@ FileHandle win32Open(std::string_view name, DWORD access, DWORD share, DWORD dis
   return win32FileHandle(h);
 }
 
+// The full path resolves "." and "..", turns "/" into "\\" and makes a device name
+// ("NUL", "CON") its "\\.\" form, as every call would; only then can the long form take
+// the path as written. Empty when the system cannot make one.
+std::wstring win32FullPath(const std::wstring& wide) {
+  DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  size = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) return {};
+  full.resize(size);
+  return full;
+}
+
+bool win32IsDevicePath(const std::wstring& full) {
+  return full.size() > 4 && full.compare(0, 4, L"\\\\.\\") == 0;
+}
+
 }  // namespace
 
 std::wstring win32WideName(std::string_view name) {
-  if (name.empty()) return {};
-  const int size = static_cast<int>(name.size());
-  const int n = ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), n);
-  return wide;
+  const std::optional<std::u16string> utf16 = sysNameUtf16(name);
+  if (!utf16 || utf16->empty()) return {};
+  const std::wstring wide(utf16->begin(), utf16->end());
+  const std::wstring full = win32FullPath(wide);
+  // A device goes as written: the system reads "CON" by the access asked for, as the
+  // console's input or its output, which its full path would not tell.
+  if (full.empty() || win32IsDevicePath(full)) return wide;
+  const std::u16string longForm = sysLongPath(std::u16string(full.begin(), full.end()));
+  return std::wstring(longForm.begin(), longForm.end());
 }
 
 std::string win32NarrowName(std::wstring_view name) {
-  if (name.empty()) return {};
-  const int size = static_cast<int>(name.size());
-  const int n = ::WideCharToMultiByte(CP_ACP, 0, name.data(), size, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string narrow(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, name.data(), size, narrow.data(), n, nullptr, nullptr);
-  return narrow;
+  return sysNameUtf8(std::u16string(name.begin(), name.end()));
+}
+
+bool win32WriteConsole(HANDLE console, std::string_view text) {
+  const std::u16string wide = sysTextUtf16(text);
+  // Old consoles refuse long writes: the text goes in pieces, never between the two
+  // halves of a pair.
+  constexpr std::size_t kPiece = 8192;
+  for (std::size_t at = 0; at < wide.size();) {
+    std::size_t n = std::min(kPiece, wide.size() - at);
+    if (at + n < wide.size() && wide[at + n - 1] >= 0xD800 && wide[at + n - 1] <= 0xDBFF) --n;
+    DWORD written = 0;
+    const auto* units = reinterpret_cast<const wchar_t*>(wide.data() + at);
+    if (!::WriteConsoleW(console, units, static_cast<DWORD>(n), &written, nullptr)) return false;
+    at += n;
+  }
+  return true;
 }
 
 FileHandle fsOpen(std::string_view name, std::uint16_t mode) {
@@ -217,8 +256,20 @@ std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count) {
     }
     return 0;
   }
+  const HANDLE handle = win32Handle(h);
+  // Text for a console (a standard stream, or "CON" as an output): the console shows
+  // UTF-16, so every character of the UTF-8 text shows as it is, whatever its code page.
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    if (!win32WriteConsole(handle, std::string_view(static_cast<const char*>(buf), count))) {
+      win32FailLast();
+      return 0;
+    }
+    win32Ok();
+    return count;
+  }
   DWORD n = 0;
-  if (!::WriteFile(win32Handle(h), buf, count, &n, nullptr)) {
+  if (!::WriteFile(handle, buf, count, &n, nullptr)) {
     win32FailLast();
     return 0;
   }
@@ -339,6 +390,10 @@ void fsClose(FileHandle h) {
 bool fsDelete(std::string_view name) {
   if (fsTakeInjectedFailure()) return false;
   const std::wstring wide = win32WideName(name);
+  if (wide.empty()) {
+    win32FailName();
+    return false;
+  }
   if (!::DeleteFileW(wide.c_str())) {
     win32FailLast();
     return false;
@@ -350,6 +405,10 @@ bool fsDelete(std::string_view name) {
 bool fsFileExists(std::string_view name) {
   if (fsTakeInjectedFailure()) return false;
   const std::wstring wide = win32WideName(name);
+  if (wide.empty()) {
+    win32FailName();
+    return false;
+  }
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     win32FailLast();
@@ -363,6 +422,10 @@ bool fsReplace(std::string_view from, std::string_view to) {
   if (fsTakeInjectedFailure()) return false;
   const std::wstring wideFrom = win32WideName(from);
   const std::wstring wideTo = win32WideName(to);
+  if (wideFrom.empty() || wideTo.empty()) {
+    win32FailName();
+    return false;
+  }
   // WRITE_THROUGH: the call returns once the new name is on the disk, as a rename is.
   if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -379,9 +442,20 @@ bool fsIsLink(std::string_view name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+bool win32IsDeviceName(std::string_view name) {
+  // The full path of a device name ("NUL", "con", "COM1") is its "\\.\" form.
+  const std::optional<std::u16string> utf16 = sysNameUtf16(name);
+  return utf16 && !utf16->empty() &&
+         win32IsDevicePath(win32FullPath(std::wstring(utf16->begin(), utf16->end())));
+}
+
 std::optional<FsFileId> fsFileId(std::string_view name) {
   if (fsTakeInjectedFailure()) return std::nullopt;
   const std::wstring wide = win32WideName(name);
+  if (wide.empty()) {
+    win32FailName();
+    return std::nullopt;
+  }
   // No access is asked: reading the identity must work on a file another program holds.
   const HANDLE h =
       ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -404,11 +478,12 @@ std::optional<FsFileId> fsFileId(std::string_view name) {
 }
 
 std::string fsOsErrorText(int osCode) {
-  char* buffer = nullptr;
-  const DWORD n = ::FormatMessageA(
+  wchar_t* buffer = nullptr;
+  const DWORD n = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(osCode), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text(buffer != nullptr ? buffer : "", n);
+      nullptr, static_cast<DWORD>(osCode), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  // In the system's language, which the ANSI code page may not spell: UTF-8, as names.
+  std::string text = buffer != nullptr ? win32NarrowName(std::wstring_view(buffer, n)) : "";
   if (buffer != nullptr) ::LocalFree(buffer);
   // The system's text ends with a point and CR LF.
   while (!text.empty() &&

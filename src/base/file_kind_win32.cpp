@@ -20,6 +20,8 @@ std::int64_t win32Seconds(const FILETIME& t) {
 }  // namespace
 
 FsKind fsKindOf(std::string_view name) {
+  // "NUL" and "CON" have no attributes on every system: known by their names.
+  if (win32IsDeviceName(name)) return FsKind::kStream;
   const DWORD attr = ::GetFileAttributesW(win32WideName(name).c_str());
   if (attr == INVALID_FILE_ATTRIBUTES) return FsKind::kNone;
   if ((attr & FILE_ATTRIBUTE_DIRECTORY) != 0) return FsKind::kFolder;

@@ -21,8 +21,8 @@ struct LocalTime {
 // The current local date and time.
 LocalTime procLocalTime();
 
-// The full path of the running program as a byte string (the ANSI code page on
-// Windows); empty when the system cannot tell.
+// The full path of the running program as a byte string (UTF-8 on Windows); empty
+// when the system cannot tell.
 std::string procProgramPath();
 
 // From now until procForgetOnEnd, a run ended from outside removes the named file

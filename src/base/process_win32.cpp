@@ -40,13 +40,7 @@ std::string procProgramPath() {
     wide.resize(wide.size() * 2);
   }
   if (n >= wide.size()) return {};
-  const int len = static_cast<int>(n);
-  const int bytes =
-      ::WideCharToMultiByte(CP_ACP, 0, wide.data(), len, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string path(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), len, path.data(), bytes, nullptr, nullptr);
-  return path;
+  return win32NarrowName(std::wstring_view(wide.data(), n));
 }
 
 namespace {

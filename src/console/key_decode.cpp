@@ -2,7 +2,9 @@
 // reports, and UTF-8 characters through the code page 437 table.
 #include "console/key_decode.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 #include "base/utf.h"
@@ -122,6 +124,10 @@ int mouseCode(int button, bool release) {
   }
 }
 
+// The written form of the cancel key in piped keys, and what says a line is none.
+constexpr std::string_view kCancelLine = "cancel";
+constexpr std::size_t kNotWritten = static_cast<std::size_t>(-1);
+
 }  // namespace
 
 int keyAltLetter(char ch) {
@@ -156,10 +162,36 @@ DecodedKey KeyDecoder::take() {
 
 void KeyDecoder::decodeAll(bool force) {
   while (!pending_.empty()) {
-    const std::size_t used = decodeOne(force);
+    std::size_t used = writtenKeys_ && lineStart_ ? decodeWritten(force) : kNotWritten;
+    if (used == kNotWritten) {
+      const char first = pending_[0];
+      used = decodeOne(force);
+      if (used != 0) lineStart_ = first == '\r' || first == '\n';
+    }
     if (used == 0) break;
     pending_.erase(0, used);
   }
+}
+
+std::size_t KeyDecoder::decodeWritten(bool force) {
+  const std::size_t word = kCancelLine.size();
+  for (std::size_t i = 0; i < std::min(word, pending_.size()); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(pending_[i])));
+    if (c != kCancelLine[i]) return kNotWritten;
+  }
+  if (pending_.size() <= word) {
+    // The line's end is still to come; at the input's end the word alone is the line.
+    if (!force) return 0;
+    if (pending_.size() < word) return kNotWritten;
+  } else if (pending_[word] != '\r' && pending_[word] != '\n') {
+    return kNotWritten;
+  }
+  put(keyAltLetter('c'));
+  lineStart_ = true;
+  if (pending_.size() == word) return word;
+  // A LF that follows the CR later is the same line end.
+  afterCr_ = pending_[word] == '\r';
+  return word + 1;
 }
 
 std::size_t KeyDecoder::decodeOne(bool force) {

@@ -43,18 +43,29 @@ class KeyDecoder {
   // Takes the oldest decoded key; code 0 when none is waiting.
   DecodedKey take();
 
+  // For keys read from a file or pipe, which a text editor cannot give an ESC byte: from
+  // now on a line that reads "cancel" (any case), ended by CR, LF, CR LF or the input's
+  // end, is the cancel key Alt+C, line end included. Bytes at a line's start that may
+  // begin it wait like an unfinished sequence. Never for a terminal, where the letters
+  // are typed keys.
+  void readWrittenKeys() { writtenKeys_ = true; }
+
  private:
   // Decodes from the front of pending_; returns the bytes used, 0 when incomplete.
   std::size_t decodeOne(bool force);
   std::size_t decodeEscape(bool force);
   std::size_t decodeCsi(bool force);
   std::size_t decodeUtf8(bool force);
+  std::size_t decodeWritten(bool force);
   void decodeAll(bool force);
   void put(int code) { keys_.push_back(DecodedKey{code, 0, 0}); }
 
   std::string pending_;
   std::int64_t lastByteMs_ = 0;
   bool afterCr_ = false;  // the last byte decoded was CR: a LF right after it is the same Enter
+  // readWrittenKeys was called; the next byte starts a line of the input.
+  bool writtenKeys_ = false;
+  bool lineStart_ = true;
   std::deque<DecodedKey> keys_;
 };
 

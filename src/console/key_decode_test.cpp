@@ -183,5 +183,49 @@ TEST(KeyDecode, AltLetters) {
   EXPECT_EQ(keyAltLetter('['), 0);
 }
 
+// Keys from a file: a line "cancel" is Alt+C (302), line end and all; anything else,
+// and the same letters on a terminal, stay the keys they are.
+TEST(KeyDecode, WrittenCancelLineInPipedKeys) {
+  const int kAltC = keyAltLetter('c');
+  const struct {
+    const char* name;
+    std::vector<std::string> chunks;
+    Codes piped;
+    Codes terminal;
+  } cases[] = {
+      {"cancel and LF", {"cancel\n"}, {kAltC}, {'c', 'a', 'n', 'c', 'e', 'l', 13}},
+      {"after a first key, CR LF ends", {"x\r\ncancel\r\n"}, {'x', 13, kAltC},
+       {'x', 13, 'c', 'a', 'n', 'c', 'e', 'l', 13}},
+      {"CR and its LF in two reads", {"Cancel\r", "\nq"}, {kAltC, 'q'},
+       {'C', 'a', 'n', 'c', 'e', 'l', 13, 'q'}},
+      {"split across reads", {"can", "cel", "\n"}, {kAltC}, {'c', 'a', 'n', 'c', 'e', 'l', 13}},
+      {"at the input's end without a line end", {"cancel"}, {kAltC},
+       {'c', 'a', 'n', 'c', 'e', 'l'}},
+      {"not alone on its line", {"cancel d\n"}, {'c', 'a', 'n', 'c', 'e', 'l', ' ', 'd', 13},
+       {'c', 'a', 'n', 'c', 'e', 'l', ' ', 'd', 13}},
+      {"not at a line's start", {"xcancel\n"}, {'x', 'c', 'a', 'n', 'c', 'e', 'l', 13},
+       {'x', 'c', 'a', 'n', 'c', 'e', 'l', 13}},
+      {"a shorter word", {"can\n"}, {'c', 'a', 'n', 13}, {'c', 'a', 'n', 13}},
+      {"a lone c answers as ever", {"c"}, {'c'}, {'c'}},
+      {"ESC c still works", {"\x1b" "c"}, {kAltC}, {kAltC}},
+  };
+  for (const auto& c : cases) {
+    for (const bool piped : {true, false}) {
+      KeyDecoder d;
+      if (piped) d.readWrittenKeys();
+      std::int64_t t = 0;
+      for (const std::string& chunk : c.chunks) d.feed(chunk, t++);
+      d.finish();
+      EXPECT_EQ(codesOf(d), piped ? c.piped : c.terminal) << c.name << (piped ? " piped" : "");
+    }
+  }
+  // Until the line is known, its first letters wait, as an unfinished sequence does.
+  KeyDecoder d;
+  d.readWrittenKeys();
+  d.feed("canc", 0);
+  EXPECT_FALSE(d.ready());
+  EXPECT_TRUE(d.waiting());
+}
+
 }  // namespace
 }  // namespace tav

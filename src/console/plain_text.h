@@ -7,8 +7,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tav {
+
+// A line cut into lines of at most `width` characters (UTF-8 sequences count as one),
+// each cut at a blank, which goes; a word longer than the width is cut where it must.
+// The console wraps a long line wherever its edge falls, mid-word. A width below 1
+// gives the line whole.
+std::vector<std::string> plainWrapAtBlanks(std::string_view line, int width);
 
 class PlainText {
  public:

@@ -13,9 +13,10 @@ constexpr std::string_view kKeys =
     "  Alt+C, Ctrl+C  cancel the run in a terminal (Alt+C or Ctrl+Break on\n"
     "                 Windows); files written so far are kept\n"
     "  q, r, d        answer an error alert: Quit, Retry, Default\n"
-    "With standard input not a terminal, keys are read from it (ESC c is Alt+C),\n"
-    "what the screen would show goes to standard output as plain text, and the\n"
-    "end of the input fails a wait for a key and answers an error alert with Quit.\n";
+    "With standard input not a terminal, keys are read from it (ESC c is Alt+C,\n"
+    "and so is a line that reads cancel), what the screen would show goes to\n"
+    "standard output as plain text, and the end of the input fails a wait for a\n"
+    "key and answers an error alert with Quit.\n";
 
 constexpr std::array kSignalCodes = {
     ExitCodeUse{129,

@@ -82,7 +82,7 @@ TEST(CommandLine, UsageText) {
   EXPECT_TRUE(usage.starts_with("Usage: tavrin [--help | --version]\n"));
   for (const char* needed :
        {"data.txt", "wos.txt", "ti.txt, so.txt, au.txt", "Alt+C", "Ctrl+Break", "--version",
-        "-h, --help", "\nKeys:\n", "\n  q, r, d        answer an error alert", "ESC c is Alt+C",
+        "-h, --help", "\nKeys:\n", "\n  q, r, d        answer an error alert", "ESC c is Alt+C", "a line that reads cancel",
         "\nExit codes:\n  0   the conversion ended", "\n  1   Quit",
         "\n  2   the command line was not understood; nothing was done;"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;

@@ -14,11 +14,15 @@ constexpr std::string_view kKeys =
     "                 are kept\n"
     "  q, r, d        answer an error alert: Quit, Retry, Default\n"
     "With standard input not the console (a pipe, or \"< keys.txt\" in a batch\n"
-    "file), keys are read from it (Enter, ESC c is Alt+C) and the end of the input\n"
-    "fails a wait for a key and answers an error alert with Quit; Ctrl+C then\n"
-    "cancels the run too. With standard output not the console, what the screen\n"
-    "shows also goes to standard output as plain text. Started by a double-click,\n"
-    "the program waits for a key before its window closes.\n";
+    "file), keys are read from it: Enter; ESC c is Alt+C, and so is\n"
+    "a line that reads cancel. The end of the input fails a wait for a key and\n"
+    "answers an error alert with Quit; Ctrl+C then cancels the run too. With\n"
+    "standard output not the console, what the screen shows also goes to\n"
+    "standard output as plain text. With both, no console is needed. Started by\n"
+    "a double-click, the program waits for a key before its window closes.\n"
+    "File names may be in any script. The complete records' report shows them as\n"
+    "they are on the console; redirected to a file or pipe it is UTF-8, as the\n"
+    "outputs are.\n";
 
 // The conversion takes Ctrl+C and Ctrl+Break for its cancel key (code 0). The complete
 // records answer console events only once their output file is begun, so that the file

@@ -13,7 +13,8 @@ TEST(CommandLineWin32, UsageDescribesTheWindowsProgram) {
   const std::string usage = cmdUsage();
   for (const char* needed :
        {"  Alt+C          cancel the run (also Ctrl+Break)", "standard input not the console",
-        "\"< keys.txt\" in a batch", "standard output not the console", "double-click"}) {
+        "\"< keys.txt\" in a batch", "standard output not the console", "double-click",
+        "redirected to a file or pipe it is UTF-8"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
   for (const char* absent : {"SIG", "terminal", "Alt+C, Ctrl+C"}) {

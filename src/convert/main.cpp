@@ -2,9 +2,11 @@
 // the run-time, run the conversion and end the run.
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/arguments.h"
 #include "base/base_state.h"
 #include "base/error.h"
 #include "base/file_io.h"
@@ -53,7 +55,8 @@ int runRecords(tav::RecordsRequest request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> words(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = tav::procArguments(argc, argv);
+  const std::vector<std::string_view> words(arguments.begin(), arguments.end());
   const tav::CommandAnswer answer = tav::cmdDecide(words);
   if (answer.records) return runRecords(*answer.records);
   if (!answer.convert) return answerCommandLine(answer);

@@ -1,7 +1,10 @@
 // The conversion procedure's driver: intro, key wait, input check, the stages, close-down.
 #include "convert/tavrin.h"
 
+#include <algorithm>
+
 #include "base/file_find.h"
+#include "base/file_io.h"
 #include "base/memvar.h"
 #include "console/alt_file.h"
 #include "console/keyboard.h"
@@ -64,6 +67,16 @@ std::uint32_t workingRecords() {
   return area != nullptr ? area->recCount() : 0;
 }
 
+void noteNotWritten(ConversionSummary& summary) {
+  for (const std::string_view name : kOutputFiles) {
+    if (std::find(summary.files.begin(), summary.files.end(), name) != summary.files.end()) {
+      continue;
+    }
+    summary.notWritten.emplace_back(name);
+    if (fsFileExists(name)) summary.oldKept.emplace_back(name);
+  }
+}
+
 void closeDown(CallFrame& proc) {
   proc.setLine(kLineCloseDown);
   DBCLOSEALL();
@@ -96,6 +109,7 @@ void TAVRIN() {
   defineWorkingTable(proc, layout);
   ConversionSummary summary;
   summary.files = writeOutputs(proc);
+  noteNotWritten(summary);
   summary.records = workingRecords();
   summary.titlesCut = delimCutCount("TI");
   summary.sourcesCut = delimCutCount("SO");
@@ -109,6 +123,14 @@ std::string summaryLine(const ConversionSummary& summary) {
   std::string line = "Converted " + counted(summary.records, "record", "records");
   line += summary.files.empty() ? "; no output file could be written"
                                 : " into " + listed(summary.files);
+  // An old file left in place looks like this run's output unless the line says it.
+  if (!summary.files.empty() && !summary.notWritten.empty()) {
+    line += "; not written this run: " + listed(summary.notWritten);
+  }
+  if (!summary.oldKept.empty()) {
+    line += "; the old " + listed(summary.oldKept) +
+            (summary.oldKept.size() == 1 ? " remains" : " remain");
+  }
   std::vector<std::string> cuts;
   if (summary.titlesCut > 0) cuts.push_back(counted(summary.titlesCut, "title", "titles"));
   if (summary.sourcesCut > 0) cuts.push_back(counted(summary.sourcesCut, "source", "sources"));

@@ -32,14 +32,18 @@ void TAVRIN();
 struct ConversionSummary {
   std::uint32_t records = 0;
   std::vector<std::string> files;  // the output files written, in order
+  // Those not written this run, in order, and of them the ones whose earlier file stays.
+  std::vector<std::string> notWritten;
+  std::vector<std::string> oldKept;
   // Values longer than their column in the working table, cut to its width.
   std::uint32_t titlesCut = 0;
   std::uint32_t sourcesCut = 0;
   std::uint32_t authorsCut = 0;
 };
 
-// "Converted 2 records into ti.txt, ... and wos.txt." and, after any cut, how many of
-// each kind, with the mode that keeps complete records.
+// "Converted 2 records into ti.txt, ... and wos.txt."; the files not written this run
+// and the earlier ones that remain; after any cut, how many of each kind, with the mode
+// that keeps complete records.
 std::string summaryLine(const ConversionSummary& summary);
 
 // The line after the missing-file message when the folder holds a likely export under

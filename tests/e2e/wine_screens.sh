@@ -8,7 +8,8 @@
 # above, read back from its buffer after the run; keys from a file or pipe with the
 # screen's text to a file, as a batch file runs the program; and two exports merged in
 # the complete-records mode, named by a wildcard the program expands itself, compared
-# with what the Linux program makes of them.
+# with what the Linux program makes of them. Then names in any script and paths of 400
+# characters, the null device as an output, and a run with no console at all.
 #
 # Usage: wine_screens.sh LINUX_PROGRAM WINDOWS_BUILD EXPORTS SCRATCH
 #   WINDOWS_BUILD holds tavrin.exe and console_setup.exe; EXPORTS holds the real exports
@@ -347,6 +348,109 @@ if [[ -f ${tab_exports[0]} && -f ${tab_exports[1]} ]]; then
     "$(sed 's/Press any key to close this window\.$//' "$dir/../stderr")"
   check "records: nothing else left" "records.txt savedrecs(1).txt savedrecs.txt" \
     "$(cd "$dir" && echo *)"
+fi
+
+# ---- Names in any script. Exports named in Chinese, Polish and French and one in ASCII,
+# in a folder named in two scripts, merged by "*.txt" as cmd passes it: records.txt and
+# the report byte for byte as the Linux program makes them of the same files in name
+# order. Then -o into such a folder, the report as the console shows it (read back from
+# its buffer), a path of 400 characters and more, the null device as the output, and a
+# run with no console at all.
+plain_export=$exports/wosfile_wos_plaintext.txt
+ascii_export=$exports/scientopy_wos_6500_6525_first8.txt
+if [[ -f ${tab_exports[0]} && -f ${tab_exports[1]} && -f $plain_export && -f $ascii_export ]]; then
+  folder_name=$'\xe6\x96\x87\xe7\x8c\xae \xc5\x81\xc3\xb3d\xc5\xba'
+  name_exports=($'\xe6\x96\x87\xe7\x8c\xae.txt' $'\xc5\x81\xc3\xb3d\xc5\xba.txt' $'\xc3\x89t\xc3\xa9.txt' savedrecs.txt)
+  sources=("${tab_exports[0]}" "${tab_exports[1]}" "$plain_export" "$ascii_export")
+  linux_names=$scratch/linux-names/$folder_name
+  names_run=$(fresh windows-names)
+  dir=$names_run/$folder_name
+  mkdir -p "$linux_names" "$dir"
+  for i in "${!name_exports[@]}"; do
+    cp "${sources[$i]}" "$linux_names/${name_exports[$i]}"
+    cp "${sources[$i]}" "$dir/${name_exports[$i]}"
+  done
+  wine_give "$names_run"
+  mapfile -t in_order < <(printf '%s\n' "${name_exports[@]}" | LC_ALL=C sort)
+  (cd "$linux_names" && "$linux" --plain "${in_order[@]}" 2>../report)
+
+  # A key after the report, in case the console counts as the program's own.
+  key_until_end() { tm send-keys -t e2e x && wait_file "$1/../rc" 2; }
+  start_run "$dir" "$exe" --plain "*.txt"
+  wait_file "$dir/records.txt" 120 && wait_until 60 key_until_end "$dir"
+  expect_end "names" "$dir" 0 60
+  check "names: records.txt as on Linux" same \
+    "$(cmp -s "$linux_names/records.txt" "$dir/records.txt" && echo same || echo differs)"
+  check "names: report as on Linux" "$(cat "$linux_names/../report")" \
+    "$(sed 's/Press any key to close this window\.$//' "$dir/../stderr")"
+
+  # -o into the folder, named from the one above it.
+  (cd "$linux_names/.." && "$linux" --plain -o "$folder_name/out.txt" "$folder_name/${name_exports[1]}" 2>/dev/null)
+  start_run "$names_run" "$exe" --plain -o "$folder_name\\out.txt" "$folder_name\\${name_exports[1]}"
+  wait_file "$dir/out.txt" 120 && wait_until 60 key_until_end "$names_run"
+  expect_end "names: -o" "$names_run" 0 60
+  check "names: -o into the folder as on Linux" same \
+    "$(cmp -s "$linux_names/out.txt" "$dir/out.txt" && echo same || echo differs)"
+
+  # The report on the console itself: no redirection of the error stream.
+  rm -f "$dir/records.txt" "$dir/out.txt" "$names_run/rc" "$names_run/dump.txt"
+  tm kill-session -t e2e 2>/dev/null
+  printf -v run 'cd %q && %s; echo $? > ../rc; sleep 600' "$dir" \
+    "$(wine_command "$setup" --dump ../dump.txt 300 0 "$exe" --plain "*.txt")"
+  tm new-session -d -x 80 -y 25 -s e2e "$run"
+  wait_file "$dir/records.txt" 120 && wait_until 60 key_until_end "$dir"
+  expect_end "names on the console" "$dir" 0 60
+  for name in "${name_exports[@]:0:3}"; do
+    line=$(grep -m1 -F -- "$name: " "$linux_names/../report")
+    check "names: the console shows the report line of $name" "$line" \
+      "$(grep -m1 -F -- "$name: " "$names_run/dump.txt" 2>/dev/null)"
+  done
+
+  # A path of 400 characters and more, named from the run's folder.
+  ete=${name_exports[2]}
+  long_path=$folder_name
+  while [[ ${#long_path} -lt 400 ]]; do long_path+=/$(printf 'p%.0s' {1..60})$'\xc3\xa9'; done
+  mkdir -p "$names_run/$long_path" "$linux_names/../$long_path"
+  cp "$plain_export" "$names_run/$long_path/$ete"
+  cp "$plain_export" "$linux_names/../$long_path/$ete"
+  wine_give "$names_run"
+  (cd "$linux_names/.." && "$linux" --plain -o "$long_path/records.txt" "$long_path/$ete" 2>/dev/null)
+  start_run "$names_run" "$exe" --plain -o "${long_path//\//\\}\\records.txt" \
+    "${long_path//\//\\}\\$ete"
+  wait_file "$names_run/$long_path/records.txt" 120 && wait_until 60 key_until_end "$names_run"
+  expect_end "names: a path of ${#long_path} characters" "$names_run" 0 60
+  check "names: records.txt at the end of the long path as on Linux" same \
+    "$(cmp -s "$linux_names/../$long_path/records.txt" "$names_run/$long_path/records.txt" &&
+      echo same || echo differs)"
+
+  # The null device as the output: written to, nothing left beside it.
+  before=$(cd "$dir" && ls -A | LC_ALL=C sort | xargs)
+  start_run "$dir" "$exe" --plain -o NUL "*.txt"
+  wait_until 60 key_until_end "$dir"
+  expect_end "names: -o NUL" "$dir" 0 60
+  check "names: -o NUL written" yes \
+    "$(grep -q 'written to NUL' "$names_run/stderr" && echo yes || cat "$names_run/stderr")"
+  check "names: -o NUL leaves no file" "$before" "$(cd "$dir" && ls -A | LC_ALL=C sort | xargs)"
+fi
+
+# ---- No console at all (a scheduled task, another program's child): with keys from a
+# file and the output to one, the conversion needs none and asks for none.
+nocon_export=$exports/wosfile_wos_tab_delimited_win_utf8.txt
+if [[ -f $nocon_export && -f $scratch/linux-wosfile_wos_tab_delimited_win_utf8/wos.txt ]]; then
+  dir=$(fresh no-console)
+  cp "$nocon_export" "$dir/data.txt"
+  printf ' ' >"$dir/../keys.txt"
+  wine_give "$scratch/no-console"
+  (cd "$dir" && wine_run "$exe" <../keys.txt >../out.txt 2>../stderr; echo $? >../rc)
+  check "no console: exit code" 0 "$(cat "$dir/../rc")"
+  check "no console: no error" "" "$(cat "$dir/../stderr")"
+  for out in "${outputs[@]}"; do
+    check "no console: $out as on Linux" same \
+      "$(cmp -s "$scratch/linux-wosfile_wos_tab_delimited_win_utf8/$out" "$dir/$out" && echo same ||
+        echo differs)"
+  done
+  check "no console: the screen's text in the output" yes \
+    "$(grep -q 'Press any key to continue' "$dir/../out.txt" && echo yes || echo no)"
 fi
 
 pane_summary wine_screens

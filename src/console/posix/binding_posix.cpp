@@ -405,6 +405,7 @@ bool bindStart(ScreenImage& out, std::string& failText) {
   if (b.started) bindEnd();
   b = PosixBinding();
   b.terminal = ::isatty(STDIN_FILENO) == 1;
+  if (!b.terminal) b.decoder.readWrittenKeys();
   posixSetSignals(b);
   if (b.terminal && !posixStartTerminal(b, failText)) {
     bindEnd();

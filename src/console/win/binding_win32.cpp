@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io_win32.h"
 #include "base/process.h"
 #include "console/binding.h"
 #include "console/break_flag.h"
@@ -46,6 +47,9 @@ constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 constexpr int kCloseWaitMs = 4000;
 constexpr int kClosePauseMs = 20;
 constexpr DWORD kPipeChunk = 256;
+// The screen kept when there is no console at all.
+constexpr int kRowsWithoutConsole = 25;
+constexpr int kColsWithoutConsole = 80;
 
 // ===== The binding state =====
 
@@ -224,6 +228,23 @@ void win32KeepCloseItem(Win32Binding& b) {
   if (state == static_cast<UINT>(-1)) return;
   b.closeState = state;
   b.closeKept = true;
+}
+
+// No console to draw on: the screen lives in memory at the usual size, as on a POSIX
+// system with piped input, and only the plain text shows what it holds.
+void win32StartWithoutConsole(Win32Binding& b, ScreenImage& image) {
+  win32CloseHandle(b.out);
+  win32CloseHandle(b.in);
+  b.rows = kRowsWithoutConsole;
+  b.cols = kColsWithoutConsole;
+  b.top = 0;
+  b.left = 0;
+  b.mirror.assign(static_cast<std::size_t>(b.rows * b.cols), win32CellOf(kBlankCell));
+  image.rows = b.rows;
+  image.cols = b.cols;
+  image.cells.assign(b.mirror.size(), kBlankCell);
+  image.cursorRow = 0;
+  image.cursorCol = 0;
 }
 
 bool win32Fail(std::string& failText, const char* text) {
@@ -481,20 +502,29 @@ bool bindStart(ScreenImage& image, std::string& failText) {
   b = Win32Binding();
   const char* ostype = std::getenv("OSTYPE");
   if (ostype != nullptr && std::strcmp(ostype, "msys") == 0) FreeConsole();
-  AllocConsole();  // fails when the process has a console already: nothing to do then
+  b.keysIn = win32NonConsole(STD_INPUT_HANDLE);
+  b.plainOut = win32NonConsole(STD_OUTPUT_HANDLE);
+  if (b.keysIn != INVALID_HANDLE_VALUE) b.decoder.readWrittenKeys();
+  // Keys from a file or pipe and the text to one: the run needs nobody's console, and a
+  // process without one (a scheduled task, a program's child) must not get a window.
+  const bool consoleFree = b.keysIn != INVALID_HANDLE_VALUE && b.plainOut != INVALID_HANDLE_VALUE;
+  if (!consoleFree) AllocConsole();  // fails when the process has a console already
   const HANDLE stdIn = GetStdHandle(STD_INPUT_HANDLE);
   if (stdIn == INVALID_HANDLE_VALUE) return win32Fail(failText, "Can't allocate console");
   b.handlerSet = SetConsoleCtrlHandler(win32OnControl, TRUE) != 0;
   b.out = win32OpenDevice(L"CONOUT$");
-  if (b.out == INVALID_HANDLE_VALUE) return win32Fail(failText, "Can't allocate console (output)");
-  b.in = win32OpenDevice(L"CONIN$");
-  if (b.in == INVALID_HANDLE_VALUE) return win32Fail(failText, "Can't allocate console (input)");
-  b.keysIn = win32NonConsole(STD_INPUT_HANDLE);
-  b.plainOut = win32NonConsole(STD_OUTPUT_HANDLE);
-  win32PlaceScreen(b);
-  win32TakeConsole(b, image);
+  if (b.out != INVALID_HANDLE_VALUE) b.in = win32OpenDevice(L"CONIN$");
+  if (b.out != INVALID_HANDLE_VALUE && b.in != INVALID_HANDLE_VALUE) {
+    win32PlaceScreen(b);
+    win32TakeConsole(b, image);
+  }
   if (image.rows <= 0 || image.cols <= 0) {
-    return win32Fail(failText, "Can't allocate console (output)");
+    if (!consoleFree) {
+      const bool noInput = b.out != INVALID_HANDLE_VALUE && b.in == INVALID_HANDLE_VALUE;
+      return win32Fail(
+          failText, noInput ? "Can't allocate console (input)" : "Can't allocate console (output)");
+    }
+    win32StartWithoutConsole(b, image);
   }
   if (b.keysIn == INVALID_HANDLE_VALUE) {
     b.inModeKept = GetConsoleMode(b.in, &b.inMode) != 0;
@@ -619,9 +649,10 @@ void bindLastLine(std::string_view text) {
   // leaves it below this line, so that the next prompt cannot write over it.
   win32LeaveCursor(b);
   b.cursorLeft = true;
-  const std::string line = std::string(text) + "\r\n";
-  DWORD written = 0;
-  WriteConsoleA(b.out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  // One column short of the window: a line that fills a row would add an empty one.
+  for (const std::string& line : plainWrapAtBlanks(text, b.cols - 1)) {
+    win32WriteConsole(b.out, line + "\r\n");
+  }
 }
 
 void bindEnd() {

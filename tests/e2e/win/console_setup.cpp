@@ -14,7 +14,8 @@
 // --fill N then writes the lines "old 1" to "old N" at the cursor, as a shell's earlier
 // output, each ended as the shell ends a command line. --dump FILE writes, after the
 // program, what the console holds: a first line "cursor ROW COL window TOP BOTTOM" (buffer
-// coordinates), then every buffer row from 0 to the window's bottom, trailing blanks cut.
+// coordinates), then every buffer row from 0 to the window's bottom in UTF-8, trailing
+// blanks cut.
 //
 // As a batch file runs a program: --keys FILE gives it FILE as standard input ("< FILE"),
 // --pipe FILE a pipe that brings FILE's bytes and then ends ("type FILE |"), and --out
@@ -60,7 +61,20 @@ void fill(HANDLE out, long lines) {
   }
 }
 
-// The console's rows as text (code units below 128 as they are, others as '?').
+// One console row as UTF-8 text, trailing blanks cut; an empty cell counts as a blank.
+std::string utf8Row(const std::vector<CHAR_INFO>& row) {
+  std::wstring wide;
+  for (const CHAR_INFO& c : row) wide += c.Char.UnicodeChar == 0 ? L' ' : c.Char.UnicodeChar;
+  wide.erase(wide.find_last_not_of(L' ') + 1);
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
+  return text;
+}
+
+// The console's rows as UTF-8 text.
 bool dump(HANDLE out, const wchar_t* path) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(out, &info)) return false;
@@ -74,12 +88,8 @@ bool dump(HANDLE out, const wchar_t* path) {
     SMALL_RECT region{0, r, static_cast<SHORT>(width - 1), r};
     std::string text;
     if (ReadConsoleOutputW(out, row.data(), COORD{width, 1}, COORD{0, 0}, &region)) {
-      for (const CHAR_INFO& c : row) {
-        const wchar_t ch = c.Char.UnicodeChar;
-        text += (ch >= 32 && ch < 128) ? static_cast<char>(ch) : (ch == 0 ? ' ' : '?');
-      }
+      text = utf8Row(row);
     }
-    text.erase(text.find_last_not_of(' ') + 1);
     std::fprintf(f, "%s\n", text.c_str());
   }
   return std::fclose(f) == 0;
