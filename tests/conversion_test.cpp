@@ -532,7 +532,8 @@ TEST_F(ConversionFailure, OutputFileThatCannotBeCreatedAnsweredWithDefault) {
   const ProgramResult r = run_->finish();
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_TRUE(fs::is_directory(work_.path() / "ti.txt"));
-  EXPECT_TRUE(r.output.ends_with("\nConverted 1 record into so.txt, au.txt and wos.txt.\n"))
+  EXPECT_TRUE(r.output.ends_with(
+      "\nConverted 1 record into so.txt, au.txt and wos.txt; not written: ti.txt.\n"))
       << r.output;
   EXPECT_EQ(read("so.txt"), "S\x1A");
   EXPECT_EQ(read("au.txt"), "A, B\x1A");

@@ -125,8 +125,8 @@ void recordPass(CallFrame& proc, std::vector<std::string>& written) {
   proc.setLine(kLineWosTop);
   DBGOTOP();
   proc.setLine(kLineWosName);
-  SET(kSetAlternateFile, Value("wos.txt"), Value(false));
-  noteWritten("wos.txt", written);
+  SET(kSetAlternateFile, Value(std::string(kOutputFiles[3])), Value(false));
+  noteWritten(kOutputFiles[3], written);
   proc.setLine(kLineWosEcho);
   SET(kSetAlternate, Value("on"));
   proc.setLine(kLineHeader);
@@ -165,11 +165,11 @@ std::vector<std::string> writeOutputs(CallFrame& proc) {
   std::vector<std::string> written;
   proc.setLine(kLineConsoleOff);
   SET(kSetConsole, Value("off"));
-  columnPass(proc, kTitleLines, "ti.txt", "TI", written);
-  columnPass(proc, kSourceLines, "so.txt", "SO", written);
+  columnPass(proc, kTitleLines, kOutputFiles[0], "TI", written);
+  columnPass(proc, kSourceLines, kOutputFiles[1], "SO", written);
   proc.setLine(kLineCloseSources);
   SET(kSetAlternateFile, Value(""));
-  columnPass(proc, kAuthorLines, "au.txt", "AU", written);
+  columnPass(proc, kAuthorLines, kOutputFiles[2], "AU", written);
   recordPass(proc, written);
   return written;
 }

@@ -9,10 +9,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/file_find.h"
 #include "base/file_io.h"
 #include "base/file_kind.h"
 #include "base/input_spool.h"
 #include "base/output_target.h"
+#include "base/owned_file.h"
 #include "base/process.h"
 #include "base/staged_output.h"
 #include "base/text.h"
@@ -140,6 +142,19 @@ Refusal runInputRefusal(std::string_view name, const ExportFileSummary& s) {
   return {kRecordsFailed, shown + "cannot be read: " + runReason(s.fsCode, s.fsOsCode) + "\n"};
 }
 
+// True when the file begins as this program's plain-text output does (its header, as
+// PlainWriter writes it, byte for byte): a file an earlier run wrote.
+bool runWroteIt(std::string_view name) {
+  std::string header;
+  PlainWriter().begin(header);
+  const OwnedFile file(fsOpen(name, OPEN_READ | SHARE_DENYNONE));
+  if (!file.isOpen()) return false;
+  std::string start(header.size(), '\0');
+  const std::uint32_t n =
+      fsRead(file.get(), start.data(), static_cast<std::uint32_t>(start.size()));
+  return n == header.size() && start == header;
+}
+
 // ===== Per-tag counts of --check =====
 
 // How many records of one file fill each tag, in the order the tags were first met.
@@ -218,7 +233,8 @@ class RunSink {
 
 class RecordsJob {
  public:
-  explicit RecordsJob(const RecordsRequest& request) : req_(request), startedAt_(fsNowSeconds()) {}
+  explicit RecordsJob(const RecordsRequest& request)
+      : req_(request), inputs_(request.inputs), startedAt_(fsNowSeconds()) {}
 
   int run() {
     if (req_.mode == RecordsMode::kCheck) return check();
@@ -238,16 +254,27 @@ class RecordsJob {
   }
 
   // An output that is one of the inputs would be emptied before it is read; an output
-  // that is a link would write elsewhere than named.
-  int refuseOutput() const {
+  // that is a link would write elsewhere than named. The one exception: the default
+  // output that an earlier run wrote, met again among the inputs (a wildcard such as
+  // *.txt takes it in), is passed over, as it holds nothing the other inputs lack.
+  int refuseOutput() {
     if (toStdout()) return kRecordsDone;
     if (const std::optional<FsFileId> out = fsFileId(req_.output)) {
-      for (const std::string& in : req_.inputs) {
-        if (in != kStandardInputName && fsFileId(in) == out) {
-          runReport("tavrin: the output " + outputName() + " is the input " + runName(in) +
+      for (auto in = inputs_.begin(); in != inputs_.end();) {
+        if (*in == kStandardInputName || fsFileId(*in) != out) {
+          ++in;
+        } else if (!req_.outputNamed && runWroteIt(*in)) {
+          runReport(runName(*in) + ": this run's output, skipped\n");
+          in = inputs_.erase(in);
+        } else {
+          runReport("tavrin: the output " + outputName() + " is the input " + runName(*in) +
                     "; nothing written\n");
           return kRecordsRefused;
         }
+      }
+      if (inputs_.empty()) {
+        runReport("tavrin: no export is left to read; nothing written\n");
+        return kRecordsRefused;
       }
     }
     if (fsIsLink(req_.output)) {
@@ -262,9 +289,9 @@ class RecordsJob {
 
   int survey() {
     Refusal refused;
-    for (const std::string& in : req_.inputs) {
+    for (const std::string& in : inputs_) {
       const ExportFileSummary s = readExportFile(in, {}, spool_);
-      refused.add(runInputRefusal(in, s));
+      refused.add(refusalOf(in, s));
       tags_.add(s.tags);
     }
     return refuse(refused);
@@ -281,8 +308,8 @@ class RecordsJob {
   // run names every file to mend.
   Refusal refuseRest(std::size_t failedAt) {
     Refusal rest;
-    for (std::size_t i = failedAt + 1; i < req_.inputs.size(); ++i) {
-      rest.add(runInputRefusal(req_.inputs[i], readExportFile(req_.inputs[i], {}, spool_)));
+    for (std::size_t i = failedAt + 1; i < inputs_.size(); ++i) {
+      rest.add(refusalOf(inputs_[i], readExportFile(inputs_[i], {}, spool_)));
     }
     return rest;
   }
@@ -291,7 +318,7 @@ class RecordsJob {
     std::uint64_t read = 0;
     std::string report;
     Refusal refused;
-    for (const std::string& in : req_.inputs) {
+    for (const std::string& in : inputs_) {
       TagFill fill;
       const ExportFileSummary s = readExportFile(
           in,
@@ -301,7 +328,7 @@ class RecordsJob {
           },
           spool_);
       if (s.status != ExportFileStatus::kRead) {
-        const Refusal r = runInputRefusal(in, s);
+        const Refusal r = refusalOf(in, s);
         refused.add(r);
         report += r.lines;
         continue;
@@ -315,11 +342,24 @@ class RecordsJob {
     return told ? kRecordsDone : kRecordsFailed;
   }
 
+  // Why an input was not read; when the default data.txt is missing in a folder of
+  // exports as the service names them, what reads those instead.
+  Refusal refusalOf(std::string_view name, const ExportFileSummary& s) const {
+    Refusal r = runInputRefusal(name, s);
+    if (!req_.inputsNamed && s.status == ExportFileStatus::kFileError && s.fsCode == kFsNotFound &&
+        fsFindFile("savedrecs*.txt")) {
+      r.lines +=
+          "tavrin: the folder holds exports as saved (savedrecs*.txt): tavrin savedrecs*.txt "
+          "reads them all\n";
+    }
+    return r;
+  }
+
   bool isDropped(const Record& r) { return !req_.keepDuplicates && keys_.isDuplicate(r); }
 
   std::string totals(std::uint64_t read) const {
     std::string line = runCounted(read, "record", "records") + " read from " +
-                       runCounted(req_.inputs.size(), "file", "files");
+                       runCounted(inputs_.size(), "file", "files");
     if (req_.keepDuplicates) return line + ", duplicates kept";
     return line + ", " + runCounted(dropped_, "duplicate", "duplicates") + " dropped";
   }
@@ -349,8 +389,8 @@ class RecordsJob {
     std::uint64_t read = 0;
     std::uint64_t written = 0;
     std::string report = removed;
-    for (std::size_t at = 0; at < req_.inputs.size(); ++at) {
-      const std::string& in = req_.inputs[at];
+    for (std::size_t at = 0; at < inputs_.size(); ++at) {
+      const std::string& in = inputs_[at];
       const ExportFileSummary s = readExportFile(
           in,
           [&](const Record& r) {
@@ -366,7 +406,7 @@ class RecordsJob {
           spool_);
       if (s.status != ExportFileStatus::kRead) {
         runReport(report);
-        Refusal refused = runInputRefusal(in, s);
+        Refusal refused = refusalOf(in, s);
         refused.add(refuseRest(at));
         return refuse(refused);
       }
@@ -397,6 +437,7 @@ class RecordsJob {
   }
 
   const RecordsRequest& req_;
+  std::vector<std::string> inputs_;  // the request's, less a skipped earlier output
   const std::int64_t startedAt_;
   InputSpool spool_;  // the inputs that cannot be read twice
   TagCollector tags_;
