@@ -28,6 +28,17 @@ std::size_t tagSlot(std::string_view tag) {
 
 }  // namespace
 
+void WriterDrain::append(std::string& out, std::string_view text) const {
+  const std::size_t piece = this->piece();
+  while (text.size() > piece) {
+    out.append(text.substr(0, piece));
+    text.remove_prefix(piece);
+    check(out);
+  }
+  out.append(text);
+  check(out);
+}
+
 // ===== Plain text =====
 
 void PlainWriter::begin(std::string& out) const {
@@ -47,7 +58,7 @@ void PlainWriter::record(const Record& r, std::string& out) {
     if (f.tag != "PT" || !f.hasValue()) continue;
     recordForEachLine(f, scratch_, [&](std::string_view line) {
       out.append(typed ? "\n   " : " ");
-      out.append(line);
+      drain_.append(out, line);
       typed = true;
     });
   }
@@ -65,7 +76,7 @@ void PlainWriter::record(const Record& r, std::string& out) {
       } else {
         out.append("   ");
       }
-      out.append(line);
+      drain_.append(out, line);
       out += '\n';
       first = false;
     });
@@ -139,6 +150,10 @@ void TabWriter::begin(std::string& out) const {
   out.append("\r\n");
 }
 
+void TabWriter::appendValue(const RecordField& f, std::string& out) const {
+  recordAppendTabValue(f, out, [this](std::string& o) { drain_.check(o); });
+}
+
 std::ptrdiff_t TabWriter::columnOf(std::string_view tag) const {
   const std::size_t slot = tagSlot(tag);
   if (slot != kNoSlot) return slotColumn_[slot];
@@ -169,7 +184,7 @@ void TabWriter::record(const Record& r, std::string& out) {
     for (std::ptrdiff_t f = fieldAt_[c]; f >= 0; f = nextField_[static_cast<std::size_t>(f)]) {
       // A tag met twice: its values joined as the items of one value are.
       if (f != fieldAt_[c]) out.append("; ");
-      recordAppendTabValue(r.field(static_cast<std::size_t>(f)), out);
+      appendValue(r.field(static_cast<std::size_t>(f)), out);
     }
   }
   out.append("\r\n");

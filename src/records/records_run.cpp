@@ -204,7 +204,12 @@ class RunSink {
   bool open(const std::string& target) { return keep(target_.open(target)); }
   // Hands the buffer to the system once it is large (or when told to) and empties it.
   bool put(std::string& buffer, bool now) {
-    if (failed_ || (!now && buffer.size() < kFlushBytes)) return !failed_;
+    if (failed_) {
+      // Nothing more goes out: what comes need not be held either.
+      buffer.clear();
+      return false;
+    }
+    if (!now && buffer.size() < kFlushBytes) return true;
     const bool ok = target_.write(buffer);
     buffer.clear();
     return keep(ok);
@@ -379,11 +384,15 @@ class RecordsJob {
     }
     std::optional<PlainWriter> plain;
     std::optional<TabWriter> tab;
+    // A value longer than a flush goes out as it is written, not held once more here.
+    const auto drain = [&sink](std::string& out) { sink.put(out, true); };
     if (req_.mode == RecordsMode::kTab) {
       tab.emplace(tags_.ordered());
+      tab->drain().set(kFlushBytes, drain);
       tab->begin(buffer_);
     } else {
       plain.emplace();
+      plain->drain().set(kFlushBytes, drain);
       plain->begin(buffer_);
     }
     std::uint64_t read = 0;
