@@ -28,9 +28,10 @@ constexpr std::array kExitCodes = {
                 "an alert or the first prompt waited (a line or report goes to\n"
                 "standard error), the run-time failed (also logged in qv_out.log),\n"
                 "or this text could not be written; records: an input or the output\n"
-                "could not be read or written"},
+                "could not be read or written, or the memory ran out"},
     ExitCodeUse{kExitUsage,
-                "the command line was not understood; nothing was done; records: an\n"
+                "the command line was not understood; nothing was done; data.txt is\n"
+                "an export in plain text (run tavrin --plain data.txt); records: an\n"
                 "input is not an export, or the output is one of the inputs"},
 };
 
