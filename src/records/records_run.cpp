@@ -135,8 +135,10 @@ Refusal runInputRefusal(std::string_view name, const ExportFileSummary& s) {
     case ExportFileStatus::kFileError:
       break;
   }
-  // A wildcard the shell left as it was, because it matched no file.
-  if (s.fsCode == kFsNotFound && name.find_first_of("*?") != std::string_view::npos) {
+  // A wildcard left as it was because it matched no file (by the shell, or by the
+  // program where the shell leaves wildcards to it): whatever the system says of such
+  // a name ("not found", "invalid name"), the user needs to hear that.
+  if (name.find_first_of("*?") != std::string_view::npos && fsFindFiles(name).empty()) {
     return {kRecordsFailed, shown + "no file matches\n"};
   }
   return {kRecordsFailed, shown + "cannot be read: " + runReason(s.fsCode, s.fsOsCode) + "\n"};
