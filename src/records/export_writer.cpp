@@ -116,9 +116,13 @@ void TagCollector::add(std::string_view tag) {
 std::vector<std::string> TagCollector::ordered() const {
   std::vector<std::string> tags;
   const auto& core = coreCollectionTags();
-  if (core_.empty() && others_.empty()) {
-    // An output with no record still needs a tag line to read back as an export.
-    return std::vector<std::string>(core.begin(), core.end());
+  const auto coreMet = static_cast<std::size_t>(std::count(core_.begin(), core_.end(), true));
+  if (coreMet + others_.size() < 2) {
+    // A tag line needs PT and at least one tag more to read back as an export (an
+    // output with no record, or with PT alone): the whole layout, and any other tag.
+    std::vector<std::string> all(core.begin(), core.end());
+    all.insert(all.end(), others_.begin(), others_.end());
+    return all;
   }
   for (std::size_t i = 0; i < core_.size(); ++i) {
     if (core_[i]) tags.emplace_back(core[i]);

@@ -62,8 +62,8 @@ const std::vector<std::string_view>& coreCollectionTags();
 
 // Gathers the tags of every input (see ExportReader::tags) and gives them in the order
 // of the tab-delimited output: the tags of the Core Collection layout in its order, then
-// any other tags in the order first met; with no tag met at all, the whole Core
-// Collection layout, so that an output without records still reads back.
+// any other tags in the order first met; with fewer than two tags met (no record, or PT
+// alone), the whole Core Collection layout, so that the output still reads back.
 class TagCollector {
  public:
   void add(const std::vector<std::string>& tags);

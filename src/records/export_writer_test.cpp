@@ -81,11 +81,14 @@ TEST(ExportWriter, OrdersTagsAsTheCoreCollectionLayoutThenFirstMet) {
     for (const Strings& in : c.inputs) tags.add(in);
     EXPECT_EQ(tags.ordered(), c.ordered);
   }
-  // No tag met at all: the whole layout, so that an output of no record reads back.
-  const Strings all = TagCollector().ordered();
-  ASSERT_EQ(all.size(), 71u);
-  EXPECT_EQ(all.front(), "PT");
-  EXPECT_EQ(all.back(), "UT");
+  // No tag met at all, or PT alone: the whole layout, so that the output reads back.
+  TagCollector typeOnly;
+  typeOnly.add(Strings{"PT"});
+  for (const Strings& all : {TagCollector().ordered(), typeOnly.ordered()}) {
+    ASSERT_EQ(all.size(), 71u);
+    EXPECT_EQ(all.front(), "PT");
+    EXPECT_EQ(all.back(), "UT");
+  }
   EXPECT_EQ(coreCollectionTags().size(), 71u);
 }
 
