@@ -1,9 +1,11 @@
 // Benchmark of the complete records: merges generated exports of full records (cited
 // references included), half tab-delimited and half plain text, drops the duplicates and
 // writes plain text (then tab-delimited), printing MB/s of input and peak memory. Each
-// run is a child process of its own, so that its peak memory is its own.
+// run is a child process of its own, so that its peak memory is its own. Then the whole
+// run of the mode (recordsRun) over one record whose value is one long line, in each
+// input and output format, printing its peak memory against the line's length.
 //
-//   records_bench [files (100)] [records per file (1000)]
+//   records_bench [files (100)] [records per file (1000)] [long line in MiB (64)]
 //   records_bench --make DIR [files] [records per file]   only writes the exports into DIR
 //     (savedrecs(0).txt ...), for bench/paired.sh, which times the program itself on them
 #include <sys/resource.h>
@@ -24,6 +26,7 @@
 #include "bench_data.h"
 #include "records/export_file.h"
 #include "records/export_writer.h"
+#include "records/records_run.h"
 
 namespace {
 
@@ -185,6 +188,49 @@ void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint6
       peak, aim, static_cast<double>(fs::file_size(dir / "out.txt")) / 1e6);
 }
 
+// One export whose second record holds a value of `mib` MiB on one line.
+void makeLongLine(const fs::path& file, bool tab, int mib) {
+  std::ofstream out(file, std::ios::binary);
+  out << (tab ? "PT\tAU\tAB\tUT\r\nJ\tDoe, A\tShort\tWOS:1\r\nJ\tRoe, B\t"
+              : "FN x\nVR 1.0\nPT J\nAU Doe, A\nUT WOS:1\nER\nPT J\nAU Roe, B\nAB ");
+  const std::string block(1 << 20, 'x');
+  for (int i = 0; i < mib; ++i) out << block;
+  out << (tab ? "\tWOS:2\r\n" : "\nUT WOS:2\nER\nEF\n");
+}
+
+void runLongLine(const fs::path& dir, int mib) {
+  for (const bool tabIn : {true, false}) {
+    const fs::path in = dir / (tabIn ? "long-tab.txt" : "long-plain.txt");
+    makeLongLine(in, tabIn, mib);
+    for (const tav::RecordsMode mode : {tav::RecordsMode::kPlain, tav::RecordsMode::kTab}) {
+      std::fflush(stdout);
+      const pid_t child = fork();
+      if (child == 0) {
+        tav::RecordsRequest request;
+        request.mode = mode;
+        request.inputs = {in.string()};
+        request.output = (dir / "long-out.txt").string();
+        ::close(2);  // the mode's report is not the figure
+        const auto t0 = Clock::now();
+        const int code = tav::recordsRun(request);
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        std::printf(
+            "long line %4d MiB %-10s to %-5s | exit %d | %6.2f s | peak %7.1f MiB = "
+            "%.2f x the line\n",
+            mib, tabIn ? "tab" : "plain text", mode == tav::RecordsMode::kTab ? "tab" : "plain",
+            code, s, peak, peak / mib);
+        std::fflush(stdout);
+        _exit(0);
+      }
+      waitpid(child, nullptr, 0);
+    }
+    fs::remove(in);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,8 +248,9 @@ int main(int argc, char** argv) {
   }
   const int files = argc > 1 ? std::atoi(argv[1]) : 100;
   const int perFile = argc > 2 ? std::atoi(argv[2]) : 1000;
-  if (files < 1 || perFile < 1) {
-    std::fprintf(stderr, "usage: records_bench [files] [records per file]\n");
+  const int longMib = argc > 3 ? std::atoi(argv[3]) : 64;
+  if (files < 1 || perFile < 1 || longMib < 1) {
+    std::fprintf(stderr, "usage: records_bench [files] [records per file] [long line MiB]\n");
     return 2;
   }
   const fs::path dir =
@@ -237,6 +284,7 @@ int main(int argc, char** argv) {
     }
     waitpid(child, nullptr, 0);
   }
+  runLongLine(dir, longMib);
   fs::remove_all(dir);
   return 0;
 }

@@ -149,7 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string second = joined(again.plain);
   const Read third = read(second, {});
   if (joined(third.plain) != second) finding("plain text written twice differs");
-  if (third.summary.warningCount != 0)
-    finding("plain text written by the writer reads with warnings");
+  // A tag that stood twice in a record of the input stands twice in the output too
+  // (every value is kept), and the reader says so; it has nothing else to say.
+  for (const tav::ReadWarning& w : third.summary.warnings) {
+    if (w.message.find("stands twice in the record") == std::string::npos)
+      finding("plain text written by the writer reads with warnings");
+  }
   return 0;
 }

@@ -22,12 +22,12 @@ const fs::path kRealData = fs::path(kTestSourceDir) / "tests" / "data" / "realda
 constexpr std::string_view kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
 constexpr std::size_t kTableHeader = 610, kRecordLength = 1432;
 
-// The exports (PROVENANCE.md says where each comes from) and their record counts.
+// The exports (PROVENANCE.md says where each comes from) and their record counts. The
+// plain-text export is not converted (tests/default_run_hints_test.cpp).
 enum class Kind {
   kUtf8,           // tab-delimited, UTF-8
   kAsciiUtf16Mac,  // tab-delimited, UTF-16 holding ASCII only, Mac line ends
   kUtf16LikeUtf8,  // tab-delimited, UTF-16: compared with its UTF-8 twin
-  kPlainText,      // no tab-delimited export: no tag line, every LF a record
 };
 const struct RealExport {
   const char* file;
@@ -37,7 +37,6 @@ const struct RealExport {
     {"egouldo_savedrecs_2019_utf16_mac.txt", 243, Kind::kAsciiUtf16Mac},
     {"scientopy_wos_2026_04_02_4071.txt", 71, Kind::kUtf8},
     {"scientopy_wos_6500_6525_first8.txt", 8, Kind::kUtf8},
-    {"wosfile_wos_plaintext.txt", 5423, Kind::kPlainText},
     {"wosfile_wos_tab_delimited_win_utf16.txt", 50, Kind::kUtf16LikeUtf8},
     {"wosfile_wos_tab_delimited_win_utf8.txt", 50, Kind::kUtf8},
 };

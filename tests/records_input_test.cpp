@@ -230,5 +230,41 @@ TEST_F(RecordsInput, EveryRefusedFileIsNamed) {
   EXPECT_EQ(r.exitCode, kRecordsFailed) << "a missing file is exit code 1";
 }
 
+// A second run over *.txt meets its own earlier output among the inputs: the default
+// output that this program wrote is skipped; a named one, or a file it did not write,
+// is still refused.
+TEST_F(RecordsInput, TheDefaultOutputOfAnEarlierRunIsSkipped) {
+  copyReal(kTabUtf8, "a.txt");
+  ProgramResult r = run({"--plain", "a.txt"});
+  ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
+  const std::string first = work_.read("records.txt");
+  r = run({"--plain", "a.txt", "records.txt"});
+  ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
+  EXPECT_TRUE(r.errors.starts_with("records.txt: this run's output, skipped\na.txt: ")) << r.errors;
+  EXPECT_EQ(work_.read("records.txt"), first);
+  r = run({"--plain", "-o", "records.txt", "a.txt", "records.txt"});
+  EXPECT_EQ(r.exitCode, kRecordsRefused) << r.errors;
+  r = run({"--plain", "records.txt"});
+  EXPECT_EQ(r.exitCode, kRecordsRefused) << r.errors;
+  work_.write("records.txt", "FN Clarivate Analytics Web of Science\nVR 1.0\nEF\n");
+  r = run({"--plain", "a.txt", "records.txt"});
+  EXPECT_EQ(r.exitCode, kRecordsRefused) << "not this program's layout: " << r.errors;
+  EXPECT_TRUE(r.errors.starts_with("tavrin: the output records.txt is the input records.txt"))
+      << r.errors;
+}
+
+// With no export named and no data.txt, a folder of exports as the service names them
+// gets the command that reads them all.
+TEST_F(RecordsInput, MissingDataNamesTheWayToReadEveryExport) {
+  copyReal(kTabUtf8, "savedrecs.txt");
+  copyReal(kTabUtf8, "savedrecs(1).txt");
+  const ProgramResult r = run({"--plain"});
+  EXPECT_EQ(r.exitCode, kRecordsFailed);
+  EXPECT_NE(r.errors.find("\ntavrin: the folder holds exports as saved (savedrecs*.txt): tavrin "
+                          "savedrecs*.txt reads them all\n"),
+            std::string::npos)
+      << r.errors;
+}
+
 }  // namespace
 }  // namespace tav

@@ -99,7 +99,7 @@ TEST_F(RecordsOutcome, MemoryThatRunsOutIsReportedWithTheLine) {
     SCOPED_TRACE(mode);
     ProgramRun program(work_.path(), aside_.file("stderr"), {mode, "-o", "out.txt", "big.txt"},
                        aside_.path() / "stdout", -1,
-                       {"sh", "-c", "ulimit -v 250000 && exec \"$0\" \"$@\""});
+                       {"sh", "-c", "ulimit -v 120000 && exec \"$0\" \"$@\""});
     const ProgramResult r = program.finish();
     EXPECT_EQ(r.exitCode, kRecordsFailed) << r.errors;
     EXPECT_NE(r.errors.find("tavrin: big.txt: line 3: not enough memory"), std::string::npos)

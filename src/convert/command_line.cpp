@@ -28,9 +28,10 @@ constexpr std::array kExitCodes = {
                 "an alert or the first prompt waited (a line or report goes to\n"
                 "standard error), the run-time failed (also logged in qv_out.log),\n"
                 "or this text could not be written; records: an input or the output\n"
-                "could not be read or written"},
+                "could not be read or written, or the memory ran out"},
     ExitCodeUse{kExitUsage,
-                "the command line was not understood; nothing was done; records: an\n"
+                "the command line was not understood; nothing was done; data.txt is\n"
+                "an export in plain text (run tavrin --plain data.txt); records: an\n"
                 "input is not an export, or the output is one of the inputs"},
 };
 
@@ -64,11 +65,12 @@ constexpr std::string_view kUsageHead =
     "  --plain            write plain text to records.txt\n"
     "  --tab              write tab-delimited text to records-tab.txt\n"
     "  --check            only report: records, warnings, tags filled\n"
-    "  -o FILE            write FILE instead (- is standard output)\n"
+    "  -o FILE            write FILE instead (- is standard output; a device\n"
+    "                     or FIFO is written in place, never replaced)\n"
     "  --keep-duplicates  write every record\n"
-    "Exports named without an option are written as plain text to records.txt\n"
-    "in the folder of the first. An old output is replaced only once the new\n"
-    "one is complete.\n"
+    "An EXPORT of - is standard input. Exports named without an option are\n"
+    "written as plain text to records.txt in the folder of the first. An old\n"
+    "output is replaced only once the new one is complete.\n"
     "\n";
 
 // Continuation lines of a meaning, indented under its first line.
@@ -191,6 +193,8 @@ CommandAnswer recordsAnswer(std::span<const std::string_view> words) {
   request.mode = got.mode.value_or(RecordsMode::kPlain);
   request.keepDuplicates = got.keepDuplicates;
   request.output = got.output.value_or(defaultOutput(got));
+  request.outputNamed = got.output.has_value();
+  request.inputsNamed = !got.inputs.empty();
   request.inputs = got.inputs.empty() ? std::vector<std::string>{"data.txt"} : got.inputs;
   if (request.mode == RecordsMode::kCheck) request.output.clear();
   CommandAnswer answer;

@@ -21,8 +21,11 @@ constexpr std::string_view kKeys =
 constexpr std::array kSignalCodes = {
     ExitCodeUse{129,
                 "ended by SIGHUP: cancelled, tables closed, files kept; records:\n"
-                "nothing written"},
+                "nothing written (0 once the output has its name)"},
     ExitCodeUse{130, "ended by SIGINT sent as a signal: likewise"},
+    ExitCodeUse{141,
+                "ended by SIGPIPE: standard output was a pipe whose reader went\n"
+                "away (tavrin --plain -o - | head)"},
     ExitCodeUse{143, "ended by SIGTERM: likewise"},
 };
 

@@ -12,7 +12,8 @@ TEST(CommandLinePosix, UsageNamesTheTerminalKeysAndTheSignals) {
   const std::string usage = cmdUsage();
   for (const char* needed :
        {"  Alt+C, Ctrl+C  cancel the run in a terminal", "With standard input not a terminal",
-        "\n  129 ended by SIGHUP", "\n  130 ended by SIGINT", "\n  143 ended by SIGTERM"}) {
+        "\n  129 ended by SIGHUP", "\n  130 ended by SIGINT", "\n  141 ended by SIGPIPE",
+        "\n  143 ended by SIGTERM"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
   EXPECT_TRUE(usage.ends_with("\n  143 ended by SIGTERM: likewise\n")) << usage;

@@ -6,6 +6,8 @@
 #include "base/file_find.h"
 #include "base/file_io.h"
 #include "base/memvar.h"
+#include "base/owned_file.h"
+#include "base/text.h"
 #include "console/alt_file.h"
 #include "console/keyboard.h"
 #include "console/line_output.h"
@@ -14,6 +16,8 @@
 #include "convert/export_rewrite.h"
 #include "convert/record_output.h"
 #include "convert/working_table.h"
+#include "records/export_text.h"
+#include "records/records_run.h"
 #include "table/area_registry.h"
 #include "table/delim_area.h"
 #include "table/work_area.h"
@@ -47,9 +51,9 @@ void showIntro(CallFrame& proc) {
   __WAIT();
 }
 
-// "1 title", "8 author strings".
+// "1 title", "2,900 records": counts as the complete-records mode's report gives them.
 std::string counted(std::uint32_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+  return recordsCount(n) + " " + std::string(n == 1 ? one : many);
 }
 
 // "a", "a and b", "a, b and c".
@@ -105,6 +109,12 @@ void TAVRIN() {
     proc.setLine(kLineReturn);
     return;
   }
+  if (std::optional<std::string> other = otherLayoutLine()) {
+    // Converted, it would give a record per line of empty fields, reported as success.
+    ERRORLEVEL(kExitOtherLayout);
+    runLastLine(std::move(*other));
+    return;
+  }
   const ExportLayout layout = rewriteExport(proc);
   defineWorkingTable(proc, layout);
   ConversionSummary summary;
@@ -142,15 +152,40 @@ std::string summaryLine(const ConversionSummary& summary) {
          " (tavrin --plain keeps complete records).";
 }
 
+std::optional<std::string> otherLayoutLine() {
+  const OwnedFile file(fsOpen("data.txt", OPEN_READ | SHARE_DENYNONE));
+  if (!file.isOpen()) return std::nullopt;
+  std::string start(4096, '\0');
+  start.resize(fsRead(file.get(), start.data(), static_cast<std::uint32_t>(start.size())));
+  TextEncoding encoding = TextEncoding::kUtf8;
+  textEncodingFromStart(start, encoding);
+  LineDecoder lines(encoding);
+  lines.feed(start);
+  lines.finish();
+  std::string_view first;
+  if (!lines.nextLine(first) || sniffExport(first).format != ExportFormat::kPlainText) {
+    return std::nullopt;
+  }
+  return "data.txt is an export in the service's plain-text layout (it begins with FN), "
+         "which this conversion does not read; nothing was written: run tavrin --plain "
+         "data.txt";
+}
+
 std::optional<std::string> missingExportHint() {
   // Windows hides known extensions: a file renamed to "data.txt" there is data.txt.txt.
   if (fsFindFile("data.txt.txt")) {
     return std::string(
         "The folder holds data.txt.txt: rename it to data.txt (its .txt was hidden).");
   }
-  // The first by name: the one a user saved first, when the service numbered the rest.
-  if (const std::vector<std::string> saved = fsFindFiles("savedrecs*.txt"); !saved.empty()) {
-    return "The folder holds " + saved.front() + ", an export as saved: rename it to data.txt.";
+  const std::vector<std::string> saved = fsFindFiles("savedrecs*.txt");
+  if (saved.size() == 1) {
+    return "The folder holds " + textShownName(saved.front()) +
+           ", an export as saved: rename it to data.txt.";
+  }
+  // Batches of one study: the complete-records mode takes them all at once.
+  if (saved.size() > 1) {
+    return "The folder holds " + std::to_string(saved.size()) +
+           " exports as saved (savedrecs*.txt): tavrin savedrecs*.txt merges them all.";
   }
   return std::nullopt;
 }

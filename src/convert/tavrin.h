@@ -47,7 +47,17 @@ struct ConversionSummary {
 std::string summaryLine(const ConversionSummary& summary);
 
 // The line after the missing-file message when the folder holds a likely export under
-// another name (data.txt.txt, savedrecs*.txt): its name and what to do. None otherwise.
+// another name (data.txt.txt, savedrecs*.txt): its name and what to do (for several
+// savedrecs*.txt, the complete-records mode, which takes them all). Names are shown
+// escaped (textShownName). None otherwise.
 std::optional<std::string> missingExportHint();
+
+// Exit code of a run whose data.txt is an export in another layout: nothing converted.
+inline constexpr int kExitOtherLayout = 2;
+
+// When data.txt holds the service's plain-text layout (its first line begins with FN),
+// which the conversion would turn into records of empty fields: the one line that says
+// so and what to run instead. None for any other data.txt.
+std::optional<std::string> otherLayoutLine();
 
 }  // namespace tav

@@ -129,7 +129,8 @@ void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
     }
     const std::size_t tag = columnTag_[column];
     if (tag == kNoTag) continue;
-    record_.addTabValue(tags_[tag], value);
+    // The line stays as it is until the record has been handed out.
+    record_.addTabValueInPlace(tags_[tag], value);
   }
   if (extra) warn(lineNumber, "values past the last tag dropped");
   if (record_.empty()) {

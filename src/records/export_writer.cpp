@@ -49,6 +49,17 @@ void plainFieldOrder(const Record& r, std::vector<std::size_t>& order) {
 
 }  // namespace
 
+void WriterDrain::append(std::string& out, std::string_view text) const {
+  const std::size_t piece = this->piece();
+  while (text.size() > piece) {
+    out.append(text.substr(0, piece));
+    text.remove_prefix(piece);
+    check(out);
+  }
+  out.append(text);
+  check(out);
+}
+
 // ===== Plain text =====
 
 void PlainWriter::begin(std::string& out) const {
@@ -68,7 +79,7 @@ void PlainWriter::record(const Record& r, std::string& out) {
     if (f.tag != "PT" || !f.hasValue()) continue;
     recordForEachLine(f, scratch_, [&](std::string_view line) {
       out.append(typed ? "\n   " : " ");
-      out.append(line);
+      drain_.append(out, line);
       typed = true;
     });
   }
@@ -87,7 +98,7 @@ void PlainWriter::record(const Record& r, std::string& out) {
       } else {
         out.append("   ");
       }
-      out.append(line);
+      drain_.append(out, line);
       out += '\n';
       first = false;
     });
@@ -127,9 +138,13 @@ void TagCollector::add(std::string_view tag) {
 std::vector<std::string> TagCollector::ordered() const {
   std::vector<std::string> tags;
   const auto& core = coreCollectionTags();
-  if (core_.empty() && others_.empty()) {
-    // An output with no record still needs a tag line to read back as an export.
-    return std::vector<std::string>(core.begin(), core.end());
+  const auto coreMet = static_cast<std::size_t>(std::count(core_.begin(), core_.end(), true));
+  if (coreMet + others_.size() < 2) {
+    // A tag line needs PT and at least one tag more to read back as an export (an
+    // output with no record, or with PT alone): the whole layout, and any other tag.
+    std::vector<std::string> all(core.begin(), core.end());
+    all.insert(all.end(), others_.begin(), others_.end());
+    return all;
   }
   for (std::size_t i = 0; i < core_.size(); ++i) {
     if (core_[i]) tags.emplace_back(core[i]);
@@ -159,6 +174,10 @@ void TabWriter::begin(std::string& out) const {
     out.append(tags_[i]);
   }
   out.append("\r\n");
+}
+
+void TabWriter::appendValue(const RecordField& f, std::string& out) const {
+  recordAppendTabValue(f, out, [this](std::string& o) { drain_.check(o); });
 }
 
 std::ptrdiff_t TabWriter::columnOf(std::string_view tag) const {
@@ -191,7 +210,7 @@ void TabWriter::record(const Record& r, std::string& out) {
     for (std::ptrdiff_t f = fieldAt_[c]; f >= 0; f = nextField_[static_cast<std::size_t>(f)]) {
       // A tag met twice: its values joined as the items of one value are.
       if (f != fieldAt_[c]) out.append("; ");
-      recordAppendTabValue(r.field(static_cast<std::size_t>(f)), out);
+      appendValue(r.field(static_cast<std::size_t>(f)), out);
     }
   }
   out.append("\r\n");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,29 @@
 #include "records/record.h"
 
 namespace tav {
+
+// Where a writer hands its output in the middle of a record, so that a value as long as
+// the memory allows is not held a second time in the output: once the string holds
+// `at` bytes, `drain` takes it (and leaves it empty). Without a drain the output only
+// grows, and the caller empties it between records.
+class WriterDrain {
+ public:
+  void set(std::size_t at, std::function<void(std::string&)> drain) {
+    at_ = at;
+    drain_ = std::move(drain);
+  }
+  // Appends the text, in pieces when a drain is set, handing the output on as it fills.
+  void append(std::string& out, std::string_view text) const;
+  // Hands the output on when it is full.
+  void check(std::string& out) const {
+    if (drain_ && out.size() >= at_) drain_(out);
+  }
+  std::size_t piece() const { return drain_ ? at_ : static_cast<std::size_t>(-1); }
+
+ private:
+  std::size_t at_ = 0;
+  std::function<void(std::string&)> drain_;
+};
 
 // Plain text: EF BB BF, "FN Clarivate Analytics Web of Science", "VR 1.0"; per record
 // its PT line (every PT value), then each other field with a value and a tag the layout
@@ -25,10 +49,12 @@ class PlainWriter {
   void begin(std::string& out) const;
   void record(const Record& r, std::string& out);
   void end(std::string& out) const;
+  WriterDrain& drain() { return drain_; }
 
  private:
   std::string scratch_;
   std::vector<std::size_t> order_;  // the record's fields in the order written
+  WriterDrain drain_;
 };
 
 // The 71 tags of the service's current Core Collection layout, in its order ("PT" first,
@@ -37,8 +63,8 @@ const std::vector<std::string_view>& coreCollectionTags();
 
 // Gathers the tags of every input (see ExportReader::tags) and gives them in the order
 // of the tab-delimited output: the tags of the Core Collection layout in its order, then
-// any other tags in the order first met; with no tag met at all, the whole Core
-// Collection layout, so that an output without records still reads back.
+// any other tags in the order first met; with fewer than two tags met (no record, or PT
+// alone), the whole Core Collection layout, so that the output still reads back.
 class TagCollector {
  public:
   void add(const std::vector<std::string>& tags);
@@ -60,9 +86,12 @@ class TabWriter {
   void begin(std::string& out) const;
   void record(const Record& r, std::string& out);
   void end(std::string&) const {}
+  WriterDrain& drain() { return drain_; }
 
  private:
+  WriterDrain drain_;
   std::ptrdiff_t columnOf(std::string_view tag) const;
+  void appendValue(const RecordField& f, std::string& out) const;
 
   std::vector<std::string> tags_;
   // The column of each tag: the service's (two capitals or digits) by a direct table,

@@ -108,11 +108,14 @@ TEST(ExportWriter, OrdersTagsAsTheCoreCollectionLayoutThenFirstMet) {
     for (const Strings& in : c.inputs) tags.add(in);
     EXPECT_EQ(tags.ordered(), c.ordered);
   }
-  // No tag met at all: the whole layout, so that an output of no record reads back.
-  const Strings all = TagCollector().ordered();
-  ASSERT_EQ(all.size(), 71u);
-  EXPECT_EQ(all.front(), "PT");
-  EXPECT_EQ(all.back(), "UT");
+  // No tag met at all, or PT alone: the whole layout, so that the output reads back.
+  TagCollector typeOnly;
+  typeOnly.add(Strings{"PT"});
+  for (const Strings& all : {TagCollector().ordered(), typeOnly.ordered()}) {
+    ASSERT_EQ(all.size(), 71u);
+    EXPECT_EQ(all.front(), "PT");
+    EXPECT_EQ(all.back(), "UT");
+  }
   EXPECT_EQ(coreCollectionTags().size(), 71u);
 }
 
@@ -148,6 +151,45 @@ TEST(ExportWriter, KeepsEveryValueOfATagMetTwice) {
   out.clear();
   plain.record(types, out);
   EXPECT_EQ(out, "PT B\n   J\nTI T\nER\n\n");
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+// A drain takes the output in pieces in the middle of a record: joined, they are the
+// bytes written without one.
+TEST(ExportWriter, ADrainTakesLongValuesInPieces) {
+  Record r;
+  r.addTabValue("PT", "J");
+  r.addTabValue("AU", "Smith, A; Lee, B; Kim, C");
+  r.addTabValue("TI", std::string(100, 'x') + "\t" + std::string(50, 'y'));
+  r.addPlainField("AB", std::string(70, 'a'));
+  r.continueField(std::string(30, 'b'));
+  const std::vector<std::string> tags = {"PT", "AU", "TI", "AB"};
+  std::string whole;
+  PlainWriter().record(r, whole);
+  TabWriter(tags).record(r, whole);
+
+  std::string drained;
+  int calls = 0;
+  const auto drain = [&](std::string& out) {
+    ++calls;
+    drained += out;
+    out.clear();
+  };
+  std::string out;
+  PlainWriter plain;
+  plain.drain().set(16, drain);
+  plain.record(r, out);
+  TabWriter tab(tags);
+  tab.drain().set(16, drain);
+  tab.record(r, out);
+  EXPECT_EQ(drained + out, whole);
+  EXPECT_GT(drained.size(), whole.size() / 2) << "the drain was hardly used";
+  EXPECT_GE(calls, 8) << "the plain writer hands on pieces of a value";
 }
 
 }  // namespace

@@ -24,7 +24,15 @@ void Record::addTabValue(std::string_view tag, std::string_view value) {
   bytes_.append(value);
   fields_.push_back({tagAt, static_cast<std::uint32_t>(tag.size()),
                      static_cast<std::uint32_t>(tagAt + tag.size()),
-                     static_cast<std::uint32_t>(value.size()), FieldSource::kTabValue});
+                     static_cast<std::uint32_t>(value.size()), FieldSource::kTabValue, nullptr});
+}
+
+void Record::addTabValueInPlace(std::string_view tag, std::string_view value) {
+  const auto tagAt = static_cast<std::uint32_t>(bytes_.size());
+  bytes_.append(tag);
+  fields_.push_back({tagAt, static_cast<std::uint32_t>(tag.size()), 0,
+                     static_cast<std::uint32_t>(value.size()), FieldSource::kTabValue,
+                     value.data()});
 }
 
 void Record::addPlainField(std::string_view tag, std::string_view firstLine) {
@@ -42,7 +50,9 @@ void Record::continueField(std::string_view line) {
 RecordField Record::field(std::size_t i) const {
   const Slot& s = fields_[i];
   const std::string_view all(bytes_);
-  return {all.substr(s.tagAt, s.tagSize), all.substr(s.textAt, s.textSize), s.source};
+  const std::string_view text = s.outside != nullptr ? std::string_view(s.outside, s.textSize)
+                                                     : all.substr(s.textAt, s.textSize);
+  return {all.substr(s.tagAt, s.tagSize), text, s.source};
 }
 
 bool Record::find(std::string_view tag, RecordField& out) const {
@@ -70,24 +80,43 @@ std::size_t addressEnd(std::string_view value, std::size_t at, bool bracketed) {
 
 }  // namespace records_detail
 
-void recordAppendTabValue(const RecordField& f, std::string& out) {
-  const std::size_t start = out.size();
+namespace {
+
+// A value is appended in pieces of at most this many bytes, each followed by the
+// caller's checkpoint.
+constexpr std::size_t kTabValuePiece = 1 << 16;
+
+void appendWithoutTabs(std::string_view text, std::string& out,
+                       const std::function<void(std::string&)>& checkpoint) {
+  do {
+    const std::string_view piece = text.substr(0, kTabValuePiece);
+    text.remove_prefix(piece.size());
+    const std::size_t start = out.size();
+    out.append(piece);
+    for (std::size_t i = start; i < out.size(); ++i) {
+      if (out[i] == '\t') out[i] = ' ';
+    }
+    if (checkpoint) checkpoint(out);
+  } while (!text.empty());
+}
+
+}  // namespace
+
+void recordAppendTabValue(const RecordField& f, std::string& out,
+                          const std::function<void(std::string&)>& checkpoint) {
   if (f.source == FieldSource::kTabValue) {
-    out.append(f.text);
-  } else {
-    const FieldKind kind = recordFieldKind(f.tag);
-    const std::string_view sep = kind == FieldKind::kText ? " " : "; ";
-    bool first = true;
-    records_detail::splitAt(f.text, "\n", false, [&](std::string_view line) {
-      if (kind == FieldKind::kAddresses && line.ends_with('.')) line.remove_suffix(1);
-      if (!first) out.append(sep);
-      out.append(line);
-      first = false;
-    });
+    appendWithoutTabs(f.text, out, checkpoint);
+    return;
   }
-  for (std::size_t i = start; i < out.size(); ++i) {
-    if (out[i] == '\t') out[i] = ' ';
-  }
+  const FieldKind kind = recordFieldKind(f.tag);
+  const std::string_view sep = kind == FieldKind::kText ? " " : "; ";
+  bool first = true;
+  records_detail::splitAt(f.text, "\n", false, [&](std::string_view line) {
+    if (kind == FieldKind::kAddresses && line.ends_with('.')) line.remove_suffix(1);
+    if (!first) out.append(sep);
+    appendWithoutTabs(line, out, checkpoint);
+    first = false;
+  });
 }
 
 std::string recordDoiKey(std::string_view doi) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -42,6 +43,10 @@ class Record {
   void clear();
   // Adds a field from a tab-delimited value, as it stands.
   void addTabValue(std::string_view tag, std::string_view value);
+  // The same without a copy of the value: the record refers to the caller's bytes, which
+  // must stay as they are until the record is cleared (a reader's current line), so
+  // that a value as long as the memory allows is held once, not twice.
+  void addTabValueInPlace(std::string_view tag, std::string_view value);
   // Adds a plain-text field with its first line; continueField() adds further lines.
   void addPlainField(std::string_view tag, std::string_view firstLine);
   // Adds a line to the last field, which must come from plain text.
@@ -57,6 +62,7 @@ class Record {
   struct Slot {
     std::uint32_t tagAt, tagSize, textAt, textSize;
     FieldSource source;
+    const char* outside;  // the text's first byte when it is the caller's, else nullptr
   };
   std::string bytes_;  // tags and texts of every field, one after the other
   std::vector<Slot> fields_;
@@ -74,8 +80,10 @@ void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put);
 // Appends the field's value in the tab-delimited layout to out: a tab value as it stands;
 // plain lines joined with "; " (kItems), with "; " each without its final point
 // (kAddresses), or with a blank (kText). A TAB inside becomes a blank, so no value can
-// split a line of the output.
-void recordAppendTabValue(const RecordField& f, std::string& out);
+// split a line of the output. The checkpoint, when given, is called after each piece of
+// at most 64 KiB (it may take the output away and leave it empty).
+void recordAppendTabValue(const RecordField& f, std::string& out,
+                          const std::function<void(std::string&)>& checkpoint = {});
 
 // A DOI as duplicates compare it: trimmed, ASCII letters lowered, a leading
 // "https://doi.org/" (or "http://", "dx.", "doi:") taken off.

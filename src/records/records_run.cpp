@@ -8,10 +8,12 @@
 #include <string_view>
 #include <utility>
 
+#include "base/file_find.h"
 #include "base/file_io.h"
 #include "base/file_kind.h"
 #include "base/input_spool.h"
 #include "base/output_target.h"
+#include "base/owned_file.h"
 #include "base/process.h"
 #include "base/staged_output.h"
 #include "base/text.h"
@@ -138,11 +140,26 @@ Refusal runInputRefusal(std::string_view name, const ExportFileSummary& s) {
     case ExportFileStatus::kFileError:
       break;
   }
-  // A wildcard the shell left as it was, because it matched no file.
-  if (s.fsCode == kFsNotFound && name.find_first_of("*?") != std::string_view::npos) {
+  // A wildcard left as it was because it matched no file (by the shell, or by the
+  // program where the shell leaves wildcards to it): whatever the system says of such
+  // a name ("not found", "invalid name"), the user needs to hear that.
+  if (name.find_first_of("*?") != std::string_view::npos && fsFindFiles(name).empty()) {
     return {kRecordsFailed, shown + "no file matches\n"};
   }
   return {kRecordsFailed, shown + "cannot be read: " + runReason(s.fsCode, s.fsOsCode) + "\n"};
+}
+
+// True when the file begins as this program's plain-text output does (its header, as
+// PlainWriter writes it, byte for byte): a file an earlier run wrote.
+bool runWroteIt(std::string_view name) {
+  std::string header;
+  PlainWriter().begin(header);
+  const OwnedFile file(fsOpen(name, OPEN_READ | SHARE_DENYNONE));
+  if (!file.isOpen()) return false;
+  std::string start(header.size(), '\0');
+  const std::uint32_t n =
+      fsRead(file.get(), start.data(), static_cast<std::uint32_t>(start.size()));
+  return n == header.size() && start == header;
 }
 
 // ===== Per-tag counts of --check =====
@@ -166,7 +183,12 @@ class RunSink {
   bool open(const std::string& target) { return keep(target_.open(target)); }
   // Hands the buffer to the system once it is large (or when told to) and empties it.
   bool put(std::string& buffer, bool now) {
-    if (failed_ || (!now && buffer.size() < kFlushBytes)) return !failed_;
+    if (failed_) {
+      // Nothing more goes out: what comes need not be held either.
+      buffer.clear();
+      return false;
+    }
+    if (!now && buffer.size() < kFlushBytes) return true;
     const bool ok = target_.write(buffer);
     buffer.clear();
     return keep(ok);
@@ -195,12 +217,16 @@ class RunSink {
 
 class RecordsJob {
  public:
-  explicit RecordsJob(const RecordsRequest& request) : req_(request), startedAt_(fsNowSeconds()) {}
+  explicit RecordsJob(const RecordsRequest& request)
+      : req_(request), inputs_(request.inputs), startedAt_(fsNowSeconds()) {}
 
   int run() {
-    findScopus();
-    if (req_.mode == RecordsMode::kCheck) return check();
+    if (req_.mode == RecordsMode::kCheck) {
+      findScopus();
+      return check();
+    }
     if (const int refused = refuseOutput(); refused != kRecordsDone) return refused;
+    findScopus();
     // The inputs are read once before anything is written when the output needs their
     // tags, when it is a stream that cannot be taken back, or when Scopus's records are
     // merged: the service's record is kept and filled from a later Scopus copy.
@@ -221,16 +247,27 @@ class RecordsJob {
   }
 
   // An output that is one of the inputs would be emptied before it is read; an output
-  // that is a link would write elsewhere than named.
-  int refuseOutput() const {
+  // that is a link would write elsewhere than named. The one exception: the default
+  // output that an earlier run wrote, met again among the inputs (a wildcard such as
+  // *.txt takes it in), is passed over, as it holds nothing the other inputs lack.
+  int refuseOutput() {
     if (toStdout()) return kRecordsDone;
     if (const std::optional<FsFileId> out = fsFileId(req_.output)) {
-      for (const std::string& in : req_.inputs) {
-        if (in != kStandardInputName && fsFileId(in) == out) {
-          runReport("tavrin: the output " + outputName() + " is the input " + runName(in) +
+      for (auto in = inputs_.begin(); in != inputs_.end();) {
+        if (*in == kStandardInputName || fsFileId(*in) != out) {
+          ++in;
+        } else if (!req_.outputNamed && runWroteIt(*in)) {
+          runReport(runName(*in) + ": this run's output, skipped\n");
+          in = inputs_.erase(in);
+        } else {
+          runReport("tavrin: the output " + outputName() + " is the input " + runName(*in) +
                     "; nothing written\n");
           return kRecordsRefused;
         }
+      }
+      if (inputs_.empty()) {
+        runReport("tavrin: no export is left to read; nothing written\n");
+        return kRecordsRefused;
       }
     }
     if (fsIsLink(req_.output)) {
@@ -246,7 +283,7 @@ class RecordsJob {
   // A run with a Scopus export merges; a run of the service's exports alone streams.
   void findScopus() {
     bool service = false;
-    for (const std::string& in : req_.inputs) {
+    for (const std::string& in : inputs_) {
       scopus_.push_back(exportFileFormat(in, spool_) == ExportFormat::kScopusCsv);
       service = service || !scopus_.back();
     }
@@ -259,11 +296,11 @@ class RecordsJob {
   // every input that was not read is named, and the run ends with nothing written.
   int pass(const RecordCallback& each, bool scopusOnly = false) {
     Refusal refused;
-    for (std::size_t i = 0; i < req_.inputs.size(); ++i) {
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
       if (scopusOnly && !scopus_[i]) continue;
       if (merge_) merge_->startFile(i, scopus_[i]);
-      const ExportFileSummary s = readExportFile(req_.inputs[i], each, spool_);
-      refused.add(runInputRefusal(req_.inputs[i], s));
+      const ExportFileSummary s = readExportFile(inputs_[i], each, spool_);
+      refused.add(refusalOf(inputs_[i], s));
       tags_.add(s.tags);
     }
     return refuse(refused);
@@ -280,8 +317,8 @@ class RecordsJob {
   // run names every file to mend.
   Refusal refuseRest(std::size_t failedAt) {
     Refusal rest;
-    for (std::size_t i = failedAt + 1; i < req_.inputs.size(); ++i) {
-      rest.add(runInputRefusal(req_.inputs[i], readExportFile(req_.inputs[i], {}, spool_)));
+    for (std::size_t i = failedAt + 1; i < inputs_.size(); ++i) {
+      rest.add(refusalOf(inputs_[i], readExportFile(inputs_[i], {}, spool_)));
     }
     return rest;
   }
@@ -300,8 +337,8 @@ class RecordsJob {
     std::uint64_t read = 0;
     std::string report;
     Refusal refused;
-    for (std::size_t i = 0; i < req_.inputs.size(); ++i) {
-      const std::string& in = req_.inputs[i];
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+      const std::string& in = inputs_[i];
       TagFillCounter fill;
       if (merge_) merge_->startFile(i, scopus_[i]);
       const ExportFileSummary s = readExportFile(
@@ -316,7 +353,7 @@ class RecordsJob {
           },
           spool_);
       if (s.status != ExportFileStatus::kRead) {
-        const Refusal r = runInputRefusal(in, s);
+        const Refusal r = refusalOf(in, s);
         refused.add(r);
         report += r.lines;
         continue;
@@ -331,11 +368,24 @@ class RecordsJob {
     return told ? kRecordsDone : kRecordsFailed;
   }
 
+  // Why an input was not read; when the default data.txt is missing in a folder of
+  // exports as the service names them, what reads those instead.
+  Refusal refusalOf(std::string_view name, const ExportFileSummary& s) const {
+    Refusal r = runInputRefusal(name, s);
+    if (!req_.inputsNamed && s.status == ExportFileStatus::kFileError && s.fsCode == kFsNotFound &&
+        fsFindFile("savedrecs*.txt")) {
+      r.lines +=
+          "tavrin: the folder holds exports as saved (savedrecs*.txt): tavrin savedrecs*.txt "
+          "reads them all\n";
+    }
+    return r;
+  }
+
   bool isDropped(const Record& r) { return !req_.keepDuplicates && keys_.isDuplicate(r); }
 
   std::string totals(std::uint64_t read) const {
     std::string line = runCounted(read, "record", "records") + " read from " +
-                       runCounted(req_.inputs.size(), "file", "files");
+                       runCounted(inputs_.size(), "file", "files");
     if (merge_) return line + mergeTotals(merge_->counts());
     if (req_.keepDuplicates) return line + ", duplicates kept";
     return line + ", " + runCounted(dropped_, "duplicate", "duplicates") + " dropped";
@@ -378,18 +428,22 @@ class RecordsJob {
     }
     std::optional<PlainWriter> plain;
     std::optional<TabWriter> tab;
+    // A value longer than a flush goes out as it is written, not held once more here.
+    const auto drain = [&sink](std::string& out) { sink.put(out, true); };
     if (req_.mode == RecordsMode::kTab) {
       tab.emplace(tags_.ordered());
+      tab->drain().set(kFlushBytes, drain);
       tab->begin(buffer_);
     } else {
       plain.emplace();
+      plain->drain().set(kFlushBytes, drain);
       plain->begin(buffer_);
     }
     std::uint64_t read = 0;
     std::uint64_t written = 0;
     std::string report = removed;
-    for (std::size_t at = 0; at < req_.inputs.size(); ++at) {
-      const std::string& in = req_.inputs[at];
+    for (std::size_t at = 0; at < inputs_.size(); ++at) {
+      const std::string& in = inputs_[at];
       if (merge_) merge_->startFile(at, scopus_[at]);
       const ExportFileSummary s = readExportFile(
           in,
@@ -410,7 +464,7 @@ class RecordsJob {
           spool_);
       if (s.status != ExportFileStatus::kRead) {
         runReport(report);
-        Refusal refused = runInputRefusal(in, s);
+        Refusal refused = refusalOf(in, s);
         refused.add(refuseRest(at));
         return refuse(refused);
       }
@@ -441,6 +495,7 @@ class RecordsJob {
   }
 
   const RecordsRequest& req_;
+  std::vector<std::string> inputs_;  // the request's, less a skipped earlier output
   const std::int64_t startedAt_;
   InputSpool spool_;  // the inputs that cannot be read twice
   std::vector<bool> scopus_;          // per input: a Scopus CSV export

@@ -15,6 +15,8 @@ struct RecordsRequest {
   RecordsMode mode = RecordsMode::kPlain;
   std::vector<std::string> inputs;  // at least one, in the order given
   std::string output;               // "-" for standard output; unused by kCheck
+  bool outputNamed = false;         // the output was named (-o), not the default
+  bool inputsNamed = true;          // the exports were named, not the default data.txt
   bool keepDuplicates = false;
 };
 
