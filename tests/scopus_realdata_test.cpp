@@ -2,6 +2,7 @@
 // references come to the service's own for the records both databases hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/test_temp_dir.h"
 #include "records/cited_reference.h"
+#include "records/export_writer.h"
 #include "records/export_file.h"
 #include "records/record_merge.h"
 #include "tests/test_paths.h"
@@ -60,6 +63,25 @@ TEST(ScopusRealData, ReadsEveryRowOfTheExport) {
   EXPECT_EQ(withCr, 303u);
   EXPECT_EQ(s.warningCount, 0u);
   EXPECT_EQ(eids.size(), 318u);
+}
+
+// Plain text written from the rows reads back into records that write the same bytes:
+// no value of a row can break the layout (a quoted value spanning lines included).
+TEST(ScopusRealData, RowsWrittenAsPlainTextReadBackTheSame) {
+  const auto write = [](const std::string& file) {
+    std::string out;
+    PlainWriter w;
+    w.begin(out);
+    const ExportFileSummary s = readExportFile(file, [&](const Record& r) { w.record(r, out); });
+    w.end(out);
+    EXPECT_EQ(s.warningCount, 0u) << file;
+    return out;
+  };
+  const std::string first = write(kScopus);
+  TestTempDir dir;
+  dir.write("plain.txt", first);
+  EXPECT_EQ(write(dir.file("plain.txt")), first);
+  EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 318 * 20);
 }
 
 // The records both databases hold (same DOI), each with its service copy's references

@@ -353,7 +353,9 @@ void ScopusCsvReader::line(std::string_view text, std::uint64_t lineNumber, bool
     rowLine_ = lineNumber;
     rowOpen_ = true;
   } else {
-    row_ += '\n';
+    // A line end inside a quoted value: the service's fields hold no line ends, and a
+    // plain-text writer would read one as the start of another field.
+    row_ += ' ';
   }
   parse(text);
   if (!inQuotes_) endRow();

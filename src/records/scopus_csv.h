@@ -29,7 +29,8 @@ inline constexpr std::string_view kScopusIdPrefix = "SCOPUS:";
 
 // Reads the lines of one Scopus CSV export (the header line first) and hands each row to
 // the callback as a record:
-//   - a quoted value may span lines: its line ends become LF;
+//   - a quoted value may span lines: each of its line ends becomes a blank, as the
+//     service's fields hold none;
 //   - a row whose number of values differs from the header's, or whose quote is never
 //     closed, is skipped with a warning naming its first line;
 //   - lines that hold nothing are no rows;

@@ -58,7 +58,7 @@ TEST(ScopusCsv, ReadsTheCsvRules) {
        {"A, b", "C"}, {}},
       {"doubled quotes", head + "\"He said \"\"no\"\"\",\"2-s2.0-1\",2020\n", {"He said \"no\""}, {}},
       {"a line end inside quotes", head + "\"one\r\ntwo\nthree\",\"2-s2.0-1\",2020\n",
-       {"one\ntwo\nthree"}, {}},
+       {"one two three"}, {}},
       {"unquoted values, LF rows, no BOM", "Title,EID,Year\nPlain,2-s2.0-1,2020\n", {"Plain"}, {}},
       {"no line end at the end", head + "Last,2-s2.0-1,2020", {"Last"}, {}},
       {"empty lines are no rows", head + "\n\nA,2-s2.0-1,2020\n\n", {"A"}, {}},
