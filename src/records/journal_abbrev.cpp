@@ -150,7 +150,10 @@ void JournalAbbrevs::learn(std::string_view title, std::string_view j9) {
   records_detail::splitAt(abbrev, " ", true, [&](std::string_view p) { parts.emplace_back(p); });
   if (parts.size() != words.size()) return;
   const std::size_t usable = abbrev.size() >= kJournalAbbrevMax ? parts.size() - 1 : parts.size();
-  for (std::size_t i = 0; i < usable; ++i) runWords_.emplace(words[i], parts[i]);
+  for (std::size_t i = 0; i < usable; ++i) {
+    // An abbreviation keeps its word's first letter: a pair that does not is misaligned.
+    if (words[i][0] == parts[i][0]) runWords_.emplace(words[i], parts[i]);
+  }
 }
 
 bool JournalAbbrevs::knows(std::string_view title) const {

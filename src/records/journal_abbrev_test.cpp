@@ -27,6 +27,8 @@ TEST(JournalAbbrev, UsesTheRunThenTheTableThenTheWords) {
       "T\tNURSING RESEARCH\tNURS RES\n");
   a.learn("INTERNATIONAL JOURNAL OF DIGITAL CURATION", "INT J DIGITAL CURATI");
   a.learn("Teach. Stat.", "TEACH STAT");
+  // Misaligned: a word and an abbreviation of another first letter teach nothing.
+  a.learn("Revue Zed", "ZED REV");
   const struct {
     const char* what;
     std::string_view title, abbrev;
@@ -39,6 +41,7 @@ TEST(JournalAbbrev, UsesTheRunThenTheTableThenTheWords) {
       {"the words", "International Journal of Curation Things", "INT J CURAT THINGS"},
       {"the words, cut at 20", "International Journal of Curation and Digital Everything",
        "INT J CURAT DIGITAL"},
+      {"a misaligned pair's words unused", "Revue Journal", "REVUE J"},
       {"no word known: upper case", "Knowledge and teaching", "KNOWLEDGE AND TEACHING"},
       {"never cut inside a character", "Journal of Zzzzzzzzzzzzzzzzzé Things", "J ZZZZZZZZZZZZZZZZZ"},
       {"upper case without dots", "Les Cah. Numér.", "LES CAH NUMÉR"},
