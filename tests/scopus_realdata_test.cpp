@@ -12,8 +12,8 @@
 
 #include "base/test_temp_dir.h"
 #include "records/cited_reference.h"
-#include "records/export_writer.h"
 #include "records/export_file.h"
+#include "records/export_writer.h"
 #include "records/record_merge.h"
 #include "tests/test_paths.h"
 
@@ -32,7 +32,8 @@ Strings itemsOf(const Record& r, std::string_view tag) {
   Strings items;
   RecordField f{};
   std::string scratch;
-  if (r.find(tag, f)) recordForEachLine(f, scratch, [&](std::string_view i) { items.emplace_back(i); });
+  if (r.find(tag, f))
+    recordForEachLine(f, scratch, [&](std::string_view i) { items.emplace_back(i); });
   return items;
 }
 
@@ -94,8 +95,12 @@ struct Pair {
 // year, volume and first page; and the share with the same source too.
 struct Figures {
   std::size_t pairs = 0, references = 0, sameWork = 0, sameSource = 0;
-  double work() const { return 100.0 * static_cast<double>(sameWork) / static_cast<double>(references); }
-  double source() const { return 100.0 * static_cast<double>(sameSource) / static_cast<double>(references); }
+  double work() const {
+    return 100.0 * static_cast<double>(sameWork) / static_cast<double>(references);
+  }
+  double source() const {
+    return 100.0 * static_cast<double>(sameSource) / static_cast<double>(references);
+  }
 };
 
 Figures measure(const std::vector<Pair>& pairs) {
@@ -203,8 +208,10 @@ std::vector<Pair> pairsLeavingEachOut() {
 }
 
 void print(const char* what, const Figures& f) {
-  std::printf("%s: %zu records, %zu references with volume and page: %.1f%% same work, %.1f%% same source too\n",
-              what, f.pairs, f.references, f.work(), f.source());
+  std::printf(
+      "%s: %zu records, %zu references with volume and page: %.1f%% same work, %.1f%% same source "
+      "too\n",
+      what, f.pairs, f.references, f.work(), f.source());
 }
 
 TEST(ScopusRealData, ConvertedReferencesMatchTheServicesOwn) {

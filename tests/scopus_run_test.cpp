@@ -80,7 +80,8 @@ TEST_F(ScopusRun, MergesTheTwoDatabasesIntoOneFile) {
   std::size_t gained = 0;
   for (std::size_t i = 0; i < service.size(); ++i) {
     for (const auto& [tag, text] : service[i]) {
-      EXPECT_EQ(merged[i].count(tag) ? merged[i].at(tag) : "-", text) << "record " << i << " " << tag;
+      EXPECT_EQ(merged[i].count(tag) ? merged[i].at(tag) : "-", text)
+          << "record " << i << " " << tag;
     }
     EXPECT_GE(merged[i].size(), service[i].size());
     if (merged[i].size() > service[i].size()) ++gained;
@@ -92,8 +93,9 @@ TEST_F(ScopusRun, MergesTheTwoDatabasesIntoOneFile) {
     ASSERT_TRUE(merged[i].at("UT").starts_with("SCOPUS:2-s2.0-")) << i;
     if (merged[i].count("CR") == 0) continue;
     ++withCr;
-    EXPECT_EQ(std::to_string(std::count(merged[i].at("CR").begin(), merged[i].at("CR").end(), '\n') + 1),
-              merged[i].at("NR"))
+    EXPECT_EQ(
+        std::to_string(std::count(merged[i].at("CR").begin(), merged[i].at("CR").end(), '\n') + 1),
+        merged[i].at("NR"))
         << i;
   }
   EXPECT_GT(withCr, 150u);
@@ -119,7 +121,8 @@ TEST_F(ScopusRun, ConvertsEachLayoutsReferences) {
   } cases[] = {
       {"before2023.csv",
        "Authors,Title,Year,Source title,Page count,References,EID\n"
-       "\"Ampélas A., Smith J.R.\",T,2019,S,10,\"Ampélas, A., Télématique (2001) Les Cah. Numér., 2, "
+       "\"Ampélas A., Smith J.R.\",T,2019,S,10,\"Ampélas, A., Télématique (2001) Les Cah. Numér., "
+       "2, "
        "pp. 213-238; Smith, J., Other (1999) Nature, 4, pp. 1-2; Lone title\",2-s2.0-1\n",
        {"Ampélas, A", "Smith, JR"},
        {"Ampélas A, 2001, LES CAH NUMÉR, V2, P213", "Smith J, 1999, NATURE, V4, P1",
@@ -148,8 +151,10 @@ TEST_F(ScopusRun, ConvertsEachLayoutsReferences) {
     readExportFile((work_.path() / "out.txt").string(), [&](const Record& rec) {
       std::string scratch;
       RecordField f{};
-      if (rec.find("AU", f)) recordForEachLine(f, scratch, [&](std::string_view i) { au.emplace_back(i); });
-      if (rec.find("CR", f)) recordForEachLine(f, scratch, [&](std::string_view i) { cr.emplace_back(i); });
+      if (rec.find("AU", f))
+        recordForEachLine(f, scratch, [&](std::string_view i) { au.emplace_back(i); });
+      if (rec.find("CR", f))
+        recordForEachLine(f, scratch, [&](std::string_view i) { cr.emplace_back(i); });
       if (rec.find("NR", f)) nr.emplace_back(f.text);
     });
     EXPECT_EQ(au, c.au) << c.file;
@@ -205,7 +210,8 @@ TEST_F(ScopusRun, ReportsATruncatedExport) {
   EXPECT_NE(r.errors.find("is never closed: the row is skipped\n"), std::string::npos) << r.errors;
   r = run({"--plain", "-o", "empty.txt", "header.csv"});
   ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
-  EXPECT_NE(r.errors.find("header.csv: Scopus CSV, UTF-8, 0 records"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("header.csv: Scopus CSV, UTF-8, 0 records"), std::string::npos)
+      << r.errors;
 }
 
 }  // namespace

@@ -12,14 +12,26 @@ extern const std::string_view kJournalAbbrevTable;  // data/abbreviations/journa
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kStopWords = {"OF",  "THE", "IN", "AND", "&", "FOR",
-                                                         "ON",  "A",   "AN", "TO",  "AT"};
+constexpr std::array<std::string_view, 11> kStopWords = {"OF", "THE", "IN", "AND", "&", "FOR",
+                                                         "ON", "A",   "AN", "TO",  "AT"};
 
 // Where words split: blanks and punctuation, but not hyphens.
 bool splitsWords(char c) {
   switch (c) {
-    case ' ': case '\t': case '\n': case '\r': case ',': case '.': case ':': case ';':
-    case '(': case ')': case '[': case ']': case '/': case '"':
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '/':
+    case '"':
       return true;
     default:
       return false;

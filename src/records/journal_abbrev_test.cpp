@@ -12,7 +12,8 @@ TEST(JournalAbbrev, KeysTitlesByTheirWords) {
   } cases[] = {
       {"Computers & Education", "COMPUTERS EDUCATION"},
       {"COMPUTERS AND EDUCATION", "COMPUTERS EDUCATION"},
-      {"The Journal of Statistics and Data Science Education", "JOURNAL STATISTICS DATA SCIENCE EDUCATION"},
+      {"The Journal of Statistics and Data Science Education",
+       "JOURNAL STATISTICS DATA SCIENCE EDUCATION"},
       {"Spine (Phila Pa 1976)", "SPINE PHILA PA 1976"},
       {"Bio-Medical Materials", "BIO-MEDICAL MATERIALS"},
       {"Revue d'économie", "REVUE D'ÉCONOMIE"},
@@ -43,9 +44,11 @@ TEST(JournalAbbrev, UsesTheRunThenTheTableThenTheWords) {
        "INT J CURAT DIGITAL"},
       {"a misaligned pair's words unused", "Revue Journal", "REVUE J"},
       {"no word known: upper case", "Knowledge and teaching", "KNOWLEDGE AND TEACHING"},
-      {"never cut inside a character", "Journal of Zzzzzzzzzzzzzzzzzé Things", "J ZZZZZZZZZZZZZZZZZ"},
+      {"never cut inside a character", "Journal of Zzzzzzzzzzzzzzzzzé Things",
+       "J ZZZZZZZZZZZZZZZZZ"},
       {"upper case without dots", "Les Cah. Numér.", "LES CAH NUMÉR"},
-      {"a conference stays whole", "Proceedings of the International Journal Day", "PROCEEDINGS OF THE INTERNATIONAL JOURNAL DAY"},
+      {"a conference stays whole", "Proceedings of the International Journal Day",
+       "PROCEEDINGS OF THE INTERNATIONAL JOURNAL DAY"},
   };
   for (const auto& c : cases) EXPECT_EQ(a.abbreviate(c.title), c.abbrev) << c.what;
   EXPECT_TRUE(a.knows("nursing research"));
@@ -60,7 +63,8 @@ TEST(JournalAbbrev, CarriesTheBuiltInTable) {
       // The list's abbreviation, cut at 20 as the service's J9 is.
       {"Journal of Computational and Graphical Statistics", "J COMPUT GRAPHICAL S"},
       {"Computers & Education", "COMPUT EDUC"},
-      {"International Journal of Mathematical Education in Science and Technology", "INT J MATH EDUC SCI"},
+      {"International Journal of Mathematical Education in Science and Technology",
+       "INT J MATH EDUC SCI"},
   };
   for (const auto& c : cases) EXPECT_EQ(a.abbreviate(c.title), c.abbrev) << c.title;
 }

@@ -67,8 +67,8 @@ std::string mergeTitleKey(std::string_view title) {
   }
   std::string key;
   for (const char c : citedFoldName(plain)) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      static_cast<unsigned char>(c) >= 0x80;
+    const bool keep =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
     if (keep) key += c;
   }
   return key;
@@ -80,7 +80,8 @@ bool mergeSameSurname(std::string_view a, std::string_view b) {
   if (fa == fb) return true;
   const auto partOf = [](const std::string& whole, const std::string& part) {
     bool found = false;
-    records_detail::splitAt(whole, "-", true, [&](std::string_view p) { found = found || p == part; });
+    records_detail::splitAt(whole, "-", true,
+                            [&](std::string_view p) { found = found || p == part; });
     return found && whole.find('-') != std::string::npos;
   };
   return partOf(fa, fb) || partOf(fb, fa);

@@ -74,7 +74,7 @@ class RecordMerge {
   std::uint64_t at_ = 0;  // the record the pass is at
   std::vector<Keys> keys_;
   std::vector<Fate> fate_;
-  std::unordered_map<std::uint64_t, std::uint64_t> donorOf_;  // Scopus copy to service record
+  std::unordered_map<std::uint64_t, std::uint64_t> donorOf_;    // Scopus copy to service record
   std::unordered_map<std::uint64_t, std::vector<Fill>> fills_;  // per service record
   JournalAbbrevs abbrevs_;
   CitedReferenceConverter converter_{abbrevs_};

@@ -252,8 +252,8 @@ namespace scopus_detail {
 std::size_t referenceEnd(std::string_view cell, std::size_t at) {
   for (std::size_t end = cell.find("); ", at); end != std::string_view::npos;
        end = cell.find("); ", end + 1)) {
-    if (end >= at + 5 && cell[end - 5] == '(' && isDigit(cell[end - 4]) &&
-        isDigit(cell[end - 3]) && isDigit(cell[end - 2]) && isDigit(cell[end - 1])) {
+    if (end >= at + 5 && cell[end - 5] == '(' && isDigit(cell[end - 4]) && isDigit(cell[end - 3]) &&
+        isDigit(cell[end - 2]) && isDigit(cell[end - 1])) {
       return end + 1;
     }
   }
@@ -278,7 +278,8 @@ std::string scopusAuthor(std::string_view name) {
        before = name.rfind(' ', split - 1)) {
     const std::string_view word = name.substr(before + 1, split - before - 1);
     // "Ayele W. Y." may lose a dot: a lone capital counts too.
-    const bool marked = word.find('.') != std::string_view::npos || (word.size() == 1 && isUpper(word[0]));
+    const bool marked =
+        word.find('.') != std::string_view::npos || (word.size() == 1 && isUpper(word[0]));
     if (!marked || !looksLikeInitials(word)) break;
     split = before;
     if (before == 0) break;
@@ -314,10 +315,14 @@ std::string_view scopusAbstract(std::string_view abstract) {
 
 std::string_view scopusDocumentType(std::string_view type) {
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"Editorial", "Editorial Material"}, {"Erratum", "Correction"},
-      {"Note", "Article"},                 {"Short survey", "Article"},
-      {"Conference paper", "Proceedings Paper"}, {"Book chapter", "Book Chapter"},
-      {"Article", "Article"},              {"Review", "Review"},
+      {"Editorial", "Editorial Material"},
+      {"Erratum", "Correction"},
+      {"Note", "Article"},
+      {"Short survey", "Article"},
+      {"Conference paper", "Proceedings Paper"},
+      {"Book chapter", "Book Chapter"},
+      {"Article", "Article"},
+      {"Review", "Review"},
       {"Letter", "Letter"},
   };
   const std::string_view t = textTrimBoth(type);
@@ -424,7 +429,8 @@ void ScopusCsvReader::header() {
   columns_ = ends_.size();
   columnOf_.assign(kColumnCount, -1);
   for (std::size_t c = 0, start = 0; c < columns_; start = ends_[c++]) {
-    const std::string_view name = textTrimBoth(std::string_view(row_).substr(start, ends_[c] - start));
+    const std::string_view name =
+        textTrimBoth(std::string_view(row_).substr(start, ends_[c] - start));
     const int k = columnKind(name);
     if (k >= 0 && columnOf_[static_cast<std::size_t>(k)] < 0) {
       columnOf_[static_cast<std::size_t>(k)] = static_cast<int>(c);
@@ -435,9 +441,11 @@ void ScopusCsvReader::header() {
   if (columnOf_[kFundingTexts] >= 0) fundingTexts_.clear();
   referencesBySemicolon_ = columnOf_[kPageCount] < 0;
   for (const TagSource& t : kTagOrder) {
-    const bool there = t.tag == "PT" || (t.tag == "AF" && (columnOf_[kAuthors] >= 0 || columnOf_[kAuthorFullNames] >= 0)) ||
-                       (t.tag == "FX" && !fundingTexts_.empty()) ||
-                       (t.column != kColumnCount && columnOf_[t.column] >= 0);
+    const bool there =
+        t.tag == "PT" ||
+        (t.tag == "AF" && (columnOf_[kAuthors] >= 0 || columnOf_[kAuthorFullNames] >= 0)) ||
+        (t.tag == "FX" && !fundingTexts_.empty()) ||
+        (t.column != kColumnCount && columnOf_[t.column] >= 0);
     if (there) tags_.emplace_back(t.tag);
   }
 }
@@ -447,7 +455,8 @@ void ScopusCsvReader::header() {
 // The values of one row, by column kind.
 class ScopusCsvReader::Row {
  public:
-  Row(std::string_view bytes, const std::vector<std::size_t>& ends, const std::vector<int>& columnOf)
+  Row(std::string_view bytes, const std::vector<std::size_t>& ends,
+      const std::vector<int>& columnOf)
       : bytes_(bytes), ends_(ends), columnOf_(columnOf) {}
   std::string_view at(std::size_t c) const {
     const std::size_t start = c == 0 ? 0 : ends_[c - 1];
@@ -463,7 +472,6 @@ class ScopusCsvReader::Row {
   const std::vector<std::size_t>& ends_;
   const std::vector<int>& columnOf_;
 };
-
 
 namespace {
 
@@ -517,7 +525,8 @@ void addresses(std::string_view value, const AuthorNames& names, std::string& ou
     std::size_t comma = item.find(", ");
     if (comma == std::string_view::npos) return;
     const std::size_t second = item.find(", ", comma + 2);
-    if (second != std::string_view::npos && looksLikeInitials(item.substr(comma + 2, second - comma - 2))) {
+    if (second != std::string_view::npos &&
+        looksLikeInitials(item.substr(comma + 2, second - comma - 2))) {
       comma = second;
     }
     const std::string_view author = item.substr(0, comma);

@@ -70,7 +70,7 @@ class ScopusCsvReader {
   std::uint64_t rowLine_ = 0;
   bool headerSeen_ = false;
   std::size_t columns_ = 0;
-  std::vector<int> columnOf_;        // per Scopus column kind, its index or -1
+  std::vector<int> columnOf_;              // per Scopus column kind, its index or -1
   std::vector<std::size_t> fundingTexts_;  // the "Funding Text N" columns, in order
   bool referencesBySemicolon_ = false;     // the 2025 layout: "; " inside a reference too
   Record record_;
