@@ -64,7 +64,8 @@ class RecordMerge {
 
   void decideWithin();
   void decideAcross();
-  void convert(const Record& r, Record& out);
+  // counted: the references count as converted (they are written).
+  void convert(const Record& r, Record& out, bool counted);
   void fill(const Record& r, std::uint64_t at, Record& out);
 
   bool keepDuplicates_;
