@@ -208,39 +208,66 @@ void forEachAuthor(std::string_view value, Put&& put) {
 
 // ===== CSV =====
 
-bool csvSplitLine(std::string_view line, std::vector<std::string>& fields) {
-  fields.clear();
-  fields.emplace_back();
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c != '"') {
-        fields.back() += c;
-      } else if (i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else {
-        quoted = false;
-      }
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else if (c == '"' && fields.back().empty()) {
-      quoted = true;
+bool CsvRow::first(std::string_view line) {
+  bytes_.clear();
+  ends_.clear();
+  start_ = 0;
+  inQuotes_ = false;
+  parse(line);
+  return !inQuotes_;
+}
+
+bool CsvRow::next(std::string_view line) {
+  // A line end inside a quoted value: the service's fields hold no line ends, and a
+  // plain-text writer would read one as the start of another field.
+  bytes_ += ' ';
+  parse(line);
+  return !inQuotes_;
+}
+
+std::string_view CsvRow::value(std::size_t i) const {
+  const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+  return textTrimBoth(std::string_view(bytes_).substr(start, ends_[i] - start));
+}
+
+void CsvRow::parse(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (inQuotes_) {
+      const std::size_t q = text.find('"', i);
+      bytes_.append(text.substr(i, q == std::string_view::npos ? q : q - i));
+      if (q == std::string_view::npos) return;
+      const bool doubled = q + 1 < text.size() && text[q + 1] == '"';
+      if (doubled) bytes_ += '"';
+      inQuotes_ = doubled;
+      i = q + (doubled ? 2 : 1);
+      continue;
+    }
+    const char c = text[i];
+    if (c == ',') {
+      ends_.push_back(bytes_.size());
+      start_ = bytes_.size();
+      ++i;
+    } else if (c == '"' && bytes_.size() == start_) {
+      inQuotes_ = true;
+      ++i;
     } else {
-      fields.back() += c;
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != ',' && text[end] != '"') ++end;
+      bytes_.append(text.substr(i, end - i));
+      i = end;
     }
   }
-  return !quoted;
+  if (!inQuotes_) ends_.push_back(bytes_.size());
 }
 
 bool scopusIsHeader(std::string_view firstLine) {
   if (firstLine.find(',') == std::string_view::npos) return false;
-  std::vector<std::string> names;
-  if (!csvSplitLine(firstLine, names)) return false;
+  CsvRow names;
+  if (!names.first(firstLine)) return false;
   bool title = false, other = false;
-  for (const std::string& n : names) {
-    const int k = columnKind(textTrimBoth(n));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const int k = columnKind(names.value(i));
     title = title || k == kTitle;
     other = other || k == kEid || k == kSourceTitle || k == kAuthors;
   }
@@ -351,73 +378,27 @@ void ScopusCsvReader::warn(std::uint64_t lineNumber, std::string message) {
 }
 
 void ScopusCsvReader::line(std::string_view text, std::uint64_t lineNumber, bool /*last*/) {
-  if (!rowOpen_) {
-    if (textTrimBoth(text).empty()) return;
-    row_.clear();
-    ends_.clear();
-    rowLine_ = lineNumber;
-    rowOpen_ = true;
-  } else {
-    // A line end inside a quoted value: the service's fields hold no line ends, and a
-    // plain-text writer would read one as the start of another field.
-    row_ += ' ';
+  if (row_.open()) {
+    if (row_.next(text)) endRow();
+    return;
   }
-  parse(text);
-  if (!inQuotes_) endRow();
+  if (textTrimBoth(text).empty()) return;
+  rowLine_ = lineNumber;
+  if (row_.first(text)) endRow();
 }
 
 void ScopusCsvReader::finish(std::uint64_t /*lastLine*/) {
-  if (!rowOpen_) return;
+  if (!row_.open()) return;
   warn(rowLine_, "a quoted value that starts in this row is never closed: the row is skipped");
-  rowOpen_ = inQuotes_ = false;
-}
-
-// Reads the bytes of one line into the row: values end at commas outside quotes.
-void ScopusCsvReader::parse(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (inQuotes_) {
-      const std::size_t q = text.find('"', i);
-      if (q == std::string_view::npos) {
-        row_.append(text.substr(i));
-        return;
-      }
-      row_.append(text.substr(i, q - i));
-      if (q + 1 < text.size() && text[q + 1] == '"') {
-        row_ += '"';
-        i = q + 2;
-      } else {
-        inQuotes_ = false;
-        i = q + 1;
-      }
-      continue;
-    }
-    const char c = text[i];
-    if (c == ',') {
-      ends_.push_back(row_.size());
-      ++i;
-    } else if (c == '"' && row_.size() == (ends_.empty() ? 0 : ends_.back())) {
-      inQuotes_ = true;
-      ++i;
-    } else {
-      // A quote inside an unquoted value is taken as it stands.
-      std::size_t end = i + 1;
-      while (end < text.size() && text[end] != ',' && text[end] != '"') ++end;
-      row_.append(text.substr(i, end - i));
-      i = end;
-    }
-  }
 }
 
 void ScopusCsvReader::endRow() {
-  rowOpen_ = false;
-  ends_.push_back(row_.size());
   if (!headerSeen_) {
     header();
     return;
   }
-  if (ends_.size() != columns_) {
-    warn(rowLine_, "a row of " + std::to_string(ends_.size()) + " values where the header has " +
+  if (row_.size() != columns_) {
+    warn(rowLine_, "a row of " + std::to_string(row_.size()) + " values where the header has " +
                        std::to_string(columns_) + ": the row is skipped");
     return;
   }
@@ -426,11 +407,10 @@ void ScopusCsvReader::endRow() {
 
 void ScopusCsvReader::header() {
   headerSeen_ = true;
-  columns_ = ends_.size();
+  columns_ = row_.size();
   columnOf_.assign(kColumnCount, -1);
-  for (std::size_t c = 0, start = 0; c < columns_; start = ends_[c++]) {
-    const std::string_view name =
-        textTrimBoth(std::string_view(row_).substr(start, ends_[c] - start));
+  for (std::size_t c = 0; c < columns_; ++c) {
+    const std::string_view name = row_.value(c);
     const int k = columnKind(name);
     if (k >= 0 && columnOf_[static_cast<std::size_t>(k)] < 0) {
       columnOf_[static_cast<std::size_t>(k)] = static_cast<int>(c);
@@ -455,21 +435,15 @@ void ScopusCsvReader::header() {
 // The values of one row, by column kind.
 class ScopusCsvReader::Row {
  public:
-  Row(std::string_view bytes, const std::vector<std::size_t>& ends,
-      const std::vector<int>& columnOf)
-      : bytes_(bytes), ends_(ends), columnOf_(columnOf) {}
-  std::string_view at(std::size_t c) const {
-    const std::size_t start = c == 0 ? 0 : ends_[c - 1];
-    return textTrimBoth(bytes_.substr(start, ends_[c] - start));
-  }
+  Row(const CsvRow& row, const std::vector<int>& columnOf) : row_(row), columnOf_(columnOf) {}
+  std::string_view at(std::size_t c) const { return row_.value(c); }
   std::string_view operator[](Column k) const {
     const int c = columnOf_[k];
     return c < 0 ? std::string_view() : at(static_cast<std::size_t>(c));
   }
 
  private:
-  std::string_view bytes_;
-  const std::vector<std::size_t>& ends_;
+  const CsvRow& row_;
   const std::vector<int>& columnOf_;
 };
 
@@ -557,7 +531,7 @@ void addresses(std::string_view value, const AuthorNames& names, std::string& ou
 }  // namespace
 
 void ScopusCsvReader::record() {
-  const Row row(row_, ends_, columnOf_);
+  const Row row(row_, columnOf_);
   Record& r = record_;
   r.clear();
   const std::string_view type = row[kDocumentType];
