@@ -197,6 +197,12 @@ std::string_view withoutScopusId(std::string_view name) {
   return name;
 }
 
+// A keyword list without the "; " some exports end it with.
+std::string_view withoutLastSemicolon(std::string_view list) {
+  while (list.ends_with(';')) list = textTrimBoth(list.substr(0, list.size() - 1));
+  return list;
+}
+
 // The items of the Authors column: "; " separates them from 2023 on, ", " before.
 template <typename Put>
 void forEachAuthor(std::string_view value, Put&& put) {
@@ -552,8 +558,8 @@ void ScopusCsvReader::record() {
   addIf(r, "CT", row[kConferenceName]);
   addIf(r, "CY", row[kConferenceDate]);
   addIf(r, "CL", row[kConferenceLocation]);
-  addIf(r, "DE", row[kAuthorKeywords]);
-  addIf(r, "ID", row[kIndexKeywords]);
+  addIf(r, "DE", withoutLastSemicolon(row[kAuthorKeywords]));
+  addIf(r, "ID", withoutLastSemicolon(row[kIndexKeywords]));
   addIf(r, "AB", scopusAbstract(row[kAbstract]));
   addresses(row[kAuthorsWithAffiliations], authorNames(authors, row[kAuthorFullNames]), scratch_);
   addIf(r, "C1", scratch_);

@@ -140,7 +140,7 @@ TEST(ScopusCsv, MapsEachLayoutsColumnsToTags) {
       "\"Ampélas A., Smith J.R.\",A study,2019,Les Cahiers du numérique,2,3,,213,238,26,4,"
       "10.1/X,\"Ampélas, A., Univ A, Paris, France; Smith, J.R., Univ B, Rome, Italy; Ampélas, "
       "A., Univ B, Rome, Italy\",\"It works. © 2019 Elsevier Ltd. All rights reserved.\","
-      "one; two,three,NSF,Text one,Text two,\"Ampélas, A., Télématique (2001) Les Cah. Numér., "
+      "one; two,three; ,NSF,Text one,Text two,\"Ampélas, A., Télématique (2001) Les Cah. Numér., "
       "2, pp. 213-238; Smith, J., Other (1999) J. Things, 4, pp. 1-2\",\"A. Ampélas; Univ A, "
       "Paris, France; email: a@x.fr\",Elsevier,12345678,978-0,123,French,Cah. Numér.,"
       "Conference paper,2-s2.0-1\n";
