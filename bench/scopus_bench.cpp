@@ -1,9 +1,9 @@
 // Benchmark of Scopus CSV exports: converts a generated export of the 2023-2024 layout
 // (references, affiliations, abstracts) to the service's plain text through the whole
 // complete-records run (two reads of the input, the output synced to the disk), and
-// prints MB/s of input (by the clock and by processor time) and peak memory, for a small and a large
-// export: a flat memory shows in the two peaks being alike. Each run is a child process
-// of its own, so that its peak memory is its own.
+// prints MB/s of input (by the clock and by processor time) and peak memory, for a small and a
+// large export: a flat memory shows in the two peaks being alike. Each run is a child process of
+// its own, so that its peak memory is its own.
 //
 //   scopus_bench [MB of the large export (100)]
 #include <sys/resource.h>
@@ -62,14 +62,14 @@ std::string row(std::mt19937& rng, unsigned long long eid) {
   r += cell(authors) + cell(full) + cell("1; 2") + cell(bench::title(rng)) +
        cell(std::to_string(2000 + rng() % 25)) + cell("Journal of " + bench::words(rng, 2)) +
        cell(std::to_string(rng() % 90)) + cell("3") + cell("") + cell("10") + cell("20") +
-       cell("11") + cell(std::to_string(rng() % 99)) +
-       cell("10.1016/j.x." + std::to_string(eid)) + cell("https://www.example.org/" + std::to_string(eid)) +
-       cell("University of X, Spain") + cell(affiliations) +
+       cell("11") + cell(std::to_string(rng() % 99)) + cell("10.1016/j.x." + std::to_string(eid)) +
+       cell("https://www.example.org/" + std::to_string(eid)) + cell("University of X, Spain") +
+       cell(affiliations) +
        cell(bench::words(rng, 150) + ". \xC2\xA9 2024 Elsevier Ltd. All rights reserved.") +
-       cell(bench::words(rng, 5)) + cell(bench::words(rng, 12)) + cell("") + cell("") +
-       cell(refs) + cell("A. Garcia; University, Spain; email: a@example.org") +
-       cell("Elsevier") + cell("00296562") + cell("English") + cell("J. Things") +
-       cell("Article") + cell("Scopus") + "\"2-s2.0-" + std::to_string(eid) + "\"\r\n";
+       cell(bench::words(rng, 5)) + cell(bench::words(rng, 12)) + cell("") + cell("") + cell(refs) +
+       cell("A. Garcia; University, Spain; email: a@example.org") + cell("Elsevier") +
+       cell("00296562") + cell("English") + cell("J. Things") + cell("Article") + cell("Scopus") +
+       "\"2-s2.0-" + std::to_string(eid) + "\"\r\n";
   return r;
 }
 
@@ -78,7 +78,8 @@ void makeExport(const fs::path& file, double megabytes) {
   std::ofstream out(file, std::ios::binary);
   out << kHeader;
   std::uint64_t bytes = 0;
-  for (unsigned long long eid = 85000000000ULL; static_cast<double>(bytes) < megabytes * 1e6; ++eid) {
+  for (unsigned long long eid = 85000000000ULL; static_cast<double>(bytes) < megabytes * 1e6;
+       ++eid) {
     const std::string r = row(rng, eid);
     out.write(r.data(), static_cast<std::streamsize>(r.size()));
     bytes += r.size();
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: scopus_bench [MB of the large export]\n");
     return 2;
   }
-  const fs::path dir = fs::temp_directory_path() / ("tavrin-scopus-bench-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("tavrin-scopus-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   for (const double mb : {large / 10.0, large}) {
     const fs::path input = dir / "scopus.csv";

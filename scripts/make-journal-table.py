@@ -63,7 +63,10 @@ def main(folder):
         aw = [w for w in abbr.split(" ") if w not in STOP]
         if len(tw) == len(aw):
             for t, a in zip(tw, aw):
-                counts[t][a] += 1
+                # An abbreviation keeps its word's first letter; a pair that does not
+                # was aligned wrongly (an article of another language, a dropped word).
+                if t[0] == a[0]:
+                    counts[t][a] += 1
     table = {}
     for word, c in counts.items():
         best = max(c.items(), key=lambda kv: (kv[1], -len(kv[0]), kv[0]))[0]

@@ -2,6 +2,7 @@
 // references come to the service's own for the records both databases hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/test_temp_dir.h"
 #include "records/cited_reference.h"
 #include "records/export_file.h"
+#include "records/export_writer.h"
 #include "records/record_merge.h"
 #include "tests/test_paths.h"
 
@@ -29,7 +32,8 @@ Strings itemsOf(const Record& r, std::string_view tag) {
   Strings items;
   RecordField f{};
   std::string scratch;
-  if (r.find(tag, f)) recordForEachLine(f, scratch, [&](std::string_view i) { items.emplace_back(i); });
+  if (r.find(tag, f))
+    recordForEachLine(f, scratch, [&](std::string_view i) { items.emplace_back(i); });
   return items;
 }
 
@@ -62,6 +66,25 @@ TEST(ScopusRealData, ReadsEveryRowOfTheExport) {
   EXPECT_EQ(eids.size(), 318u);
 }
 
+// Plain text written from the rows reads back into records that write the same bytes:
+// no value of a row can break the layout (a quoted value spanning lines included).
+TEST(ScopusRealData, RowsWrittenAsPlainTextReadBackTheSame) {
+  const auto write = [](const std::string& file) {
+    std::string out;
+    PlainWriter w;
+    w.begin(out);
+    const ExportFileSummary s = readExportFile(file, [&](const Record& r) { w.record(r, out); });
+    w.end(out);
+    EXPECT_EQ(s.warningCount, 0u) << file;
+    return out;
+  };
+  const std::string first = write(kScopus);
+  TestTempDir dir;
+  dir.write("plain.txt", first);
+  EXPECT_EQ(write(dir.file("plain.txt")), first);
+  EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 318 * 20);
+}
+
 // The records both databases hold (same DOI), each with its service copy's references
 // that have a volume and a page, and the Scopus copy's references converted.
 struct Pair {
@@ -72,8 +95,12 @@ struct Pair {
 // year, volume and first page; and the share with the same source too.
 struct Figures {
   std::size_t pairs = 0, references = 0, sameWork = 0, sameSource = 0;
-  double work() const { return 100.0 * static_cast<double>(sameWork) / static_cast<double>(references); }
-  double source() const { return 100.0 * static_cast<double>(sameSource) / static_cast<double>(references); }
+  double work() const {
+    return 100.0 * static_cast<double>(sameWork) / static_cast<double>(references);
+  }
+  double source() const {
+    return 100.0 * static_cast<double>(sameSource) / static_cast<double>(references);
+  }
 };
 
 Figures measure(const std::vector<Pair>& pairs) {
@@ -181,8 +208,10 @@ std::vector<Pair> pairsLeavingEachOut() {
 }
 
 void print(const char* what, const Figures& f) {
-  std::printf("%s: %zu records, %zu references with volume and page: %.1f%% same work, %.1f%% same source too\n",
-              what, f.pairs, f.references, f.work(), f.source());
+  std::printf(
+      "%s: %zu records, %zu references with volume and page: %.1f%% same work, %.1f%% same source "
+      "too\n",
+      what, f.pairs, f.references, f.work(), f.source());
 }
 
 TEST(ScopusRealData, ConvertedReferencesMatchTheServicesOwn) {

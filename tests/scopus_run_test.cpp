@@ -80,7 +80,8 @@ TEST_F(ScopusRun, MergesTheTwoDatabasesIntoOneFile) {
   std::size_t gained = 0;
   for (std::size_t i = 0; i < service.size(); ++i) {
     for (const auto& [tag, text] : service[i]) {
-      EXPECT_EQ(merged[i].count(tag) ? merged[i].at(tag) : "-", text) << "record " << i << " " << tag;
+      EXPECT_EQ(merged[i].count(tag) ? merged[i].at(tag) : "-", text)
+          << "record " << i << " " << tag;
     }
     EXPECT_GE(merged[i].size(), service[i].size());
     if (merged[i].size() > service[i].size()) ++gained;
@@ -92,8 +93,9 @@ TEST_F(ScopusRun, MergesTheTwoDatabasesIntoOneFile) {
     ASSERT_TRUE(merged[i].at("UT").starts_with("SCOPUS:2-s2.0-")) << i;
     if (merged[i].count("CR") == 0) continue;
     ++withCr;
-    EXPECT_EQ(std::to_string(std::count(merged[i].at("CR").begin(), merged[i].at("CR").end(), '\n') + 1),
-              merged[i].at("NR"))
+    EXPECT_EQ(
+        std::to_string(std::count(merged[i].at("CR").begin(), merged[i].at("CR").end(), '\n') + 1),
+        merged[i].at("NR"))
         << i;
   }
   EXPECT_GT(withCr, 150u);
@@ -107,6 +109,68 @@ TEST_F(ScopusRun, TabMergeConvertsWithTheDefaultRun) {
   ASSERT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_NE(r.output.find("Converted 323 records"), std::string::npos) << r.output;
   EXPECT_NE(work_.read("so.txt").find("NURSING RESEARCH"), std::string::npos);
+}
+
+// One small export per layout, through the whole run: as many cited references as the
+// cell holds, each in the service's form, the authors as the service writes them.
+TEST_F(ScopusRun, ConvertsEachLayoutsReferences) {
+  const struct {
+    const char* file;
+    std::string csv;
+    std::vector<std::string> au, cr;
+  } cases[] = {
+      {"before2023.csv",
+       "Authors,Title,Year,Source title,Page count,References,EID\n"
+       "\"Ampélas A., Smith J.R.\",T,2019,S,10,\"Ampélas, A., Télématique (2001) Les Cah. Numér., "
+       "2, "
+       "pp. 213-238; Smith, J., Other (1999) Nature, 4, pp. 1-2; Lone title\",2-s2.0-1\n",
+       {"Ampélas, A", "Smith, JR"},
+       {"Ampélas A, 2001, LES CAH NUMÉR, V2, P213", "Smith J, 1999, NATURE, V4, P1",
+        "[Anonymous], LONE TITLE"}},
+      {"from2023.csv",
+       "Authors,Author full names,Title,Year,Page count,References,EID\n"
+       "Flood E.L.; Chen-Lim M.-L.,\"Flood, Eloise L. (1); Chen-Lim, Mei-Lin (2)\",T,2024,6,"
+       "\"Adams S.J., Stone E., Title, Nature, 401, pp. 390-408, (2023); The global epidemic, "
+       "Nature, 5, (2023)\",2-s2.0-2\n",
+       {"Flood, EL", "Chen-Lim, ML"},
+       {"Adams SJ, 2023, NATURE, V401, P390", "[Anonymous], 2023, NATURE, V5"}},
+      {"from2025.csv",
+       "Authors,Author full names,Title,Year,References,EID\n"
+       "Cheng M.; Xue Y.,\"Cheng, Ming (1); Xue, Yan (2)\",T,2025,\"Cheng M.; Xue Y.; Cui M., "
+       "Title, Spine (Phila Pa 1976), 50, pp. E128-E139, (2025); Xue Y., Other, Nature, 1, "
+       "(2020); Kim A.; Lee B., Third, Nature, 7, pp. 5-9, (2021)\",2-s2.0-3\n",
+       {"Cheng, M", "Xue, Y"},
+       {"Cheng M, 2025, SPINE (PHILA PA 1976), V50, pE128", "Xue Y, 2020, NATURE, V1",
+        "Kim A, 2021, NATURE, V7, P5"}},
+  };
+  for (const auto& c : cases) {
+    work_.write(c.file, c.csv);
+    const ProgramResult r = run({"--plain", "-o", "out.txt", c.file});
+    ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
+    std::vector<std::string> au, cr, nr;
+    readExportFile((work_.path() / "out.txt").string(), [&](const Record& rec) {
+      std::string scratch;
+      RecordField f{};
+      if (rec.find("AU", f))
+        recordForEachLine(f, scratch, [&](std::string_view i) { au.emplace_back(i); });
+      if (rec.find("CR", f))
+        recordForEachLine(f, scratch, [&](std::string_view i) { cr.emplace_back(i); });
+      if (rec.find("NR", f)) nr.emplace_back(f.text);
+    });
+    EXPECT_EQ(au, c.au) << c.file;
+    EXPECT_EQ(cr, c.cr) << c.file;
+    EXPECT_EQ(nr, std::vector<std::string>{std::to_string(c.cr.size())}) << c.file;
+  }
+}
+
+TEST_F(ScopusRun, CheckCountsTheDuplicatesAcrossTheDatabases) {
+  const ProgramResult r = run({"--check", kWos.string(), kScopus.string()});
+  ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
+  EXPECT_TRUE(r.errors.ends_with(
+      "464 records read from 2 files, 141 duplicates dropped (127 by DOI, 14 by title), "
+      "nothing written (check)\n"))
+      << r.errors;
+  EXPECT_NE(r.errors.find("\n  UT   318\n"), std::string::npos) << r.errors;
 }
 
 TEST_F(ScopusRun, RefusesBadScopusInputsAndWritesNothing) {
@@ -148,7 +212,8 @@ TEST_F(ScopusRun, ReportsATruncatedExport) {
   EXPECT_NE(r.errors.find("is never closed: the row is skipped\n"), std::string::npos) << r.errors;
   r = run({"--plain", "-o", "empty.txt", "header.csv"});
   ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
-  EXPECT_NE(r.errors.find("header.csv: Scopus CSV, UTF-8, 0 records"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("header.csv: Scopus CSV, UTF-8, 0 records"), std::string::npos)
+      << r.errors;
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ bool isAuthorItem(std::string_view item) {
 bool isSurnameAlone(std::string_view item) {
   if (item.empty() || !(item[0] >= 'A' && item[0] <= 'Z') || item.size() > 30) return false;
   for (const char c : item) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        static_cast<unsigned char>(c) >= 0x80;
+    const bool letter =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
     if (!letter && c != '-' && c != '\'') return false;
   }
   return true;
@@ -91,8 +91,8 @@ std::size_t readTail(const Items& items, std::size_t from, std::size_t to, Cited
     const std::string_view last = items[to - 1];
     if (const std::string_view d = doiOf(last); !d.empty()) {
       p.doi = d;
-    } else if (std::string_view pages = afterPrefix(last, "pp. "); !pages.empty() ||
-               !(pages = afterPrefix(last, "p. ")).empty()) {
+    } else if (std::string_view pages = afterPrefix(last, "pp. ");
+               !pages.empty() || !(pages = afterPrefix(last, "p. ")).empty()) {
       p.page = pages.substr(0, pages.find('-'));
     } else if (last.starts_with("Art. no.") || last.starts_with("art. no.")) {
       // an article number is no page of the service's form
@@ -199,7 +199,8 @@ std::string_view serviceSurname(std::string_view author) {
 // Latin-1 and Latin Extended-A (U+00C0 to U+017F) as lower-case base letters.
 constexpr std::string_view kFolded =
     "aaaaaaaceeeeiiiidnoooooxouuuuytsaaaaaaaceeeeiiiidnooooo/ouuuuyty"
-    "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiiiiijjkkkllllllllllnnnnnnnnnoooooooorrrrrrssssssssttttttuuuuuuuuuuuuwwyyyzzzzzzs";
+    "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiiiiijjkkkllllllllllnnnnnnnnnoooooooorrrrrrssss"
+    "ssssttttttuuuuuuuuuuuuwwyyyzzzzzzs";
 
 }  // namespace
 

@@ -12,14 +12,26 @@ extern const std::string_view kJournalAbbrevTable;  // data/abbreviations/journa
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kStopWords = {"OF",  "THE", "IN", "AND", "&", "FOR",
-                                                         "ON",  "A",   "AN", "TO",  "AT"};
+constexpr std::array<std::string_view, 11> kStopWords = {"OF", "THE", "IN", "AND", "&", "FOR",
+                                                         "ON", "A",   "AN", "TO",  "AT"};
 
 // Where words split: blanks and punctuation, but not hyphens.
 bool splitsWords(char c) {
   switch (c) {
-    case ' ': case '\t': case '\n': case '\r': case ',': case '.': case ':': case ';':
-    case '(': case ')': case '[': case ']': case '/': case '"':
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '/':
+    case '"':
       return true;
     default:
       return false;
@@ -150,7 +162,10 @@ void JournalAbbrevs::learn(std::string_view title, std::string_view j9) {
   records_detail::splitAt(abbrev, " ", true, [&](std::string_view p) { parts.emplace_back(p); });
   if (parts.size() != words.size()) return;
   const std::size_t usable = abbrev.size() >= kJournalAbbrevMax ? parts.size() - 1 : parts.size();
-  for (std::size_t i = 0; i < usable; ++i) runWords_.emplace(words[i], parts[i]);
+  for (std::size_t i = 0; i < usable; ++i) {
+    // An abbreviation keeps its word's first letter: a pair that does not is misaligned.
+    if (words[i][0] == parts[i][0]) runWords_.emplace(words[i], parts[i]);
+  }
 }
 
 bool JournalAbbrevs::knows(std::string_view title) const {

@@ -12,7 +12,8 @@ TEST(JournalAbbrev, KeysTitlesByTheirWords) {
   } cases[] = {
       {"Computers & Education", "COMPUTERS EDUCATION"},
       {"COMPUTERS AND EDUCATION", "COMPUTERS EDUCATION"},
-      {"The Journal of Statistics and Data Science Education", "JOURNAL STATISTICS DATA SCIENCE EDUCATION"},
+      {"The Journal of Statistics and Data Science Education",
+       "JOURNAL STATISTICS DATA SCIENCE EDUCATION"},
       {"Spine (Phila Pa 1976)", "SPINE PHILA PA 1976"},
       {"Bio-Medical Materials", "BIO-MEDICAL MATERIALS"},
       {"Revue d'économie", "REVUE D'ÉCONOMIE"},
@@ -27,6 +28,8 @@ TEST(JournalAbbrev, UsesTheRunThenTheTableThenTheWords) {
       "T\tNURSING RESEARCH\tNURS RES\n");
   a.learn("INTERNATIONAL JOURNAL OF DIGITAL CURATION", "INT J DIGITAL CURATI");
   a.learn("Teach. Stat.", "TEACH STAT");
+  // Misaligned: a word and an abbreviation of another first letter teach nothing.
+  a.learn("Revue Zed", "ZED REV");
   const struct {
     const char* what;
     std::string_view title, abbrev;
@@ -39,10 +42,13 @@ TEST(JournalAbbrev, UsesTheRunThenTheTableThenTheWords) {
       {"the words", "International Journal of Curation Things", "INT J CURAT THINGS"},
       {"the words, cut at 20", "International Journal of Curation and Digital Everything",
        "INT J CURAT DIGITAL"},
+      {"a misaligned pair's words unused", "Revue Journal", "REVUE J"},
       {"no word known: upper case", "Knowledge and teaching", "KNOWLEDGE AND TEACHING"},
-      {"never cut inside a character", "Journal of Zzzzzzzzzzzzzzzzzé Things", "J ZZZZZZZZZZZZZZZZZ"},
+      {"never cut inside a character", "Journal of Zzzzzzzzzzzzzzzzzé Things",
+       "J ZZZZZZZZZZZZZZZZZ"},
       {"upper case without dots", "Les Cah. Numér.", "LES CAH NUMÉR"},
-      {"a conference stays whole", "Proceedings of the International Journal Day", "PROCEEDINGS OF THE INTERNATIONAL JOURNAL DAY"},
+      {"a conference stays whole", "Proceedings of the International Journal Day",
+       "PROCEEDINGS OF THE INTERNATIONAL JOURNAL DAY"},
   };
   for (const auto& c : cases) EXPECT_EQ(a.abbreviate(c.title), c.abbrev) << c.what;
   EXPECT_TRUE(a.knows("nursing research"));
@@ -57,7 +63,8 @@ TEST(JournalAbbrev, CarriesTheBuiltInTable) {
       // The list's abbreviation, cut at 20 as the service's J9 is.
       {"Journal of Computational and Graphical Statistics", "J COMPUT GRAPHICAL S"},
       {"Computers & Education", "COMPUT EDUC"},
-      {"International Journal of Mathematical Education in Science and Technology", "INT J MATH EDUC SCI"},
+      {"International Journal of Mathematical Education in Science and Technology",
+       "INT J MATH EDUC SCI"},
   };
   for (const auto& c : cases) EXPECT_EQ(a.abbreviate(c.title), c.abbrev) << c.title;
 }

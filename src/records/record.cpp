@@ -124,8 +124,8 @@ std::string recordDoiKey(std::string_view doi) {
   doi = textTrimBoth(doi);
   key.reserve(doi.size());
   for (const char c : doi) key += textLowerByte(c);
-  for (const std::string_view prefix :
-       {"https://doi.org/", "http://doi.org/", "https://dx.doi.org/", "http://dx.doi.org/", "doi:"}) {
+  for (const std::string_view prefix : {"https://doi.org/", "http://doi.org/",
+                                        "https://dx.doi.org/", "http://dx.doi.org/", "doi:"}) {
     if (std::string_view(key).starts_with(prefix)) {
       key.erase(0, prefix.size());
       break;

@@ -41,6 +41,15 @@ int yearOf(const Record& r) {
   return year;
 }
 
+// Adds a field as it came: a tab value, or plain lines.
+void addField(Record& out, std::string_view tag, std::string_view text, FieldSource source) {
+  if (source == FieldSource::kTabValue) {
+    out.addTabValue(tag, text);
+  } else {
+    out.addPlainField(tag, text);
+  }
+}
+
 bool isMarkupName(std::string_view s) {
   if (s.starts_with('/')) s.remove_prefix(1);
   if (s.empty() || s.size() > 6) return false;
@@ -67,8 +76,8 @@ std::string mergeTitleKey(std::string_view title) {
   }
   std::string key;
   for (const char c : citedFoldName(plain)) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      static_cast<unsigned char>(c) >= 0x80;
+    const bool keep =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
     if (keep) key += c;
   }
   return key;
@@ -80,7 +89,8 @@ bool mergeSameSurname(std::string_view a, std::string_view b) {
   if (fa == fb) return true;
   const auto partOf = [](const std::string& whole, const std::string& part) {
     bool found = false;
-    records_detail::splitAt(whole, "-", true, [&](std::string_view p) { found = found || p == part; });
+    records_detail::splitAt(whole, "-", true,
+                            [&](std::string_view p) { found = found || p == part; });
     return found && whole.find('-') != std::string::npos;
   };
   return partOf(fa, fb) || partOf(fb, fa);
@@ -179,9 +189,7 @@ void RecordMerge::collect(const Record& r) {
   const auto donor = donorOf_.find(i);
   if (donor == donorOf_.end()) return;
   // Only the references written count as converted.
-  const std::uint64_t converted = counts_.referencesConverted;
-  convert(r, out_);
-  counts_.referencesConverted = converted;
+  convert(r, out_, false);
   std::vector<Fill>& fills = fills_[donor->second];
   for (std::size_t f = 0; f < out_.size(); ++f) {
     const RecordField field = out_.field(f);
@@ -194,7 +202,7 @@ const Record* RecordMerge::next(const Record& r) {
   const std::uint64_t i = at_++;
   if (i < fate_.size() && fate_[i] != kKeep) return nullptr;
   if (fromScopus_) {
-    convert(r, out_);
+    convert(r, out_, true);
     return &out_;
   }
   if (const auto it = fills_.find(i); it != fills_.end()) {
@@ -205,16 +213,12 @@ const Record* RecordMerge::next(const Record& r) {
 }
 
 // The record with its references in the service's form.
-void RecordMerge::convert(const Record& r, Record& out) {
+void RecordMerge::convert(const Record& r, Record& out, bool counted) {
   out.clear();
   for (std::size_t f = 0; f < r.size(); ++f) {
     const RecordField field = r.field(f);
     if (field.tag != "CR") {
-      if (field.source == FieldSource::kTabValue) {
-        out.addTabValue(field.tag, field.text);
-      } else {
-        out.addPlainField(field.tag, field.text);
-      }
+      addField(out, field.tag, field.text, field.source);
       continue;
     }
     bool first = true;
@@ -226,7 +230,7 @@ void RecordMerge::convert(const Record& r, Record& out) {
         out.continueField(cited);
       }
       first = false;
-      ++counts_.referencesConverted;
+      if (counted) ++counts_.referencesConverted;
     });
   }
 }
@@ -237,23 +241,13 @@ void RecordMerge::fill(const Record& r, std::uint64_t at, Record& out) {
   std::unordered_set<std::string_view> has;
   for (std::size_t f = 0; f < r.size(); ++f) {
     const RecordField field = r.field(f);
-    if (field.source == FieldSource::kTabValue) {
-      out.addTabValue(field.tag, field.text);
-    } else {
-      out.addPlainField(field.tag, field.text);
-    }
-  }
-  for (std::size_t f = 0; f < r.size(); ++f) {
-    if (r.field(f).hasValue()) has.insert(r.field(f).tag);
+    addField(out, field.tag, field.text, field.source);
+    if (field.hasValue()) has.insert(field.tag);
   }
   bool filled = false;
   for (const Fill& fill : fills_[at]) {
     if (has.count(fill.tag) > 0) continue;
-    if (fill.source == FieldSource::kTabValue) {
-      out.addTabValue(fill.tag, fill.text);
-    } else {
-      out.addPlainField(fill.tag, fill.text);
-    }
+    addField(out, fill.tag, fill.text, fill.source);
     has.insert(fill.tag);
     filled = true;
   }

@@ -64,7 +64,8 @@ class RecordMerge {
 
   void decideWithin();
   void decideAcross();
-  void convert(const Record& r, Record& out);
+  // counted: the references count as converted (they are written).
+  void convert(const Record& r, Record& out, bool counted);
   void fill(const Record& r, std::uint64_t at, Record& out);
 
   bool keepDuplicates_;
@@ -74,7 +75,7 @@ class RecordMerge {
   std::uint64_t at_ = 0;  // the record the pass is at
   std::vector<Keys> keys_;
   std::vector<Fate> fate_;
-  std::unordered_map<std::uint64_t, std::uint64_t> donorOf_;  // Scopus copy to service record
+  std::unordered_map<std::uint64_t, std::uint64_t> donorOf_;    // Scopus copy to service record
   std::unordered_map<std::uint64_t, std::vector<Fill>> fills_;  // per service record
   JournalAbbrevs abbrevs_;
   CitedReferenceConverter converter_{abbrevs_};

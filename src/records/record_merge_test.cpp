@@ -45,8 +45,12 @@ TEST(RecordMerge, MatchesSurnamesAndTheirHyphenatedParts) {
     std::string_view a, b;
     bool same;
   } cases[] = {
-      {"Monroe-White", "White", true}, {"White", "Monroe-White", true}, {"Monroe-White", "Monroe", true},
-      {"Müller", "MULLER", true},      {"Smith", "Smyth", false},        {"Monroe-White", "Whit", false},
+      {"Monroe-White", "White", true},
+      {"White", "Monroe-White", true},
+      {"Monroe-White", "Monroe", true},
+      {"Müller", "MULLER", true},
+      {"Smith", "Smyth", false},
+      {"Monroe-White", "Whit", false},
       {"", "", false},
   };
   for (const auto& c : cases) EXPECT_EQ(mergeSameSurname(c.a, c.b), c.same) << c.a << " / " << c.b;
@@ -86,7 +90,10 @@ std::vector<std::string> merged(const std::vector<Input>& inputs, RecordMerge& m
 TEST(RecordMerge, DropsTheScopusCopyOfAServiceRecord) {
   const std::vector<Input> inputs = {
       {true,
-       {{{"UT", "SCOPUS:1"}, {"DI", "https://doi.org/10.1/ABC"}, {"TI", "One"}, {"AB", "Scopus abstract"},
+       {{{"UT", "SCOPUS:1"},
+         {"DI", "https://doi.org/10.1/ABC"},
+         {"TI", "One"},
+         {"AB", "Scopus abstract"},
          {"DE", "a; b"}},
         {{"UT", "SCOPUS:2"}, {"TI", "The <i>Second</i> work"}, {"AU", "White, T"}, {"PY", "2021"}},
         {{"UT", "SCOPUS:3"}, {"TI", "Third work"}, {"AU", "Other, A"}, {"PY", "2020"}},
@@ -131,7 +138,8 @@ TEST(RecordMerge, KeepsEveryRecordWhenAskedTo) {
 TEST(RecordMerge, ConvertsTheReferencesItWrites) {
   Record scopus;
   scopus.addTabValue("UT", "SCOPUS:1");
-  scopus.addPlainField("CR", "Brennan P.F., T, Journal of Nursing Scholarship, 47, pp. 477-484, (2015)");
+  scopus.addPlainField("CR",
+                       "Brennan P.F., T, Journal of Nursing Scholarship, 47, pp. 477-484, (2015)");
   scopus.continueField("Lone title");
   Record service;
   service.addTabValue("UT", "WOS:1");
@@ -146,7 +154,8 @@ TEST(RecordMerge, ConvertsTheReferencesItWrites) {
   m.startFile(0, true);
   const Record* out = m.next(scopus);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(valueOf(*out, "CR"), "Brennan PF, 2015, J NURS SCHOLARSHIP, V47, P477\n[Anonymous], LONE TITLE");
+  EXPECT_EQ(valueOf(*out, "CR"),
+            "Brennan PF, 2015, J NURS SCHOLARSHIP, V47, P477\n[Anonymous], LONE TITLE");
   EXPECT_EQ(m.counts().referencesConverted, 2u);
 }
 

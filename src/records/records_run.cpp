@@ -324,7 +324,8 @@ class RecordsJob {
   }
 
   int survey() {
-    const int result = merge_ ? pass([&](const Record& r) { merge_->learn(r); }) : pass(RecordCallback{});
+    const int result =
+        merge_ ? pass([&](const Record& r) { merge_->learn(r); }) : pass(RecordCallback{});
     if (merge_ && result == kRecordsDone) merge_->decide();
     return result;
   }

@@ -197,6 +197,12 @@ std::string_view withoutScopusId(std::string_view name) {
   return name;
 }
 
+// A keyword list without the "; " some exports end it with.
+std::string_view withoutLastSemicolon(std::string_view list) {
+  while (list.ends_with(';')) list = textTrimBoth(list.substr(0, list.size() - 1));
+  return list;
+}
+
 // The items of the Authors column: "; " separates them from 2023 on, ", " before.
 template <typename Put>
 void forEachAuthor(std::string_view value, Put&& put) {
@@ -208,39 +214,66 @@ void forEachAuthor(std::string_view value, Put&& put) {
 
 // ===== CSV =====
 
-bool csvSplitLine(std::string_view line, std::vector<std::string>& fields) {
-  fields.clear();
-  fields.emplace_back();
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c != '"') {
-        fields.back() += c;
-      } else if (i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else {
-        quoted = false;
-      }
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else if (c == '"' && fields.back().empty()) {
-      quoted = true;
+bool CsvRow::first(std::string_view line) {
+  bytes_.clear();
+  ends_.clear();
+  start_ = 0;
+  inQuotes_ = false;
+  parse(line);
+  return !inQuotes_;
+}
+
+bool CsvRow::next(std::string_view line) {
+  // A line end inside a quoted value: the service's fields hold no line ends, and a
+  // plain-text writer would read one as the start of another field.
+  bytes_ += ' ';
+  parse(line);
+  return !inQuotes_;
+}
+
+std::string_view CsvRow::value(std::size_t i) const {
+  const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+  return textTrimBoth(std::string_view(bytes_).substr(start, ends_[i] - start));
+}
+
+void CsvRow::parse(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (inQuotes_) {
+      const std::size_t q = text.find('"', i);
+      bytes_.append(text.substr(i, q == std::string_view::npos ? q : q - i));
+      if (q == std::string_view::npos) return;
+      const bool doubled = q + 1 < text.size() && text[q + 1] == '"';
+      if (doubled) bytes_ += '"';
+      inQuotes_ = doubled;
+      i = q + (doubled ? 2 : 1);
+      continue;
+    }
+    const char c = text[i];
+    if (c == ',') {
+      ends_.push_back(bytes_.size());
+      start_ = bytes_.size();
+      ++i;
+    } else if (c == '"' && bytes_.size() == start_) {
+      inQuotes_ = true;
+      ++i;
     } else {
-      fields.back() += c;
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != ',' && text[end] != '"') ++end;
+      bytes_.append(text.substr(i, end - i));
+      i = end;
     }
   }
-  return !quoted;
+  if (!inQuotes_) ends_.push_back(bytes_.size());
 }
 
 bool scopusIsHeader(std::string_view firstLine) {
   if (firstLine.find(',') == std::string_view::npos) return false;
-  std::vector<std::string> names;
-  if (!csvSplitLine(firstLine, names)) return false;
+  CsvRow names;
+  if (!names.first(firstLine)) return false;
   bool title = false, other = false;
-  for (const std::string& n : names) {
-    const int k = columnKind(textTrimBoth(n));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const int k = columnKind(names.value(i));
     title = title || k == kTitle;
     other = other || k == kEid || k == kSourceTitle || k == kAuthors;
   }
@@ -252,8 +285,8 @@ namespace scopus_detail {
 std::size_t referenceEnd(std::string_view cell, std::size_t at) {
   for (std::size_t end = cell.find("); ", at); end != std::string_view::npos;
        end = cell.find("); ", end + 1)) {
-    if (end >= at + 5 && cell[end - 5] == '(' && isDigit(cell[end - 4]) &&
-        isDigit(cell[end - 3]) && isDigit(cell[end - 2]) && isDigit(cell[end - 1])) {
+    if (end >= at + 5 && cell[end - 5] == '(' && isDigit(cell[end - 4]) && isDigit(cell[end - 3]) &&
+        isDigit(cell[end - 2]) && isDigit(cell[end - 1])) {
       return end + 1;
     }
   }
@@ -278,7 +311,8 @@ std::string scopusAuthor(std::string_view name) {
        before = name.rfind(' ', split - 1)) {
     const std::string_view word = name.substr(before + 1, split - before - 1);
     // "Ayele W. Y." may lose a dot: a lone capital counts too.
-    const bool marked = word.find('.') != std::string_view::npos || (word.size() == 1 && isUpper(word[0]));
+    const bool marked =
+        word.find('.') != std::string_view::npos || (word.size() == 1 && isUpper(word[0]));
     if (!marked || !looksLikeInitials(word)) break;
     split = before;
     if (before == 0) break;
@@ -314,10 +348,14 @@ std::string_view scopusAbstract(std::string_view abstract) {
 
 std::string_view scopusDocumentType(std::string_view type) {
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"Editorial", "Editorial Material"}, {"Erratum", "Correction"},
-      {"Note", "Article"},                 {"Short survey", "Article"},
-      {"Conference paper", "Proceedings Paper"}, {"Book chapter", "Book Chapter"},
-      {"Article", "Article"},              {"Review", "Review"},
+      {"Editorial", "Editorial Material"},
+      {"Erratum", "Correction"},
+      {"Note", "Article"},
+      {"Short survey", "Article"},
+      {"Conference paper", "Proceedings Paper"},
+      {"Book chapter", "Book Chapter"},
+      {"Article", "Article"},
+      {"Review", "Review"},
       {"Letter", "Letter"},
   };
   const std::string_view t = textTrimBoth(type);
@@ -346,71 +384,27 @@ void ScopusCsvReader::warn(std::uint64_t lineNumber, std::string message) {
 }
 
 void ScopusCsvReader::line(std::string_view text, std::uint64_t lineNumber, bool /*last*/) {
-  if (!rowOpen_) {
-    if (textTrimBoth(text).empty()) return;
-    row_.clear();
-    ends_.clear();
-    rowLine_ = lineNumber;
-    rowOpen_ = true;
-  } else {
-    row_ += '\n';
+  if (row_.open()) {
+    if (row_.next(text)) endRow();
+    return;
   }
-  parse(text);
-  if (!inQuotes_) endRow();
+  if (textTrimBoth(text).empty()) return;
+  rowLine_ = lineNumber;
+  if (row_.first(text)) endRow();
 }
 
 void ScopusCsvReader::finish(std::uint64_t /*lastLine*/) {
-  if (!rowOpen_) return;
+  if (!row_.open()) return;
   warn(rowLine_, "a quoted value that starts in this row is never closed: the row is skipped");
-  rowOpen_ = inQuotes_ = false;
-}
-
-// Reads the bytes of one line into the row: values end at commas outside quotes.
-void ScopusCsvReader::parse(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (inQuotes_) {
-      const std::size_t q = text.find('"', i);
-      if (q == std::string_view::npos) {
-        row_.append(text.substr(i));
-        return;
-      }
-      row_.append(text.substr(i, q - i));
-      if (q + 1 < text.size() && text[q + 1] == '"') {
-        row_ += '"';
-        i = q + 2;
-      } else {
-        inQuotes_ = false;
-        i = q + 1;
-      }
-      continue;
-    }
-    const char c = text[i];
-    if (c == ',') {
-      ends_.push_back(row_.size());
-      ++i;
-    } else if (c == '"' && row_.size() == (ends_.empty() ? 0 : ends_.back())) {
-      inQuotes_ = true;
-      ++i;
-    } else {
-      // A quote inside an unquoted value is taken as it stands.
-      std::size_t end = i + 1;
-      while (end < text.size() && text[end] != ',' && text[end] != '"') ++end;
-      row_.append(text.substr(i, end - i));
-      i = end;
-    }
-  }
 }
 
 void ScopusCsvReader::endRow() {
-  rowOpen_ = false;
-  ends_.push_back(row_.size());
   if (!headerSeen_) {
     header();
     return;
   }
-  if (ends_.size() != columns_) {
-    warn(rowLine_, "a row of " + std::to_string(ends_.size()) + " values where the header has " +
+  if (row_.size() != columns_) {
+    warn(rowLine_, "a row of " + std::to_string(row_.size()) + " values where the header has " +
                        std::to_string(columns_) + ": the row is skipped");
     return;
   }
@@ -419,10 +413,10 @@ void ScopusCsvReader::endRow() {
 
 void ScopusCsvReader::header() {
   headerSeen_ = true;
-  columns_ = ends_.size();
+  columns_ = row_.size();
   columnOf_.assign(kColumnCount, -1);
-  for (std::size_t c = 0, start = 0; c < columns_; start = ends_[c++]) {
-    const std::string_view name = textTrimBoth(std::string_view(row_).substr(start, ends_[c] - start));
+  for (std::size_t c = 0; c < columns_; ++c) {
+    const std::string_view name = row_.value(c);
     const int k = columnKind(name);
     if (k >= 0 && columnOf_[static_cast<std::size_t>(k)] < 0) {
       columnOf_[static_cast<std::size_t>(k)] = static_cast<int>(c);
@@ -433,9 +427,11 @@ void ScopusCsvReader::header() {
   if (columnOf_[kFundingTexts] >= 0) fundingTexts_.clear();
   referencesBySemicolon_ = columnOf_[kPageCount] < 0;
   for (const TagSource& t : kTagOrder) {
-    const bool there = t.tag == "PT" || (t.tag == "AF" && (columnOf_[kAuthors] >= 0 || columnOf_[kAuthorFullNames] >= 0)) ||
-                       (t.tag == "FX" && !fundingTexts_.empty()) ||
-                       (t.column != kColumnCount && columnOf_[t.column] >= 0);
+    const bool there =
+        t.tag == "PT" ||
+        (t.tag == "AF" && (columnOf_[kAuthors] >= 0 || columnOf_[kAuthorFullNames] >= 0)) ||
+        (t.tag == "FX" && !fundingTexts_.empty()) ||
+        (t.column != kColumnCount && columnOf_[t.column] >= 0);
     if (there) tags_.emplace_back(t.tag);
   }
 }
@@ -445,23 +441,17 @@ void ScopusCsvReader::header() {
 // The values of one row, by column kind.
 class ScopusCsvReader::Row {
  public:
-  Row(std::string_view bytes, const std::vector<std::size_t>& ends, const std::vector<int>& columnOf)
-      : bytes_(bytes), ends_(ends), columnOf_(columnOf) {}
-  std::string_view at(std::size_t c) const {
-    const std::size_t start = c == 0 ? 0 : ends_[c - 1];
-    return textTrimBoth(bytes_.substr(start, ends_[c] - start));
-  }
+  Row(const CsvRow& row, const std::vector<int>& columnOf) : row_(row), columnOf_(columnOf) {}
+  std::string_view at(std::size_t c) const { return row_.value(c); }
   std::string_view operator[](Column k) const {
     const int c = columnOf_[k];
     return c < 0 ? std::string_view() : at(static_cast<std::size_t>(c));
   }
 
  private:
-  std::string_view bytes_;
-  const std::vector<std::size_t>& ends_;
+  const CsvRow& row_;
   const std::vector<int>& columnOf_;
 };
-
 
 namespace {
 
@@ -515,7 +505,8 @@ void addresses(std::string_view value, const AuthorNames& names, std::string& ou
     std::size_t comma = item.find(", ");
     if (comma == std::string_view::npos) return;
     const std::size_t second = item.find(", ", comma + 2);
-    if (second != std::string_view::npos && looksLikeInitials(item.substr(comma + 2, second - comma - 2))) {
+    if (second != std::string_view::npos &&
+        looksLikeInitials(item.substr(comma + 2, second - comma - 2))) {
       comma = second;
     }
     const std::string_view author = item.substr(0, comma);
@@ -546,7 +537,7 @@ void addresses(std::string_view value, const AuthorNames& names, std::string& ou
 }  // namespace
 
 void ScopusCsvReader::record() {
-  const Row row(row_, ends_, columnOf_);
+  const Row row(row_, columnOf_);
   Record& r = record_;
   r.clear();
   const std::string_view type = row[kDocumentType];
@@ -567,8 +558,8 @@ void ScopusCsvReader::record() {
   addIf(r, "CT", row[kConferenceName]);
   addIf(r, "CY", row[kConferenceDate]);
   addIf(r, "CL", row[kConferenceLocation]);
-  addIf(r, "DE", row[kAuthorKeywords]);
-  addIf(r, "ID", row[kIndexKeywords]);
+  addIf(r, "DE", withoutLastSemicolon(row[kAuthorKeywords]));
+  addIf(r, "ID", withoutLastSemicolon(row[kIndexKeywords]));
   addIf(r, "AB", scopusAbstract(row[kAbstract]));
   addresses(row[kAuthorsWithAffiliations], authorNames(authors, row[kAuthorFullNames]), scratch_);
   addIf(r, "C1", scratch_);

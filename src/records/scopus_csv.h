@@ -14,9 +14,30 @@
 
 namespace tav {
 
-// Splits one line of CSV into its fields (quotes taken off, "" read as "); false when a
-// quote is left open at the line's end. For looking at a header, which never spans lines.
-bool csvSplitLine(std::string_view line, std::vector<std::string>& fields);
+// One row of CSV (RFC 4180) read a line at a time: values end at commas outside quotes,
+// quotes are taken off and "" read as "; a quoted value may span lines, and each of its
+// line ends becomes a blank, as the service's fields hold none. A quote inside an
+// unquoted value is taken as it stands.
+class CsvRow {
+ public:
+  // Starts a new row with its first line; true when the row is complete.
+  bool first(std::string_view line);
+  // Adds the next line to a row whose quoted value is still open; true when complete.
+  bool next(std::string_view line);
+  // True while a quoted value waits for the next line.
+  bool open() const { return inQuotes_; }
+  std::size_t size() const { return ends_.size(); }
+  // The ith value, blanks around it trimmed.
+  std::string_view value(std::size_t i) const;
+
+ private:
+  void parse(std::string_view line);
+
+  std::string bytes_;              // the values, one after the other
+  std::vector<std::size_t> ends_;  // where each value of bytes_ ends (complete rows)
+  std::size_t start_ = 0;          // where the value being read starts
+  bool inQuotes_ = false;
+};
 
 // True when the first line (byte-order mark already dropped) is a Scopus header: comma-
 // separated column names that include Title and at least one of EID, Source title and
@@ -29,7 +50,8 @@ inline constexpr std::string_view kScopusIdPrefix = "SCOPUS:";
 
 // Reads the lines of one Scopus CSV export (the header line first) and hands each row to
 // the callback as a record:
-//   - a quoted value may span lines: its line ends become LF;
+//   - a quoted value may span lines: each of its line ends becomes a blank, as the
+//     service's fields hold none;
 //   - a row whose number of values differs from the header's, or whose quote is never
 //     closed, is skipped with a warning naming its first line;
 //   - lines that hold nothing are no rows;
@@ -52,7 +74,6 @@ class ScopusCsvReader {
 
  private:
   class Row;
-  void parse(std::string_view text);
   void endRow();
   void header();
   void record();
@@ -62,14 +83,11 @@ class ScopusCsvReader {
   void warn(std::uint64_t lineNumber, std::string message);
 
   RecordCallback onRecord_;
-  std::string row_;                // the values of the row, one after the other
-  std::vector<std::size_t> ends_;  // where each value of row_ ends
-  bool rowOpen_ = false;           // a quoted value goes on at the next line
-  bool inQuotes_ = false;
+  CsvRow row_;
   std::uint64_t rowLine_ = 0;
   bool headerSeen_ = false;
   std::size_t columns_ = 0;
-  std::vector<int> columnOf_;        // per Scopus column kind, its index or -1
+  std::vector<int> columnOf_;              // per Scopus column kind, its index or -1
   std::vector<std::size_t> fundingTexts_;  // the "Funding Text N" columns, in order
   bool referencesBySemicolon_ = false;     // the 2025 layout: "; " inside a reference too
   Record record_;

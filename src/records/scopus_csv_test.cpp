@@ -38,8 +38,8 @@ Read readCsv(std::string_view bytes) {
   TestTempDir dir;
   dir.write("scopus.csv", bytes);
   Read r;
-  r.summary =
-      readExportFile(dir.file("scopus.csv"), [&](const Record& rec) { r.records.push_back(fieldsOf(rec)); });
+  r.summary = readExportFile(dir.file("scopus.csv"),
+                             [&](const Record& rec) { r.records.push_back(fieldsOf(rec)); });
   for (const ReadWarning& w : r.summary.warnings) {
     r.warnings.push_back(std::to_string(w.line) + ": " + w.message);
   }
@@ -54,19 +54,32 @@ TEST(ScopusCsv, ReadsTheCsvRules) {
     Strings titles;
     Strings warnings;
   } cases[] = {
-      {"quoted values, CR LF rows", head + "\"A, b\",\"2-s2.0-1\",\"2020\"\r\n\"C\",\"2-s2.0-2\",\"2021\"\r\n",
-       {"A, b", "C"}, {}},
-      {"doubled quotes", head + "\"He said \"\"no\"\"\",\"2-s2.0-1\",2020\n", {"He said \"no\""}, {}},
-      {"a line end inside quotes", head + "\"one\r\ntwo\nthree\",\"2-s2.0-1\",2020\n",
-       {"one\ntwo\nthree"}, {}},
+      {"quoted values, CR LF rows",
+       head + "\"A, b\",\"2-s2.0-1\",\"2020\"\r\n\"C\",\"2-s2.0-2\",\"2021\"\r\n",
+       {"A, b", "C"},
+       {}},
+      {"doubled quotes",
+       head + "\"He said \"\"no\"\"\",\"2-s2.0-1\",2020\n",
+       {"He said \"no\""},
+       {}},
+      {"a line end inside quotes",
+       head + "\"one\r\ntwo\nthree\",\"2-s2.0-1\",2020\n",
+       {"one two three"},
+       {}},
       {"unquoted values, LF rows, no BOM", "Title,EID,Year\nPlain,2-s2.0-1,2020\n", {"Plain"}, {}},
       {"no line end at the end", head + "Last,2-s2.0-1,2020", {"Last"}, {}},
       {"empty lines are no rows", head + "\n\nA,2-s2.0-1,2020\n\n", {"A"}, {}},
-      {"a row too short is skipped", head + "A,2-s2.0-1\nB,2-s2.0-2,2021\n", {"B"},
+      {"a row too short is skipped",
+       head + "A,2-s2.0-1\nB,2-s2.0-2,2021\n",
+       {"B"},
        {"2: a row of 2 values where the header has 3: the row is skipped"}},
-      {"a row too long is skipped", head + "A,2-s2.0-1,2020,x\n", {},
+      {"a row too long is skipped",
+       head + "A,2-s2.0-1,2020,x\n",
+       {},
        {"2: a row of 4 values where the header has 3: the row is skipped"}},
-      {"an unclosed quote ends the file", head + "A,2-s2.0-1,2020\n\"B,2-s2.0-2,2021\nC\n", {"A"},
+      {"an unclosed quote ends the file",
+       head + "A,2-s2.0-1,2020\n\"B,2-s2.0-2,2021\nC\n",
+       {"A"},
        {"3: a quoted value that starts in this row is never closed: the row is skipped"}},
       {"a header only", head, {}, {}},
   };
@@ -108,8 +121,8 @@ TEST(ScopusCsv, RefusesWhatIsNoScopusExport) {
 TEST(ScopusCsv, FindsColumnsByNameInAnyOrder) {
   const Read r = readCsv("Unknown,eid , TITLE ,Source title\nx,2-s2.0-9,T,Journal of Things\n");
   ASSERT_EQ(r.records.size(), 1u);
-  const Fields want = {{"PT", {"J"}}, {"TI", {"T"}}, {"SO", {"JOURNAL OF THINGS"}},
-                       {"UT", {"SCOPUS:2-s2.0-9"}}};
+  const Fields want = {
+      {"PT", {"J"}}, {"TI", {"T"}}, {"SO", {"JOURNAL OF THINGS"}}, {"UT", {"SCOPUS:2-s2.0-9"}}};
   EXPECT_EQ(r.records[0], want);
   EXPECT_EQ(r.summary.tags, (Strings{"PT", "TI", "SO", "UT"}));
 }
@@ -125,7 +138,7 @@ TEST(ScopusCsv, MapsEachLayoutsColumnsToTags) {
       "\"Ampélas A., Smith J.R.\",A study,2019,Les Cahiers du numérique,2,3,,213,238,26,4,"
       "10.1/X,\"Ampélas, A., Univ A, Paris, France; Smith, J.R., Univ B, Rome, Italy; Ampélas, "
       "A., Univ B, Rome, Italy\",\"It works. © 2019 Elsevier Ltd. All rights reserved.\","
-      "one; two,three,NSF,Text one,Text two,\"Ampélas, A., Télématique (2001) Les Cah. Numér., "
+      "one; two,three; ,NSF,Text one,Text two,\"Ampélas, A., Télématique (2001) Les Cah. Numér., "
       "2, pp. 213-238; Smith, J., Other (1999) J. Things, 4, pp. 1-2\",\"A. Ampélas; Univ A, "
       "Paris, France; email: a@x.fr\",Elsevier,12345678,978-0,123,French,Cah. Numér.,"
       "Conference paper,2-s2.0-1\n";
@@ -153,7 +166,8 @@ TEST(ScopusCsv, MapsEachLayoutsColumnsToTags) {
       {"DE", {"one; two"}},
       {"ID", {"three"}},
       {"AB", {"It works."}},
-      {"C1", {"[Ampélas, A] Univ A, Paris, France.", "[Smith, JR; Ampélas, A] Univ B, Rome, Italy."}},
+      {"C1",
+       {"[Ampélas, A] Univ A, Paris, France.", "[Smith, JR; Ampélas, A] Univ B, Rome, Italy."}},
       {"RP", {"A. Ampélas; Univ A, Paris, France"}},
       {"EM", {"a@x.fr"}},
       {"FU", {"NSF"}},
@@ -219,7 +233,8 @@ TEST(ScopusCsv, MapsEachLayoutsColumnsToTags) {
     ASSERT_EQ(r.records.size(), 1u) << c.what;
     EXPECT_EQ(r.warnings, Strings{}) << c.what;
     for (const auto& [tag, items] : c.want) {
-      EXPECT_EQ(r.records[0].count(tag) ? r.records[0].at(tag) : Strings{}, items) << c.what << " " << tag;
+      EXPECT_EQ(r.records[0].count(tag) ? r.records[0].at(tag) : Strings{}, items)
+          << c.what << " " << tag;
     }
     EXPECT_EQ(r.records[0].size(), c.want.size()) << c.what;
     EXPECT_EQ(r.summary.recordsWithCr, 1u) << c.what;
@@ -230,11 +245,16 @@ TEST(ScopusCsv, AppliesTheValueRules) {
   const struct {
     std::string_view in, author;
   } authors[] = {
-      {"Chen-Lim M.-L.", "Chen-Lim, ML"}, {"De Veaux R.D.", "De Veaux, RD"},
-      {"Flood E.L.", "Flood, EL"},        {"Aristotle", "Aristotle"},
-      {"Calabrese Barton A.", "Calabrese Barton, A"}, {"Müller Th.", "Müller, Th"},
+      {"Chen-Lim M.-L.", "Chen-Lim, ML"},
+      {"De Veaux R.D.", "De Veaux, RD"},
+      {"Flood E.L.", "Flood, EL"},
+      {"Aristotle", "Aristotle"},
+      {"Calabrese Barton A.", "Calabrese Barton, A"},
+      {"Müller Th.", "Müller, Th"},
       {"World Health Organization", "World Health Organization"},
-      {"Cleveland W. S.", "Cleveland, WS"}, {"Ayele W Y.", "Ayele, WY"}, {"Li X.", "Li, X"},
+      {"Cleveland W. S.", "Cleveland, WS"},
+      {"Ayele W Y.", "Ayele, WY"},
+      {"Li X.", "Li, X"},
       {"Ali", "Ali"},
   };
   for (const auto& c : authors) EXPECT_EQ(scopusAuthor(c.in), c.author) << c.in;
@@ -255,12 +275,18 @@ TEST(ScopusCsv, AppliesTheValueRules) {
   const struct {
     std::string_view in, dt, pt;
   } types[] = {
-      {"Article", "Article", "J"},        {"review", "Review", "J"},
-      {"Editorial", "Editorial Material", "J"}, {"Erratum", "Correction", "J"},
-      {"Note", "Article", "J"},           {"Short survey", "Article", "J"},
-      {"Conference paper", "Proceedings Paper", "C"}, {"Conference review", "Conference review", "C"},
-      {"Book", "Book", "B"},              {"Book chapter", "Book Chapter", "B"},
-      {"Retracted", "Retracted", "J"},    {"Letter", "Letter", "J"},
+      {"Article", "Article", "J"},
+      {"review", "Review", "J"},
+      {"Editorial", "Editorial Material", "J"},
+      {"Erratum", "Correction", "J"},
+      {"Note", "Article", "J"},
+      {"Short survey", "Article", "J"},
+      {"Conference paper", "Proceedings Paper", "C"},
+      {"Conference review", "Conference review", "C"},
+      {"Book", "Book", "B"},
+      {"Book chapter", "Book Chapter", "B"},
+      {"Retracted", "Retracted", "J"},
+      {"Letter", "Letter", "J"},
   };
   for (const auto& c : types) {
     EXPECT_EQ(scopusDocumentType(c.in), c.dt) << c.in;
@@ -274,16 +300,19 @@ TEST(ScopusCsv, SplitsReferencesAfterTheirYearInThe2025Layout) {
     bool bySemicolon;
     Strings refs;
   } cases[] = {
-      {"A B., T, S, 1, (2020); C D., U, V, 2, (2021)", false,
+      {"A B., T, S, 1, (2020); C D., U, V, 2, (2021)",
+       false,
        {"A B., T, S, 1, (2020)", "C D., U, V, 2, (2021)"}},
-      {"A B.; C D., T, S, 1, (2020); E F.; G H., U, V (Phila 1976), 2, (2021)", true,
+      {"A B.; C D., T, S, 1, (2020); E F.; G H., U, V (Phila 1976), 2, (2021)",
+       true,
        {"A B.; C D., T, S, 1, (2020)", "E F.; G H., U, V (Phila 1976), 2, (2021)"}},
       {"A B.; C D., T, S, (1999)", true, {"A B.; C D., T, S, (1999)"}},
       {"", true, {}},
   };
   for (const auto& c : cases) {
     Strings refs;
-    scopusForEachReference(c.cell, c.bySemicolon, [&](std::string_view r) { refs.emplace_back(r); });
+    scopusForEachReference(c.cell, c.bySemicolon,
+                           [&](std::string_view r) { refs.emplace_back(r); });
     EXPECT_EQ(refs, c.refs) << c.cell;
   }
 }
