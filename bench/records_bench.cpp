@@ -4,6 +4,8 @@
 // run is a child process of its own, so that its peak memory is its own.
 //
 //   records_bench [files (100)] [records per file (1000)]
+//   records_bench --make DIR [files] [records per file]   only writes the exports into DIR
+//     (savedrecs(0).txt ...), for bench/paired.sh, which times the program itself on them
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,6 +189,17 @@ void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint6
 
 int main(int argc, char** argv) {
   tav::baseStateStart();
+  if (argc > 2 && std::string(argv[1]) == "--make") {
+    const int files = argc > 3 ? std::atoi(argv[3]) : 100;
+    const int perFile = argc > 4 ? std::atoi(argv[4]) : 1000;
+    if (files < 1 || perFile < 1) {
+      std::fprintf(stderr, "usage: records_bench --make DIR [files] [records per file]\n");
+      return 2;
+    }
+    fs::create_directories(argv[2]);
+    makeExports(argv[2], files, perFile);
+    return 0;
+  }
   const int files = argc > 1 ? std::atoi(argv[1]) : 100;
   const int perFile = argc > 2 ? std::atoi(argv[2]) : 1000;
   if (files < 1 || perFile < 1) {

@@ -1,11 +1,14 @@
 // Fuzz target: both export readers and both writers. Reading must not depend on how the
 // bytes are cut into chunks (the input's first bytes choose the cuts); plain text written
 // from what was read must read back into the same records, and writing those again must
-// give the same bytes; the tab-delimited layout must hold one line per record with values.
+// give the same bytes; the tab-delimited layout must hold one line per record with values,
+// and tab-delimited text written from what was read, read and written as plain text, must
+// keep every value: per tag the records that have one, and the items of the item fields.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,11 +19,44 @@
 namespace tav::fuzz {
 namespace {
 
+// Per tag, the records that have a value in it: an item (see recordForEachLine) with a
+// letter, a digit or any non-ASCII byte, so that separators alone (";", "; ") count as
+// none. Tags the plain layout cannot hold are left out: it drops them by design (and the
+// run says so).
+struct ValueCounts {
+  std::map<std::string, std::uint64_t> records;
+  bool operator==(const ValueCounts&) const = default;
+};
+
+bool holdsValue(std::string_view item) {
+  for (const char c : item) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b >= 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
 struct Read {
   ExportFileSummary summary;
   std::vector<std::string> plain;  // each record written as plain text
   std::vector<std::string> tags;
+  ValueCounts values;
 };
+
+void countValues(const Record& rec, ValueCounts& counts) {
+  std::map<std::string, bool> filled;
+  std::string scratch;
+  for (std::size_t i = 0; i < rec.size(); ++i) {
+    const RecordField f = rec.field(i);
+    if (!exportPlainWritable(f.tag)) continue;
+    bool has = false;
+    recordForEachLine(f, scratch, [&](std::string_view item) { has = has || holdsValue(item); });
+    if (has) filled[std::string(f.tag)] = true;
+  }
+  for (const auto& entry : filled) ++counts.records[entry.first];
+}
 
 TextEncoding encodingOf(std::string_view bytes) {
   TextEncoding e = TextEncoding::kUtf8;
@@ -37,6 +73,7 @@ Read read(std::string_view bytes, const std::vector<std::size_t>& cuts) {
   PlainWriter plain;
   const RecordCallback onRecord = [&](const Record& rec) {
     plain.record(rec, r.plain.emplace_back());
+    countValues(rec, r.values);
   };
   ExportStream stream(r.summary, onRecord);
   std::size_t at = 0;
@@ -58,11 +95,13 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 
 // Reads the bytes again, writing each record as a tab-delimited line under the tags of
-// the first reading.
-void checkTabLines(std::string_view bytes, const Read& first) {
+// the first reading; returns the whole tab-delimited text.
+std::string checkTabLines(std::string_view bytes, const Read& first) {
   TagCollector tags;
   tags.add(first.summary.tags);
   TabWriter tab(tags.ordered());
+  std::string all;
+  tab.begin(all);
   std::vector<std::string> lines;
   ExportFileSummary s;
   s.encoding = first.summary.encoding;
@@ -74,7 +113,9 @@ void checkTabLines(std::string_view bytes, const Read& first) {
     if (!line.ends_with("\r\n")) finding("a tab-delimited record without its CR LF");
     if (line.find_first_of("\r\n") != line.size() - 2)
       finding("a tab-delimited value with a line end");
+    all += line;
   }
+  return all;
 }
 
 }  // namespace
@@ -97,7 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (whole.summary.status != tav::ExportFileStatus::kRead) return 0;
   if (whole.summary.records != whole.plain.size())
     finding("a record count that is not the records given");
-  checkTabLines(bytes, whole);
+  // Tab-delimited, then plain text: every value is still there.
+  const Read tab = read(checkTabLines(bytes, whole), {});
+  const Read tabThenPlain = read(joined(tab.plain), {});
+  if (tabThenPlain.values != whole.values) finding("tab-delimited then plain text lost values");
 
   // Plain text once written reads back into records that write the same bytes again.
   const std::string first = joined(whole.plain);

@@ -68,7 +68,11 @@ TEST_F(CommandLineRun, OptionsAnswerAndTouchNothing) {
       {{"-h"}, 0, cmdUsage(), ""},
       {{"--version"}, 0, cmdVersion(), ""},
       // A file name chooses the complete-records mode, which writes nothing without input.
-      {{"other.txt"}, 1, "", "tavrin: other.txt: cannot be read: " + fsOsErrorText(ENOENT) + "\n"},
+      {{"other.txt"},
+       1,
+       "",
+       "tavrin: other.txt: cannot be read: " + fsOsErrorText(ENOENT) +
+           "\ntavrin: nothing written\n"},
       {{"--help", "data.txt"},
        2,
        "",

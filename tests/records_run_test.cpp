@@ -18,6 +18,7 @@
 #include "base/test_temp_dir.h"
 #include "program_runner.h"
 #include "records/records_run.h"
+#include "records_test_support.h"
 #include "tests/test_paths.h"
 
 namespace tav {
@@ -29,30 +30,9 @@ const fs::path kRealData = fs::path(kTestSourceDir) / "tests" / "data" / "realda
 const char* const kTabUtf8 = "wosfile_wos_tab_delimited_win_utf8.txt";
 const char* const kTabUtf16 = "wosfile_wos_tab_delimited_win_utf16.txt";
 
-// Every entry of the folder, links not followed, with what it holds or points to.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = e.path().lexically_relative(dir).string();
-    if (e.is_symlink()) {
-      out[name] = "-> " + fs::read_symlink(e.path()).string();
-    } else if (e.is_regular_file()) {
-      std::ifstream in(e.path(), std::ios::binary);
-      out[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    } else {
-      out[name] = "(folder)";
-    }
-  }
-  return out;
-}
-
+std::map<std::string, std::string> snapshot(const fs::path& dir) { return recordsSnapshot(dir); }
 std::size_t countOf(std::string_view text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string_view::npos;
-       at = text.find(what, at + what.size())) {
-    ++n;
-  }
-  return n;
+  return recordsCountOf(text, what);
 }
 
 class RecordsRun : public ::testing::Test {
@@ -142,20 +122,27 @@ TEST_F(RecordsRun, RefusalsLeaveTheFolderAsItWas) {
   fs::create_symlink("out.txt", work_.path() / "link.txt");
   fs::create_symlink("gone.txt", work_.path() / "dangling.txt");
   const std::string missing = fsOsErrorText(ENOENT);
+  const std::string none = "tavrin: nothing written\n";
+  const std::string hint =
+      ": export from the service as Plain text or Tab-delimited, with Full Record and Cited "
+      "References\n" +
+      none;
   struct Case {
     std::vector<std::string> words;
     int exitCode;
     std::string errors;
   } cases[] = {
-      {{"-o", "out.txt", "p.pdf"}, 2, "tavrin: p.pdf: not an export (a PDF document)\n"},
-      {{"-o", "out.txt", "empty.txt"}, 2, "tavrin: empty.txt: not an export (empty)\n"},
+      {{"-o", "out.txt", "p.pdf"}, 2, "tavrin: p.pdf: not an export (a PDF document)" + hint},
+      {{"-o", "out.txt", "empty.txt"}, 2, "tavrin: empty.txt: not an export (empty)" + hint},
       {{"-o", "out.txt", "folder.txt"},
        1,
-       "tavrin: folder.txt: cannot be read: " + fsOsErrorText(EISDIR) + "\n"},
-      {{"-o", "out.txt", "none.txt"}, 1, "tavrin: none.txt: cannot be read: " + missing + "\n"},
+       "tavrin: folder.txt: cannot be read: " + fsOsErrorText(EISDIR) + "\n" + none},
+      {{"-o", "out.txt", "none.txt"},
+       1,
+       "tavrin: none.txt: cannot be read: " + missing + "\n" + none},
       {{"--tab", "-o", "out.txt", "a.txt", "p.pdf"},
        2,
-       "tavrin: p.pdf: not an export (a PDF document)\n"},
+       "tavrin: p.pdf: not an export (a PDF document)" + hint},
       {{"-o", "missing/out.txt", "a.txt"},
        1,
        "tavrin: missing/out.txt: cannot be written: " + missing + "\n"},
@@ -227,6 +214,21 @@ TEST_F(RecordsRun, CheckReportsAndWritesNothing) {
   EXPECT_TRUE(r.errors.ends_with(
       "100 records read from 2 files, 50 duplicates dropped, nothing written (check)\n"))
       << r.errors;
+}
+
+// A field whose value is only blanks and TABs is written by neither writer, so --check
+// counts no record for it either.
+TEST_F(RecordsRun, CheckCountsWhatTheWritersWrite) {
+  work_.write("w.txt", "FN Web export\nVR 1.0\nPT J\nTI \t\nSO  \t \nUT WOS:1\nER\n\nEF\n");
+  const ProgramResult check = run({"--check", "w.txt"});
+  ASSERT_EQ(check.exitCode, kRecordsDone) << check.errors;
+  EXPECT_NE(check.errors.find("\n  PT   1\n  UT   1\n1 record read"), std::string::npos)
+      << check.errors;
+  const ProgramResult written = run({"-o", "out.txt", "w.txt"});
+  ASSERT_EQ(written.exitCode, kRecordsDone) << written.errors;
+  const std::string out = work_.read("out.txt");
+  EXPECT_EQ(out.find("\nTI"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\nSO"), std::string::npos) << out;
 }
 
 // The report's warnings: a file whose records have no CR, records without UT, and

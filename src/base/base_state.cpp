@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/file_io.h"
+#include "base/process.h"
 
 namespace tav {
 namespace {
@@ -18,6 +19,7 @@ BaseState& baseState() { return record.get(); }
 void baseStateStart() {
   record.make();
   fsResetState();
+  procSettleExit(-1);
 }
 
 void baseStateEnd() { record.drop(); }

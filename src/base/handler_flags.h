@@ -58,6 +58,10 @@ struct HandlerFlags {
   // the handler never reads the name while the main thread changes it.
   std::atomic<bool> endingHeld{false};
   std::atomic<unsigned> endPending{0};
+  // The exit code a termination signal ends the process with once the run's outcome is
+  // settled (its output is in place, so the run has succeeded whatever comes after), -1
+  // while it is not: then the signal's own code. Set by procSettleExit.
+  std::atomic<int> settledExit{-1};
 };
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
               std::atomic<unsigned>::is_always_lock_free &&

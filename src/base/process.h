@@ -35,6 +35,12 @@ bool procRemoveOnEnd(std::string_view name);
 // Stops removing the file named by procRemoveOnEnd; the ways of ending stay as above.
 void procForgetOnEnd();
 
+// From now on a run ended from outside ends with `code` instead of the signal's: the
+// outcome is settled, such as an output that has taken its name. Call it while the ends
+// are held (ProcEndingHold) around the step that settled it, so that no end comes
+// between the two. A negative code gives the signals their own codes again.
+void procSettleExit(int code) noexcept;
+
 // Holds back the ends of procRemoveOnEnd while the caller changes the file they remove
 // (creates it, gives it its final name), so that an end never finds it half done: one
 // that comes meanwhile takes effect at the release. Holds nest; main thread only.

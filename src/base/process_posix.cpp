@@ -47,7 +47,8 @@ namespace {
 
 extern "C" void posixEndBySignal(int number) noexcept {
   if (handlerFlags.removedOnEnd[0] != '\0') ::unlink(handlerFlags.removedOnEnd);
-  ::_exit(128 + number);
+  const int settled = handlerFlags.settledExit.load();
+  ::_exit(settled >= 0 ? settled : 128 + number);
 }
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/file_io_state.h"
+#include "base/file_kind.h"
 #include "base/process.h"
 
 namespace tav {
@@ -27,6 +28,25 @@ std::string outTempName(std::string_view target, int attempt) {
 }
 
 }  // namespace
+
+std::vector<std::string> stagedRemoveAbandoned(std::string_view target, std::int64_t startedAt) {
+  std::vector<std::string> removed;
+  const int code = fsError();
+  const int os = fsOsError();
+  for (int attempt = 1; attempt <= kNameTries; ++attempt) {
+    const std::string name = outTempName(target, attempt);
+    const std::optional<std::int64_t> changed = fsModifiedAt(name);
+    if (!changed) break;
+    // A file changed since the run began may be one another run has just made and not
+    // locked yet. A writer holds its new file with an unshared lock until it is done,
+    // and fsDelete removes no file that a lock holds.
+    if (*changed >= startedAt || fsIsLink(name)) continue;
+    if (fsDelete(name)) removed.push_back(name);
+  }
+  // Tidying up is not an outcome: the caller's code stays.
+  fsSetError(code, os);
+  return removed;
+}
 
 bool fsWriteAll(FileHandle h, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -75,6 +95,9 @@ bool StagedOutput::open(std::string_view target) {
     }
     const FileHandle h = fsCreateNew(name);
     if (h != kNoFile) {
+      // The file that replaces the target keeps its permissions (one only its owner may
+      // read stays so); a new target gets the usual ones less the umask.
+      fsCopyPermissions(target, h);
       file_ = OwnedFile(h);
       target_ = std::string(target);
       temp_ = std::move(name);

@@ -1,8 +1,10 @@
 // An output file that replaces the old one only when it is complete.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file_io.h"
 #include "base/owned_file.h"
@@ -17,7 +19,8 @@ bool fsWriteAll(FileHandle h, std::string_view bytes);
 // Writes go to a new file beside the target, in its folder (so that the final rename
 // stays on one volume), which takes the target's name only at commit. Until then the
 // old target stays as it was, and a run ended from outside (procRemoveOnEnd) removes the
-// new file. Neither file is ever reached through a symbolic link. Move-only; an output
+// new file. Neither file is ever reached through a symbolic link. The new file takes the
+// permission bits of the target it replaces. Move-only; an output
 // not committed is removed when the object goes.
 class StagedOutput {
  public:
@@ -51,5 +54,12 @@ class StagedOutput {
   std::string target_;
   std::string temp_;
 };
+
+// Removes the new files that earlier writers of the target left behind (a run killed
+// outright cannot remove its own): each of StagedOutput's names for the target, up to
+// the first that does not exist, that was last changed before startedAt (seconds, see
+// fsNowSeconds) and that no writer holds open any more. Links are never touched.
+// Returns the names removed.
+std::vector<std::string> stagedRemoveAbandoned(std::string_view target, std::int64_t startedAt);
 
 }  // namespace tav

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/utf.h"
 
 namespace tav {
 namespace {
@@ -134,6 +135,75 @@ std::optional<std::string> textReplace(std::string_view s, std::string_view sear
 std::string textUpper(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = textUpperByte(c);
+  return out;
+}
+
+namespace {
+
+void textAppendHex(unsigned char b, std::string& out) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kHex[b >> 4];
+  out += kHex[b & 15];
+}
+
+// The escape of a byte below 0x20 or 0x7F.
+void textAppendControl(unsigned char b, std::string& out) {
+  switch (b) {
+    case 0x1B:
+      out += "\\e";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default:
+      textAppendHex(b, out);
+  }
+}
+
+}  // namespace
+
+std::string textShownName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  while (!name.empty()) {
+    const auto b = static_cast<unsigned char>(name[0]);
+    if (b < 0x20 || b == 0x7F) {
+      textAppendControl(b, out);
+      name.remove_prefix(1);
+      continue;
+    }
+    if (b < 0x80) {
+      out += name[0];
+      name.remove_prefix(1);
+      continue;
+    }
+    const int n = utf8SequenceLength(name);
+    if (n <= 0) {
+      // No valid sequence (or one cut off): the byte alone.
+      if (b <= 0x9F) {
+        textAppendHex(b, out);
+      } else {
+        out += name[0];
+      }
+      name.remove_prefix(1);
+      continue;
+    }
+    const std::string_view sequence = name.substr(0, static_cast<std::size_t>(n));
+    const std::uint32_t cp = utf8CodePoint(sequence);
+    if (cp <= 0x9F) {
+      for (const char c : sequence) textAppendHex(static_cast<unsigned char>(c), out);
+    } else {
+      out += sequence;
+    }
+    name.remove_prefix(sequence.size());
+  }
   return out;
 }
 

@@ -57,6 +57,12 @@ constexpr char textLowerByte(char c) {
 std::string textUpper(std::string_view s);
 // True when a join of these lengths stays below the 32-bit length limit.
 bool textJoinFits(std::uint64_t lenA, std::uint64_t lenB);
+// A file name as it may be shown on a terminal, so that no byte of it acts as a control
+// sequence: ESC as \e, LF as \n, CR as \r, TAB as \t, every other byte below 0x20 and
+// 0x7F as \xNN; a C1 control (U+0080 to U+009F) as its UTF-8 bytes \xC2\xNN; a byte
+// of no valid UTF-8 sequence (a name in another code page) as \xNN where it is 0x80 to
+// 0x9F, a C1 control to a terminal that reads bytes. Any other text stays as it is.
+std::string textShownName(std::string_view name);
 
 // ===== Operations =====
 // Arguments are taken by value: a caller that moves its value in gets it back without a

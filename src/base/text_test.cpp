@@ -222,3 +222,35 @@ TEST(TextTest, WrongKindsRaiseBaseArgumentErrors) {
 
 }  // namespace
 }  // namespace tav
+
+namespace tav {
+namespace {
+
+// Names reach the terminal as text: every control escaped, every other character kept.
+TEST(TextTest, ShownNameEscapesControls) {
+  const struct {
+    std::string_view name;
+    std::string_view shown;
+  } cases[] = {
+      {"records.txt", "records.txt"},
+      {"", ""},
+      {"a\x1b]2;PWNED\a.txt", "a\\e]2;PWNED\\x07.txt"},
+      {"two\nlines\r\tx", "two\\nlines\\r\\tx"},
+      {std::string_view("nul\0.txt", 8), "nul\\x00.txt"},
+      {"del\x7f", "del\\x7F"},
+      {"C:\\dir\\f.txt", "C:\\dir\\f.txt"},
+      {"\xC3\x85rsand \xE2\x84\xA2.txt", "\xC3\x85rsand \xE2\x84\xA2.txt"},
+      {"csi\xC2\x9B" "2J", "csi\\xC2\\x9B2J"},
+      {"nel\xC2\x85", "nel\\xC2\\x85"},
+      {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},
+      {"raw\x9b" "2J", "raw\\x9B2J"},
+      {"latin\xE9.txt", "latin\xE9.txt"},
+      {"cut\xE2\x84", "cut\xE2\\x84"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(textShownName(c.name), c.shown) << "[" << c.name << "]";
+  }
+}
+
+}  // namespace
+}  // namespace tav

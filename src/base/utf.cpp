@@ -1,6 +1,8 @@
 // Unicode text pieces: UTF-8 encoding, UTF-16LE decoding, UTF-8 checking and repair.
 #include "base/utf.h"
 
+#include <cstring>
+
 namespace tav {
 namespace {
 
@@ -46,6 +48,20 @@ Sequence scanSequence(std::string_view s) {
   return {n, 0};
 }
 
+// The end of the run of ASCII bytes that starts at `at`: whole words are tested at once
+// (memcpy makes the load safe at any alignment), the tail byte by byte.
+std::size_t asciiRunEnd(std::string_view s, std::size_t at) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (at + 8 <= s.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + at, 8);
+    if (word & kHighBits) break;
+    at += 8;
+  }
+  while (at < s.size() && static_cast<unsigned char>(s[at]) < 0x80) ++at;
+  return at;
+}
+
 // Walks UTF-8 bytes whose start may continue a sequence the last chunk cut (`held`, a
 // valid unfinished start): valid(run) gets each run of valid sequences, invalid() is
 // called once per character to replace. Leaves in `held` an unfinished sequence at the
@@ -71,10 +87,9 @@ void walkUtf8(std::string& held, std::string_view bytes, Valid&& valid, Invalid&
   }
   std::size_t at = 0, runStart = 0;
   while (at < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-      ++at;  // the common case, kept out of the full check
-      continue;
-    }
+    // The common case, ASCII, kept out of the full check eight bytes at a time.
+    at = asciiRunEnd(bytes, at);
+    if (at == bytes.size()) break;
     const Sequence q = scanSequence(bytes.substr(at));
     if (q.n > 0) {
       at += static_cast<std::size_t>(q.n);

@@ -7,6 +7,7 @@
 
 #include "base/file_find.h"
 #include "base/file_io.h"
+#include "base/text.h"
 
 #include "convert/command_line_platform.h"
 
@@ -75,22 +76,6 @@ void appendIndented(std::string& out, std::string_view text, std::string_view in
   }
 }
 
-// The word as it may safely be shown on a terminal: control bytes as \xNN.
-std::string shownWord(std::string_view word) {
-  std::string out;
-  for (const char c : word) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 void appendExitCode(std::string& out, const ExitCodeUse& use) {
   std::string line = "  " + std::to_string(use.code);
   line.resize(6, ' ');
@@ -126,7 +111,7 @@ CommandAnswer refused(std::string_view complaint) {
 }
 
 CommandAnswer unknownWord(std::string_view word) {
-  return refused("unknown argument '" + shownWord(word) + "'");
+  return refused("unknown argument '" + textShownName(word) + "'");
 }
 
 CommandAnswer answerOptions(std::span<const std::string_view> words) {
@@ -152,7 +137,7 @@ struct RecordsWords {
 std::optional<CommandAnswer> takeWord(std::span<const std::string_view> words, std::size_t& at,
                                       RecordsWords& got) {
   const std::string_view word = words[at];
-  if (!word.starts_with('-')) {
+  if (!word.starts_with('-') || word == "-") {
     if (word.empty()) return unknownWord(word);
     got.inputs.emplace_back(word);
     return std::nullopt;

@@ -34,7 +34,7 @@ inline constexpr int kExitUsage = 2;
 //   --plain | --tab | --check   the mode (at most one); none means --plain
 //   -o FILE                     the output (not with --check); "-" is standard output
 //   --keep-duplicates           write every record
-//   any word not starting with "-" (or "-" alone after -o)   an export to read
+//   any word not starting with "-", or "-" (standard input)   an export to read
 // With no export, data.txt is read. The output is records.txt (--plain) or
 // records-tab.txt (--tab) in the current folder; when exports are given without any
 // option it is records.txt beside the first of them. A word that fits none of this is

@@ -37,7 +37,7 @@ TEST(CommandLine, Decisions) {
       {{"-hv"}, kRefused, "-hv"},
       {{"--version", "x"}, kRefused, "x"},
       {{"a", "b"}, kRecords, ""},
-      {{std::string_view("-\x1b[2J\ttab\x7f", 10)}, kRefused, "-\\x1B[2J\\x09tab\\x7F"},
+      {{std::string_view("-\x1b[2J\ttab\x7f", 10)}, kRefused, "-\\e[2J\\ttab\\x7F"},
       {{"-na\xefve"}, kRefused, "-na\xefve"},
   };
   for (const Case& c : cases) {
@@ -124,6 +124,9 @@ TEST(CommandLine, RecordsRequests) {
       {{"in/a.txt", "--tab"}, M::kTab, {"in/a.txt"}, "records-tab.txt", false},
       {{"--tab", "-o", "t.txt", "a", "b"}, M::kTab, {"a", "b"}, "t.txt", false},
       {{"-o", "-", "a"}, M::kPlain, {"a"}, "-", false},
+      // "-" alone is standard input, as an export like any other.
+      {{"--plain", "-o", "-", "-"}, M::kPlain, {"-"}, "-", false},
+      {{"--tab", "a", "-"}, M::kTab, {"a", "-"}, "records-tab.txt", false},
       {{"-o", "out.txt"}, M::kPlain, {"data.txt"}, "out.txt", false},
       {{"--keep-duplicates", "a"}, M::kPlain, {"a"}, "records.txt", true},
       {{"--plain", "--plain", "a"}, M::kPlain, {"a"}, "records.txt", false},
@@ -154,7 +157,6 @@ TEST(CommandLine, RecordsRequests) {
       {{"a", "-o", ""}, "-o needs a file name"},
       {{"-o", "x", "-o", "y"}, "-o is given twice"},
       {{"--check", "-o", "x"}, "--check writes nothing, so -o cannot go with it"},
-      {{"a", "-"}, "unknown argument '-'"},
       {{"a", "--tabs"}, "unknown argument '--tabs'"},
       {{"a", ""}, "unknown argument ''"},
   };

@@ -1,9 +1,13 @@
 // Reading one export file through the file layer, a chunk at a time.
 #include "records/export_file.h"
 
+#include <algorithm>
 #include <memory>
+#include <new>
+#include <optional>
 
 #include "base/file_io.h"
+#include "base/file_kind.h"
 #include "base/owned_file.h"
 #include "base/text.h"
 
@@ -12,27 +16,59 @@ namespace {
 
 constexpr std::uint32_t kChunk = 1u << 16;
 
-// One open export file, closed when the reading ends whichever way.
+// One export file, closed when the reading ends whichever way: read from the disk, or
+// from the spool when it is a stream that cannot be read twice.
 class InputFile {
  public:
-  explicit InputFile(std::string_view name) : file_(fsOpen(name, OPEN_READ)) {}
+  InputFile(std::string_view name, InputSpool& spool) {
+    kept_ = spool.find(name);
+    if (kept_ != nullptr) return;
+    const bool standardInput = name == kStandardInputName;
+    file_ = OwnedFile(standardInput ? kStandardInput : fsOpen(name, OPEN_READ));
+    if (!file_.isOpen()) {
+      code_ = fsError();
+      return;
+    }
+    if (standardInput || fsHandleKind(file_.get()) != FsKind::kRegular) {
+      kept_ = spool.take(name, file_.get());
+      if (kept_ == nullptr) code_ = fsError();
+    }
+    if (standardInput) file_.release();  // the process's, not this reader's, to close
+  }
 
-  bool open() const { return file_.isOpen(); }
+  bool open() const { return code_ == 0 && (kept_ != nullptr || file_.isOpen()); }
+  // The file layer's code of the last step, 0 when it succeeded.
+  int code() const { return kept_ != nullptr ? code_ : fsError(); }
   // Reads the next chunk into buf; false at the end or on failure (then fsError() != 0).
   bool next(std::string& buf) {
+    if (kept_ != nullptr) {
+      buf.assign(std::string_view(*kept_).substr(at_, kChunk));
+      at_ += buf.size();
+      return !buf.empty();
+    }
     buf.resize(kChunk);
     const std::uint32_t n = fsRead(file_.get(), buf.data(), kChunk);
     buf.resize(n);
     return n > 0;
   }
-  bool rewind() { return fsSeek(file_.get(), 0, kSeekStart) == 0 && fsError() == 0; }
+  bool rewind() {
+    if (kept_ != nullptr) {
+      at_ = 0;
+      return true;
+    }
+    return fsSeek(file_.get(), 0, kSeekStart) == 0 && fsError() == 0;
+  }
 
  private:
+  static constexpr FileHandle kStandardInput = 0;
   OwnedFile file_;  // only read: a failing close loses nothing
+  const std::string* kept_ = nullptr;
+  std::size_t at_ = 0;
+  int code_ = 0;  // of the open or the spooling
 };
 
-bool failed(ExportFileSummary& s) {
-  if (fsError() == 0) return false;
+bool failed(ExportFileSummary& s, const InputFile& in) {
+  if (in.code() == 0) return false;
   s.status = ExportFileStatus::kFileError;
   s.fsCode = fsError();
   s.fsOsCode = fsOsError();
@@ -49,18 +85,22 @@ void notExport(ExportFileSummary& s, std::string_view looks) {
 bool findEncoding(InputFile& in, std::string& first, ExportFileSummary& s) {
   if (textEncodingFromStart(first, s.encoding)) return true;
   Utf8Check check;
-  check.feed(std::string_view(first).substr(textStrayMark(first)));
+  std::string_view start = std::string_view(first).substr(textStrayMark(first));
+  // The header line of plain text may hold a byte of another code page (the default
+  // run's own record file has its trade mark sign as 0x99): the record lines decide.
+  if (start.starts_with("FN")) start = start.substr(std::min(start.find('\n'), start.size()));
+  check.feed(start);
   std::string buf;
   // The first invalid byte decides: the rest need not be read.
   while (!check.sawInvalid() && in.next(buf)) check.feed(buf);
-  if (failed(s)) return false;
+  if (failed(s, in)) return false;
   s.encoding = textEncodingFromCheck(check.finish());
   if (!in.rewind()) {
-    failed(s);
+    failed(s, in);
     return false;
   }
   in.next(first);
-  return !failed(s);
+  return !failed(s, in);
 }
 
 }  // namespace
@@ -136,24 +176,36 @@ std::string_view exportFormatName(ExportFormat f) {
 }
 
 ExportFileSummary readExportFile(std::string_view name, const RecordCallback& onRecord) {
+  InputSpool once;
+  return readExportFile(name, onRecord, once);
+}
+
+ExportFileSummary readExportFile(std::string_view name, const RecordCallback& onRecord,
+                                 InputSpool& spool) {
   ExportFileSummary s;
-  InputFile in(name);
+  InputFile in(name, spool);
   if (!in.open()) {
-    failed(s);
+    failed(s, in);
     return s;
   }
   std::string chunk;
   if (!in.next(chunk)) {
-    if (!failed(s)) notExport(s, "empty");
+    if (!failed(s, in)) notExport(s, "empty");
     return s;
   }
   if (!findEncoding(in, chunk, s)) return s;
-  ExportStream lines(s, onRecord);
-  do {
-    if (!lines.feed(chunk)) return s;
-  } while (in.next(chunk));
-  if (failed(s)) return s;
-  lines.finish();
+  std::optional<ExportStream> lines;
+  try {
+    lines.emplace(s, onRecord);
+    do {
+      if (!lines->feed(chunk)) return s;
+    } while (in.next(chunk));
+    if (failed(s, in)) return s;
+    lines->finish();
+  } catch (const std::bad_alloc&) {
+    s.status = ExportFileStatus::kNoMemory;
+    s.line = (lines ? lines->lineNumber() : 0) + 1;
+  }
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/input_spool.h"
 #include "records/export_reader.h"
 #include "records/export_text.h"
 
@@ -17,6 +18,7 @@ enum class ExportFileStatus : std::uint8_t {
   kRead,       // the export was read (warnings may say what was odd)
   kFileError,  // the file could not be opened or read: see fsCode / fsOsCode
   kNotExport,  // the content is no export: see looks
+  kNoMemory,   // the memory ran out while line `line` was read
 };
 
 struct ExportFileSummary {
@@ -24,6 +26,7 @@ struct ExportFileSummary {
   int fsCode = 0;          // kFileError: the file layer's code (fsError)
   int fsOsCode = 0;        // kFileError: the native number (fsOsError)
   std::string_view looks;  // kNotExport: what the file looks like (see sniffExport)
+  std::uint64_t line = 0;  // kNoMemory: the 1-based line being read
   ExportFormat format = ExportFormat::kNone;
   TextEncoding encoding = TextEncoding::kUtf8;
   std::uint64_t records = 0;
@@ -50,6 +53,8 @@ class ExportStream {
   bool feed(std::string_view chunk);
   // The bytes ended: completes the summary (kNotExport "empty" when there was no line).
   void finish();
+  // The 1-based number of the last line handed to the reader.
+  std::uint64_t lineNumber() const { return decoder_.lineNumber(); }
 
  private:
   bool drain();
@@ -69,7 +74,13 @@ std::string_view exportFormatName(ExportFormat f);
 // learn the tags and counts alone). A file whose start chooses no encoding is read twice:
 // once to learn whether it is all valid UTF-8, once to decode it. Holds at most a chunk
 // of the file, the current line and one record. Records given before a read error stay
-// given: a caller that must write nothing on failure waits for the summary.
+// given: a caller that must write nothing on failure waits for the summary. Memory that
+// runs out (a line too long for it, here or in onRecord) is kNoMemory, not an exception.
 ExportFileSummary readExportFile(std::string_view name, const RecordCallback& onRecord);
+// The same, for a caller that reads its inputs more than once: a name that reaches a
+// stream (standard input as "-", a pipe, a FIFO, a character device) is read to its end
+// into the spool at its first reading, and every reading takes the bytes from there.
+ExportFileSummary readExportFile(std::string_view name, const RecordCallback& onRecord,
+                                 InputSpool& spool);
 
 }  // namespace tav

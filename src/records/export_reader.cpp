@@ -1,6 +1,7 @@
 // Reading the records of an export line by line, in either layout.
 #include "records/export_reader.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/text.h"
@@ -19,15 +20,24 @@ bool onlyBlanksAndTabs(std::string_view s) {
   return true;
 }
 
-bool isPlainTagByte(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
 // A plain-text field line: two tag characters, then a blank or nothing.
 bool isFieldLine(std::string_view line) {
-  return line.size() >= 2 && isPlainTagByte(line[0]) && isPlainTagByte(line[1]) &&
-         (line.size() == 2 || line[2] == ' ');
+  return exportIsPlainTag(line.substr(0, 2)) && (line.size() == 2 || line[2] == ' ');
 }
 
 std::string lineText(std::uint64_t line) { return "line " + std::to_string(line); }
+
+bool hasAnyValue(const Record& r) {
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (r.field(i).hasValue()) return true;
+  }
+  return false;
+}
+
+std::size_t plainTagBit(std::string_view tag) {
+  return static_cast<std::size_t>(static_cast<unsigned char>(tag[0]) << 8 |
+                                  static_cast<unsigned char>(tag[1]));
+}
 
 }  // namespace
 
@@ -37,7 +47,7 @@ ExportReader::ExportReader(ExportFormat format, RecordCallback onRecord)
 void ExportReader::line(std::string_view text, std::uint64_t lineNumber, bool last) {
   if (format_ == ExportFormat::kTabDelimited) {
     if (!headerSeen_) {
-      tabTagLine(text);
+      tabTagLine(text, lineNumber);
     } else if (!onlyBlanksAndTabs(text)) {
       tabRecord(text, lineNumber);
     }
@@ -61,8 +71,13 @@ void ExportReader::warn(std::uint64_t lineNumber, std::string message) {
 }
 
 void ExportReader::endRecord() {
-  ++records_;
-  if (onRecord_) onRecord_(record_);
+  if (!hasAnyValue(record_)) {
+    // Written out, it would be a line of TABs alone, which no reader takes for a record.
+    warn(recordLine_, "a record with no value: dropped");
+  } else {
+    ++records_;
+    if (onRecord_) onRecord_(record_);
+  }
   record_.clear();
   inRecord_ = false;
   fieldOpen_ = false;
@@ -70,8 +85,9 @@ void ExportReader::endRecord() {
 
 // ===== Tab-delimited =====
 
-void ExportReader::tabTagLine(std::string_view text) {
+void ExportReader::tabTagLine(std::string_view text, std::uint64_t lineNumber) {
   headerSeen_ = true;
+  std::vector<std::string> repeated;
   for (std::size_t at = 0; at <= text.size();) {
     const std::size_t tab = std::min(text.find('\t', at), text.size());
     const std::string_view tag = textTrimBoth(text.substr(at, tab - at));
@@ -80,7 +96,10 @@ void ExportReader::tabTagLine(std::string_view text) {
     if (!tag.empty()) {
       for (index = 0; index < tags_.size() && tags_[index] != tag; ++index) {
       }
-      if (index < tags_.size()) hasRepeats_ = true;
+      if (index < tags_.size() &&
+          std::find(repeated.begin(), repeated.end(), tag) == repeated.end()) {
+        repeated.emplace_back(tag);
+      }
       if (index == tags_.size()) tags_.emplace_back(tag);
     }
     columnTag_.push_back(index);
@@ -89,7 +108,10 @@ void ExportReader::tabTagLine(std::string_view text) {
   while (!columnTag_.empty() && columnTag_.back() == kNoTag) {
     columnTag_.pop_back();
   }
-  tagFilled_.assign(tags_.size(), false);
+  for (const std::string& tag : repeated) {
+    warn(lineNumber,
+         "the tag " + tag + " stands twice: the values of every " + tag + " column are kept");
+  }
 }
 
 void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
@@ -107,15 +129,13 @@ void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
     }
     const std::size_t tag = columnTag_[column];
     if (tag == kNoTag) continue;
-    if (hasRepeats_) {
-      // Only a layout with a tag standing twice pays for remembering what is filled.
-      if (tagFilled_[tag]) continue;
-      tagFilled_[tag] = true;
-    }
     record_.addTabValue(tags_[tag], value);
   }
-  if (hasRepeats_) tagFilled_.assign(tags_.size(), false);
   if (extra) warn(lineNumber, "values past the last tag dropped");
+  if (record_.empty()) {
+    warn(lineNumber, "no value under any tag: no record");
+    return;
+  }
   ++records_;
   if (onRecord_) onRecord_(record_);
 }
@@ -125,8 +145,7 @@ void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
 void ExportReader::noteTag(std::string_view tag) {
   // Plain-text tags are two bytes: one bit each says whether it was met.
   if (seenTags_.empty()) seenTags_.assign(1u << 16, false);
-  const std::size_t bit =
-      static_cast<unsigned char>(tag[0]) << 8 | static_cast<unsigned char>(tag[1]);
+  const std::size_t bit = plainTagBit(tag);
   if (seenTags_[bit]) return;
   seenTags_[bit] = true;
   tags_.emplace_back(tag);
@@ -174,6 +193,7 @@ void ExportReader::plainField(std::string_view text, std::uint64_t lineNumber) {
     inRecord_ = true;
     ended_ = false;
     recordLine_ = lineNumber;
+    ++recordSerial_;
   } else if (!inRecord_) {
     // Header lines of a file pasted after another are no field of any record.
     if (tag != "FN" && tag != "VR") {
@@ -182,6 +202,12 @@ void ExportReader::plainField(std::string_view text, std::uint64_t lineNumber) {
     fieldOpen_ = false;
     return;
   }
+  if (tagInRecord_.empty()) tagInRecord_.assign(1u << 16, 0);
+  std::uint64_t& stamp = tagInRecord_[plainTagBit(tag)];
+  if (stamp == recordSerial_) {
+    warn(lineNumber, "the tag " + std::string(tag) + " stands twice in the record: both are kept");
+  }
+  stamp = recordSerial_;
   record_.addPlainField(tag, value);
   fieldOpen_ = true;
   noteTag(tag);

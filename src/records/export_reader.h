@@ -34,14 +34,18 @@ using RecordCallback = std::function<void(const Record&)>;
 //     that holds more than blanks and TABs is a record: the nth TAB-separated value goes
 //     to the nth tag; missing values are empty; a value of blanks only is empty; values
 //     past the last tag are dropped, with a warning when one is not empty. A tag that
-//     stands twice keeps its first non-empty value. Empty values make no field.
+//     stands twice keeps the values of every column it heads, as fields of that tag in
+//     the column order, with a warning on the tag line. Empty values make no field; a
+//     line with values under no tag is no record (warning).
 //   Plain text: FN and VR lines, then PT ... ER records and EF. A field line is a
 //     two-character tag, a blank and the value; a line beginning with three blanks
 //     continues the field above. A PT line inside a record ends it (warning); an export
 //     ending inside a record gives that record (warning); a missing EF is warned about;
 //     a 0x1A as the export's last byte (the old end-of-file mark) is ignored; empty
 //     lines are ignored; FN and VR lines between records too (files pasted together); any other
-//     line is skipped with a warning naming its number.
+//     line is skipped with a warning naming its number. A tag that stands twice in one
+//     record keeps both fields (warning on the second); a record with no value at all
+//     (PT and ER alone) is no record (warning).
 class ExportReader {
  public:
   ExportReader(ExportFormat format, RecordCallback onRecord);
@@ -61,7 +65,7 @@ class ExportReader {
   std::uint64_t warningCount() const { return warningCount_; }
 
  private:
-  void tabTagLine(std::string_view text);
+  void tabTagLine(std::string_view text, std::uint64_t lineNumber);
   void tabRecord(std::string_view text, std::uint64_t lineNumber);
   void plainLine(std::string_view text, std::uint64_t lineNumber, bool last);
   void plainField(std::string_view text, std::uint64_t lineNumber);
@@ -73,13 +77,13 @@ class ExportReader {
   RecordCallback onRecord_;
   Record record_;
   std::vector<std::string> tags_;
-  // Tab-delimited: per column, its tag's index in tags_ (kNoTag for an empty tag). When a
-  // tag stands twice, a value fills its field only when no earlier column did.
+  // Tab-delimited: per column, its tag's index in tags_ (kNoTag for an empty tag).
   std::vector<std::size_t> columnTag_;
-  bool hasRepeats_ = false;
-  std::vector<bool> tagFilled_;  // per tag of tags_, filled in the current record
-  std::vector<bool> seenTags_;   // plain: per two-byte tag, met already
-  bool headerSeen_ = false;      // tab: tag line read; plain: FN line read
+  std::vector<bool> seenTags_;  // plain: per two-byte tag, met already
+  // Plain: per two-byte tag, the serial number of the record it last stood in.
+  std::vector<std::uint64_t> tagInRecord_;
+  std::uint64_t recordSerial_ = 0;  // plain: records begun, 1 for the first
+  bool headerSeen_ = false;         // tab: tag line read; plain: FN line read
   bool inRecord_ = false;
   bool fieldOpen_ = false;  // plain: a field a continuation line may extend
   bool ended_ = false;      // plain: EF met

@@ -199,6 +199,14 @@ bool looksTabDelimited(std::string_view line) {
   return named >= 2;
 }
 
+// "@article{key," and the like: an entry type of letters, then its opening brace.
+bool looksBibTex(std::string_view lead) {
+  if (!lead.starts_with('@')) return false;
+  std::size_t at = 1;
+  while (at < lead.size() && ((lead[at] | 0x20) >= 'a' && (lead[at] | 0x20) <= 'z')) ++at;
+  return at > 1 && at < lead.size() && (lead[at] == '{' || lead[at] == '(');
+}
+
 bool looksBinary(std::string_view line) {
   for (const char ch : line) {
     const auto c = static_cast<unsigned char>(ch);
@@ -229,6 +237,10 @@ SniffResult sniffExport(std::string_view line) {
     looks = "HTML or XML";
   } else if (lead.empty()) {
     looks = "its first line is blank";
+  } else if (looksBibTex(lead)) {
+    looks = "a BibTeX file";
+  } else if (line.starts_with("TY  -")) {
+    looks = "a RIS file";
   } else if (line.find('\t') != std::string_view::npos) {
     looks = "tab-separated text without the PT tag line";
   } else if (line.find(',') != std::string_view::npos || line.find(';') != std::string_view::npos) {

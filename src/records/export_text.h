@@ -104,4 +104,17 @@ struct SniffResult {
 // Anything else is kNone, with a short description of what it looks like.
 SniffResult sniffExport(std::string_view firstLine);
 
+// True when the tag can head a line of the plain-text layout: two capital letters or
+// digits.
+constexpr bool exportIsPlainTag(std::string_view tag) {
+  const auto ok = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  return tag.size() == 2 && ok(tag[0]) && ok(tag[1]);
+}
+// True when a field of the tag can be written in the plain-text layout and read back as
+// that field: a plain tag other than ER and EF, which end a record. A field of any other
+// tag (one a tab-delimited tag line may hold) cannot.
+constexpr bool exportPlainWritable(std::string_view tag) {
+  return exportIsPlainTag(tag) && tag != "ER" && tag != "EF";
+}
+
 }  // namespace tav

@@ -132,6 +132,10 @@ TEST(SniffExport, TellsTheFormatOrWhatTheFileLooksLike) {
       {"PT\tAuthors\tTitle", none, "tab-separated text without the PT tag line"},
       {"AU\tPT\tTI", none, "tab-separated text without the PT tag line"},
       {"Authors,Title,Year", none, "comma-separated values"},
+      {"@article{WOS:000123,", none, "a BibTeX file"},
+      {" @Book(key, title = {A, B}", none, "a BibTeX file"},
+      {"@ not, bibtex", none, "comma-separated values"},
+      {"TY  - JOUR", none, "a RIS file"},
       {"%PDF-1.7", none, "a PDF document"},
       {std::string("PK\x03\x04\x14\0", 6), none, "a ZIP archive or an office document"},
       {std::string("\x7F"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/utf.h"
+#include "records/export_text.h"
 
 namespace tav {
 namespace {
@@ -56,14 +57,28 @@ void PlainWriter::begin(std::string& out) const {
 }
 
 void PlainWriter::record(const Record& r, std::string& out) {
-  RecordField type{};
-  // A record starts at its PT line: without one, a reader would take its fields for the
-  // record before it. So a record with no document type still gets its PT line.
-  if (!r.find("PT", type) || !type.hasValue()) out.append("PT\n");
+  // A record starts at its PT line, and every PT line starts a record: so the record's
+  // PT line comes first, also when it has no document type (a reader would take the
+  // fields for the record before it), and holds every PT value (a tag line may hold PT
+  // twice), each further one as a continuation line.
+  out.append("PT");
+  bool typed = false;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const RecordField f = r.field(i);
+    if (f.tag != "PT" || !f.hasValue()) continue;
+    recordForEachLine(f, scratch_, [&](std::string_view line) {
+      out.append(typed ? "\n   " : " ");
+      out.append(line);
+      typed = true;
+    });
+  }
+  out += '\n';
   plainFieldOrder(r, order_);
   for (const std::size_t i : order_) {
     const RecordField f = r.field(i);
-    if (!f.hasValue()) continue;
+    // A tag the layout cannot hold would be read back as a stray line or an end of the
+    // record: the run reports it (see exportPlainWritable).
+    if (f.tag == "PT" || !f.hasValue() || !exportPlainWritable(f.tag)) continue;
     bool first = true;
     recordForEachLine(f, scratch_, [&](std::string_view line) {
       if (first) {
@@ -112,6 +127,10 @@ void TagCollector::add(std::string_view tag) {
 std::vector<std::string> TagCollector::ordered() const {
   std::vector<std::string> tags;
   const auto& core = coreCollectionTags();
+  if (core_.empty() && others_.empty()) {
+    // An output with no record still needs a tag line to read back as an export.
+    return std::vector<std::string>(core.begin(), core.end());
+  }
   for (std::size_t i = 0; i < core_.size(); ++i) {
     if (core_[i]) tags.emplace_back(core[i]);
   }
@@ -150,16 +169,30 @@ std::ptrdiff_t TabWriter::columnOf(std::string_view tag) const {
 }
 
 void TabWriter::record(const Record& r, std::string& out) {
+  // Per column its fields in the record's order: the first in fieldAt_, each one's
+  // successor in nextField_.
   fieldAt_.assign(tags_.size(), -1);
+  lastAt_.assign(tags_.size(), -1);
+  nextField_.assign(r.size(), -1);
   for (std::size_t i = 0; i < r.size(); ++i) {
     const RecordField f = r.field(i);
     const std::ptrdiff_t column = columnOf(f.tag);
-    if (column < 0 || fieldAt_[column] >= 0 || !f.hasValue()) continue;
-    fieldAt_[column] = static_cast<std::ptrdiff_t>(i);
+    if (column < 0 || !f.hasValue()) continue;
+    const auto field = static_cast<std::ptrdiff_t>(i);
+    if (fieldAt_[column] < 0) {
+      fieldAt_[column] = field;
+    } else {
+      nextField_[static_cast<std::size_t>(lastAt_[column])] = field;
+    }
+    lastAt_[column] = field;
   }
   for (std::size_t c = 0; c < tags_.size(); ++c) {
     if (c > 0) out += '\t';
-    if (fieldAt_[c] >= 0) recordAppendTabValue(r.field(static_cast<std::size_t>(fieldAt_[c])), out);
+    for (std::ptrdiff_t f = fieldAt_[c]; f >= 0; f = nextField_[static_cast<std::size_t>(f)]) {
+      // A tag met twice: its values joined as the items of one value are.
+      if (f != fieldAt_[c]) out.append("; ");
+      recordAppendTabValue(r.field(static_cast<std::size_t>(f)), out);
+    }
   }
   out.append("\r\n");
 }

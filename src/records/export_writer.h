@@ -14,8 +14,9 @@
 namespace tav {
 
 // Plain text: EF BB BF, "FN Clarivate Analytics Web of Science", "VR 1.0"; per record
-// each field with a value, in the record's order but for BE, which follows the record's
-// AF and BF as the service writes it, as its tag, a blank and its first line,
+// its PT line (every PT value), then each other field with a value and a tag the layout
+// holds (exportPlainWritable), in the record's order but for BE, which follows the
+// record's AF and BF as the service writes it, as its tag, a blank and its first line,
 // every further line behind three blanks (see recordForEachLine), then "ER" and an empty
 // line; at the end "EF". LF line ends, no 0x1A. A record whose PT has no value starts
 // with a bare "PT" line, so that it still reads back as a record of its own.
@@ -36,7 +37,8 @@ const std::vector<std::string_view>& coreCollectionTags();
 
 // Gathers the tags of every input (see ExportReader::tags) and gives them in the order
 // of the tab-delimited output: the tags of the Core Collection layout in its order, then
-// any other tags in the order first met.
+// any other tags in the order first met; with no tag met at all, the whole Core
+// Collection layout, so that an output without records still reads back.
 class TagCollector {
  public:
   void add(const std::vector<std::string>& tags);
@@ -50,8 +52,8 @@ class TagCollector {
 
 // Tab-delimited: EF BB BF, the tag line, then one line per record, values separated by
 // TAB (see recordAppendTabValue), CR LF line ends. The tags must hold every tag the
-// records have; a field whose tag is missing is left out. A tag met twice in a record
-// keeps its first non-empty value.
+// records have; a field whose tag is missing is left out. The values of a tag met twice
+// in a record are joined with "; ", in the record's order.
 class TabWriter {
  public:
   explicit TabWriter(std::vector<std::string> tags);
@@ -67,7 +69,9 @@ class TabWriter {
   // any other by name.
   std::vector<std::ptrdiff_t> slotColumn_;
   std::unordered_map<std::string, std::size_t> column_;
-  std::vector<std::ptrdiff_t> fieldAt_;  // per column, the record's field, or -1
+  std::vector<std::ptrdiff_t> fieldAt_;    // per column, the record's first field, or -1
+  std::vector<std::ptrdiff_t> lastAt_;     // per column, the record's last field, or -1
+  std::vector<std::ptrdiff_t> nextField_;  // per field, the next of its column, or -1
 };
 
 }  // namespace tav

@@ -102,26 +102,52 @@ TEST(ExportWriter, OrdersTagsAsTheCoreCollectionLayoutThenFirstMet) {
       {{{"UT", "TI", "PT"}}, {"PT", "TI", "UT"}},
       {{{"PT", "ZZ", "AU"}, {"YY", "AU", "ZZ", "EY"}}, {"PT", "AU", "ZZ", "YY", "EY"}},
       {{{"DA", "HP", "DI", "C3"}, {"EM", "PT"}}, {"PT", "C3", "EM", "DI", "HP", "DA"}},
-      {{}, {}},
   };
   for (const auto& c : cases) {
     TagCollector tags;
     for (const Strings& in : c.inputs) tags.add(in);
     EXPECT_EQ(tags.ordered(), c.ordered);
   }
+  // No tag met at all: the whole layout, so that an output of no record reads back.
+  const Strings all = TagCollector().ordered();
+  ASSERT_EQ(all.size(), 71u);
+  EXPECT_EQ(all.front(), "PT");
+  EXPECT_EQ(all.back(), "UT");
   EXPECT_EQ(coreCollectionTags().size(), 71u);
 }
 
-TEST(ExportWriter, KeepsTheFirstValueOfATagMetTwice) {
+// Every value of a tag met twice, in the record's order: joined in a column, one line
+// each in plain text; a tag that plain text cannot hold is left out of it.
+TEST(ExportWriter, KeepsEveryValueOfATagMetTwice) {
   Record r;
   r.addTabValue("PT", "J");
   r.addPlainField("AU", " ");
   r.addPlainField("AU", "Kim, A");
-  r.addTabValue("AU", "Park, B");
-  TabWriter w({"PT", "AU"});
+  r.addTabValue("N", "62");
+  r.addTabValue("AU", "Park, B; Roe, C");
+  r.addPlainField("EM", "a@x");
+  r.addPlainField("EM", "b@y");
+  TabWriter w({"PT", "AU", "EM", "N"});
   std::string out;
   w.record(r, out);
-  EXPECT_EQ(out, "J\tKim, A\r\n");
+  EXPECT_EQ(out, "J\tKim, A; Park, B; Roe, C\ta@x; b@y\t62\r\n");
+  PlainWriter plain;
+  out.clear();
+  plain.record(r, out);
+  EXPECT_EQ(out, "PT J\nAU Kim, A\nAU Park, B\n   Roe, C\nEM a@x\nEM b@y\nER\n\n");
+
+  // PT twice, and columns named ER or EF: in plain text these would start or end a
+  // record, so the types share the one PT line and the others are left out.
+  Record types;
+  types.addTabValue("TI", "T");
+  types.addTabValue("PT", " ");
+  types.addTabValue("ER", "x");
+  types.addTabValue("PT", "B");
+  types.addTabValue("EF", "y");
+  types.addTabValue("PT", "J");
+  out.clear();
+  plain.record(types, out);
+  EXPECT_EQ(out, "PT B\n   J\nTI T\nER\n\n");
 }
 
 }  // namespace

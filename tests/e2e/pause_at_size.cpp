@@ -5,7 +5,9 @@
 // Set in the program's environment:
 //   TEST_PAUSE_FILE  the file's name (its last part), as the program writes it
 //   TEST_PAUSE_SIZE  the size in bytes the file must exceed after a write
-// The process stops itself once (SIGSTOP) right after that write returned; its parent
+// or, to stop once a file has taken its final name:
+//   TEST_PAUSE_RENAMED  the name (its last part) a rename gives
+// The process stops itself once (SIGSTOP) right after that call returned; its parent
 // sees the stop through waitpid(WUNTRACED) and lets it go on with SIGCONT. Signals sent
 // while it is stopped are delivered when it goes on.
 #include <dlfcn.h>
@@ -54,6 +56,16 @@ void afterWrite(int fd) {
   errno = savedErrno;
 }
 
+// Stops the process once a file has been given the watched name.
+void afterRename(const char* to) {
+  const char* name = std::getenv("TEST_PAUSE_RENAMED");
+  if (name == nullptr || paused.load()) return;
+  const std::string_view path(to);
+  const std::string_view want(name);
+  if (path != want && !(path.ends_with(want) && path[path.size() - want.size() - 1] == '/')) return;
+  if (!paused.exchange(true)) ::raise(SIGSTOP);
+}
+
 template <typename Fn>
 Fn next(const char* symbol) {
   return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, symbol));
@@ -82,6 +94,17 @@ ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset) {
   const ssize_t n = real(fd, buf, count, offset);
   if (n > 0) afterWrite(fd);
   return n;
+}
+
+int rename(const char* from, const char* to) {
+  static const auto real = next<int (*)(const char*, const char*)>("rename");
+  const int r = real(from, to);
+  if (r == 0) {
+    const int savedErrno = errno;
+    afterRename(to);
+    errno = savedErrno;
+  }
+  return r;
 }
 
 }  // extern "C"
