@@ -45,10 +45,10 @@ struct Keyboard {
   std::size_t head = 0;  // oldest code
   std::size_t tail = 0;  // next free slot
   int lastPut = 0;
-  int waits = 0;                        // INKEY calls in progress
-  int questions = 0;                    // KeyQuestion marks alive
-  int endCancels = 0;                   // InputEndCancels marks alive
-  bool mouseOn = false;                 // what the binding was last told about mouse reporting
+  int waits = 0;         // INKEY calls in progress
+  int questions = 0;     // KeyQuestion marks alive
+  int endCancels = 0;    // InputEndCancels marks alive
+  bool mouseOn = false;  // what the binding was last told about mouse reporting
 };
 
 // What the run's end needs that its start or the run left.

@@ -7,8 +7,8 @@
 
 #include "base/call_stack.h"
 #include "base/error.h"
-#include "base/file_ops.h"
 #include "base/file_io_testing.h"
+#include "base/file_ops.h"
 #include "base/memvar.h"
 #include "base/scoped_hook.h"
 #include "base/test_temp_dir.h"

@@ -1,6 +1,6 @@
 // The work area: the base of every kind of open table, with its fields, record-pointer
-// flags, the operations every kind shares and the few each kind does its own way. The registry of areas is in
-// area_registry.h, field values by name in field_names.h.
+// flags, the operations every kind shares and the few each kind does its own way. The
+// registry of areas is in area_registry.h, field values by name in field_names.h.
 #pragma once
 
 #include <cstdint>
