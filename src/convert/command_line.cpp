@@ -2,6 +2,7 @@
 #include "convert/command_line.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "base/text.h"
 
 #include "convert/command_line_platform.h"
+#include "records/record_filter.h"
 
 namespace tav {
 namespace {
@@ -37,9 +39,9 @@ constexpr std::array kExitCodes = {
 
 constexpr std::string_view kUsageHead =
     "Usage: tavrin [--help | --version]\n"
-    "       tavrin --plain [-o FILE] [--keep-duplicates] [EXPORT...]\n"
-    "       tavrin --tab   [-o FILE] [--keep-duplicates] [EXPORT...]\n"
-    "       tavrin --check [EXPORT...]\n"
+    "       tavrin --plain [-o FILE] [--keep-duplicates] [FILTER...] [EXPORT...]\n"
+    "       tavrin --tab   [-o FILE] [--keep-duplicates] [FILTER...] [EXPORT...]\n"
+    "       tavrin --check [FILTER...] [EXPORT...]\n"
     "       tavrin EXPORT...\n"
     "\n"
     "Run without arguments in the folder that holds data.txt, an export saved\n"
@@ -68,6 +70,12 @@ constexpr std::string_view kUsageHead =
     "  -o FILE            write FILE instead (- is standard output; a device\n"
     "                     or FIFO is written in place, never replaced)\n"
     "  --keep-duplicates  write every record\n"
+    "Filters, after the duplicates are dropped (a record must pass them all):\n"
+    "  --years SPAN       PY in 2010-2020, 2015-, -2019 or 2020 (a record without\n"
+    "                     PY by its EA or DA year; one without any year is kept)\n"
+    "  --type LIST        a DT type of the list, such as Article,Review\n"
+    "  --language LIST    an LA language of the list, such as English\n"
+    "  --with TAGS        only records that hold these tags, such as CR\n"
     "An EXPORT of - is standard input. Exports named without an option are\n"
     "written as plain text to records.txt in the folder of the first. An old\n"
     "output is replaced only once the new one is complete.\n"
@@ -136,7 +144,44 @@ struct RecordsWords {
   bool keepDuplicates = false;
   bool anyOption = false;
   std::vector<std::string> inputs;
+  RecordFilters filters;
 };
+
+// Takes the value of a filter option (the word after it) into the filters; an empty
+// optional when it was understood.
+std::optional<CommandAnswer> takeFilter(std::string_view option, std::string_view value,
+                                        RecordFilters& filters) {
+  const std::string named = std::string(option) + " " + textShownName(value);
+  if (option == "--years") {
+    if (filters.years) return refused("--years is given twice");
+    filters.years = filterParseYears(value);
+    if (!filters.years) {
+      return refused(named + ": not a span of years (2010-2020, 2015-, -2019 or 2020)");
+    }
+    return std::nullopt;
+  }
+  std::vector<std::string> names = filterParseList(value);
+  if (names.empty()) return refused(option == "--with" ? named + ": no tag" : named + ": no name");
+  std::vector<std::string>& list = option == "--type"       ? filters.types
+                                   : option == "--language" ? filters.languages
+                                                            : filters.withTags;
+  for (std::string& name : names) {
+    if (option == "--with") {
+      name = textUpper(name);
+      // The tags of both export formats: two capital letters or digits.
+      if (name.size() != 2 || !std::isalnum(static_cast<unsigned char>(name[0])) ||
+          !std::isalnum(static_cast<unsigned char>(name[1]))) {
+        return refused(named + ": a tag is two letters or digits, such as CR or AB");
+      }
+    }
+    list.push_back(std::move(name));
+  }
+  return std::nullopt;
+}
+
+bool isFilterOption(std::string_view word) {
+  return word == "--years" || word == "--type" || word == "--language" || word == "--with";
+}
 
 // Takes one word (and the next, for -o); an empty optional when it was understood.
 std::optional<CommandAnswer> takeWord(std::span<const std::string_view> words, std::size_t& at,
@@ -151,6 +196,10 @@ std::optional<CommandAnswer> takeWord(std::span<const std::string_view> words, s
   if (word == "--keep-duplicates") {
     got.keepDuplicates = true;
     return std::nullopt;
+  }
+  if (isFilterOption(word)) {
+    if (at + 1 == words.size()) return refused(std::string(word) + " needs a value");
+    return takeFilter(word, words[++at], got.filters);
   }
   if (word == "-o") {
     if (got.output) return refused("-o is given twice");
@@ -192,6 +241,7 @@ CommandAnswer recordsAnswer(std::span<const std::string_view> words) {
   RecordsRequest request;
   request.mode = got.mode.value_or(RecordsMode::kPlain);
   request.keepDuplicates = got.keepDuplicates;
+  request.filters = std::move(got.filters);
   request.output = got.output.value_or(defaultOutput(got));
   request.outputNamed = got.output.has_value();
   request.inputsNamed = !got.inputs.empty();

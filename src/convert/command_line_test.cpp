@@ -87,9 +87,11 @@ TEST(CommandLine, UsageText) {
         "\n  2   the command line was not understood; nothing was done;"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
-  for (const char* records : {"tavrin --plain [-o FILE] [--keep-duplicates] [EXPORT...]",
-                              "tavrin --tab ", "tavrin --check [EXPORT...]", "tavrin EXPORT...",
-                              "--keep-duplicates", "records.txt", "records-tab.txt"}) {
+  for (const char* records :
+       {"tavrin --plain [-o FILE] [--keep-duplicates] [FILTER...] [EXPORT...]", "tavrin --tab ",
+        "tavrin --check [FILTER...] [EXPORT...]", "tavrin EXPORT...", "--keep-duplicates",
+        "records.txt", "records-tab.txt", "--years SPAN", "--type LIST", "--language LIST",
+        "--with TAGS"}) {
     EXPECT_NE(usage.find(records), std::string::npos) << records;
   }
   std::size_t at = 0;

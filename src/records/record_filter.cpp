@@ -28,9 +28,9 @@ void forEachItem(std::string_view value, Put&& put) {
 }
 
 bool sameWithoutCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return textUpperByte(x) == textUpperByte(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return textUpperByte(x) == textUpperByte(y);
+         });
 }
 
 // True when one of the value's items equals one of the names.

@@ -27,9 +27,7 @@ struct RecordFilters {
   std::vector<std::string> types;      // DT: one of the record's "; "-separated types
   std::vector<std::string> languages;  // LA: likewise
   std::vector<std::string> withTags;   // tags the record must hold a value in
-  bool any() const {
-    return years || !types.empty() || !languages.empty() || !withTags.empty();
-  }
+  bool any() const { return years || !types.empty() || !languages.empty() || !withTags.empty(); }
 };
 
 // Why a record is not written, in the order the filters apply.

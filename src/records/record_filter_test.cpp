@@ -25,11 +25,18 @@ TEST(RecordFilter, ParsesYearSpans) {
     bool ok;
     int from, to;
   } cases[] = {
-      {"2010-2020", true, 2010, 2020}, {"2015-", true, 2015, 9999}, {"-2019", true, 0, 2019},
-      {"2020", true, 2020, 2020},      {" 2010 - 2012 ", true, 2010, 2012},
-      {"2020-2010", false, 0, 0},      {"20-30", false, 0, 0},     {"-", false, 0, 0},
-      {"", false, 0, 0},               {"2010-2020-2030", false, 0, 0},
-      {"twenty", false, 0, 0},         {"2010x", false, 0, 0},
+      {"2010-2020", true, 2010, 2020},
+      {"2015-", true, 2015, 9999},
+      {"-2019", true, 0, 2019},
+      {"2020", true, 2020, 2020},
+      {" 2010 - 2012 ", true, 2010, 2012},
+      {"2020-2010", false, 0, 0},
+      {"20-30", false, 0, 0},
+      {"-", false, 0, 0},
+      {"", false, 0, 0},
+      {"2010-2020-2030", false, 0, 0},
+      {"twenty", false, 0, 0},
+      {"2010x", false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -46,12 +53,9 @@ TEST(RecordFilter, TellsTheYearFromPyThenEarlyAccessThenDate) {
     Fields fields;
     std::optional<int> year;
   } cases[] = {
-      {{{"PY", "2019"}, {"EA", "MAR 2018"}}, 2019},
-      {{{"PY", " "}, {"EA", "MAR 2021"}}, 2021},
-      {{{"EA", "2022"}, {"DA", "2024-06-12"}}, 2022},
-      {{{"DA", "2024-06-12"}}, 2024},
-      {{{"EA", "JUN 12345"}}, std::nullopt},
-      {{{"TI", "Carbon in 2020"}}, std::nullopt},
+      {{{"PY", "2019"}, {"EA", "MAR 2018"}}, 2019},   {{{"PY", " "}, {"EA", "MAR 2021"}}, 2021},
+      {{{"EA", "2022"}, {"DA", "2024-06-12"}}, 2022}, {{{"DA", "2024-06-12"}}, 2024},
+      {{{"EA", "JUN 12345"}}, std::nullopt},          {{{"TI", "Carbon in 2020"}}, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(recordYear(recordOf(c.fields)), c.year);
@@ -93,9 +97,8 @@ TEST(RecordFilter, GivesTheFirstFilterThatRemovesTheRecord) {
     EXPECT_EQ(v.reason, cases[i].reason);
     EXPECT_EQ(v.noYear, cases[i].noYear);
   }
-  EXPECT_EQ(filterReasonName(filterRecord(f, recordOf({{"PY", "2015"},
-                                                       {"DT", "Review"},
-                                                       {"LA", "English"}}))),
+  EXPECT_EQ(filterReasonName(
+                filterRecord(f, recordOf({{"PY", "2015"}, {"DT", "Review"}, {"LA", "English"}}))),
             "without CR");
 }
 

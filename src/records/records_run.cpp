@@ -213,6 +213,53 @@ class RunSink {
   int osCode_ = 0;
 };
 
+// ===== Filters =====
+
+// What the filters removed, by filter, and how many records they kept without a year.
+struct FilterTally {
+  std::uint64_t byYear = 0, byType = 0, byLanguage = 0, byTag = 0, noYear = 0, kept = 0;
+
+  std::uint64_t removed() const { return byYear + byType + byLanguage + byTag; }
+  // Counts the verdict; true when the record is kept.
+  bool take(const FilterVerdict& v) {
+    switch (v.reason) {
+      case FilterReason::kKept:
+        noYear += v.noYear ? 1 : 0;
+        ++kept;
+        return true;
+      case FilterReason::kYear:
+        ++byYear;
+        break;
+      case FilterReason::kType:
+        ++byType;
+        break;
+      case FilterReason::kLanguage:
+        ++byLanguage;
+        break;
+      case FilterReason::kWithout:
+        ++byTag;
+        break;
+    }
+    return false;
+  }
+  // A line for each filter that is set: what it removed, so that none removes in silence.
+  std::string lines(const RecordFilters& f) const {
+    std::string out;
+    const auto line = [&](std::string_view filter, std::uint64_t n) {
+      out += "  " + std::string(filter) + ": " + runCounted(n, "record", "records") + " removed";
+    };
+    if (f.years) {
+      line("--years", byYear);
+      if (noYear > 0) out += "; " + runCounted(noYear, "record", "records") + " without a year kept";
+      out += "\n";
+    }
+    if (!f.types.empty()) line("--type", byType), out += "\n";
+    if (!f.languages.empty()) line("--language", byLanguage), out += "\n";
+    if (!f.withTags.empty()) line("--with", byTag), out += "\n";
+    return out;
+  }
+};
+
 // ===== The run =====
 
 class RecordsJob {
@@ -231,8 +278,12 @@ class RecordsJob {
     // tags, when it is a stream that cannot be taken back, or when Scopus's records are
     // merged: the service's record is kept and filled from a later Scopus copy.
     if (req_.mode == RecordsMode::kTab || outputKindOf(req_.output) != OutputKind::kFile ||
-        merge_) {
+        merge_ || needsVocabulary()) {
       if (const int failed = survey(); failed != kRecordsDone) return failed;
+      if (const std::string unknown = unknownFilterNames(); !unknown.empty()) {
+        runReport(unknown + "tavrin: nothing written\n");
+        return kRecordsRefused;
+      }
     }
     if (merge_ && merge_->fillsNeeded()) {
       if (const int failed = collectFills(); failed != kRecordsDone) return failed;
@@ -324,10 +375,42 @@ class RecordsJob {
   }
 
   int survey() {
-    const int result =
-        merge_ ? pass([&](const Record& r) { merge_->learn(r); }) : pass(RecordCallback{});
+    const bool learn = merge_ || needsVocabulary();
+    const int result = learn ? pass([&](const Record& r) {
+      if (merge_) merge_->learn(r);
+      if (needsVocabulary()) vocabulary_.add(r);
+    })
+                             : pass(RecordCallback{});
     if (merge_ && result == kRecordsDone) merge_->decide();
     return result;
+  }
+
+  // A type or language that no input holds is a typing error more often than a choice:
+  // refused, with the names the inputs do hold.
+  bool needsVocabulary() const {
+    return !req_.filters.types.empty() || !req_.filters.languages.empty();
+  }
+  // The refusal's lines; empty when every name is held.
+  std::string unknownFilterNames() const {
+    std::string lines;
+    const auto refuse = [&](std::string_view option, const std::vector<std::string>& unknown,
+                            std::string_view what, const std::string& met) {
+      if (unknown.empty()) return;
+      std::string names;
+      for (const std::string& name : unknown) names += (names.empty() ? "" : ",") + name;
+      lines += "tavrin: " + std::string(option) + " " + textShownName(names) + ": no record has " +
+               std::string(unknown.size() == 1 ? "this " : "these ") + std::string(what) +
+               "; the inputs hold: " + textShownName(met) + "\n";
+    };
+    refuse("--type", vocabulary_.unknownTypes(req_.filters), "type", vocabulary_.typesMet());
+    refuse("--language", vocabulary_.unknownLanguages(req_.filters), "language",
+           vocabulary_.languagesMet());
+    return lines;
+  }
+
+  // Applies the filters to a record that is to be written; true when it passes them.
+  bool passesFilters(const Record& r) {
+    return !req_.filters.any() || filtered_.take(filterRecord(req_.filters, r));
   }
 
   int collectFills() {
@@ -346,10 +429,13 @@ class RecordsJob {
           in,
           [&](const Record& r) {
             fill.add(r);
+            if (needsVocabulary()) vocabulary_.add(r);
             if (merge_) {
               merge_->learn(r);
             } else if (isDropped(r)) {
               ++dropped_;
+            } else {
+              passesFilters(r);
             }
           },
           spool_);
@@ -363,7 +449,25 @@ class RecordsJob {
       report += runFileLines(in, s, merge_.has_value()) + runTagLines(fill);
     }
     if (merge_) merge_->decide();
-    report += totals(read) + ", nothing written (check)\n";
+    if (refused.code == kRecordsDone) {
+      if (const std::string unknown = unknownFilterNames(); !unknown.empty()) {
+        runReport(report + unknown);
+        return kRecordsRefused;
+      }
+      // The duplicates across the databases are known only now: the kept records are
+      // filtered in a pass of their own.
+      if (merge_ && req_.filters.any()) {
+        if (merge_->fillsNeeded() && collectFills() != kRecordsDone) return kRecordsFailed;
+        const int again = pass([&](const Record& given) {
+          if (const Record* r = merge_->next(given)) passesFilters(*r);
+        });
+        if (again != kRecordsDone) return again;
+      }
+    }
+    if (req_.filters.any()) report += filtered_.lines(req_.filters);
+    report += totals(read);
+    if (req_.filters.any()) report += ", " + recordsCount(filtered_.kept) + " would be written";
+    report += ", nothing written (check)\n";
     const bool told = runReport(report);
     if (refused.code != kRecordsDone) return refused.code;
     return told ? kRecordsDone : kRecordsFailed;
@@ -387,9 +491,15 @@ class RecordsJob {
   std::string totals(std::uint64_t read) const {
     std::string line = runCounted(read, "record", "records") + " read from " +
                        runCounted(inputs_.size(), "file", "files");
-    if (merge_) return line + mergeTotals(merge_->counts());
-    if (req_.keepDuplicates) return line + ", duplicates kept";
-    return line + ", " + runCounted(dropped_, "duplicate", "duplicates") + " dropped";
+    if (merge_) {
+      line += mergeTotals(merge_->counts());
+    } else if (req_.keepDuplicates) {
+      line += ", duplicates kept";
+    } else {
+      line += ", " + runCounted(dropped_, "duplicate", "duplicates") + " dropped";
+    }
+    if (req_.filters.any()) line += ", " + recordsCount(filtered_.removed()) + " filtered out";
+    return line;
   }
 
   // ", 141 duplicates dropped (127 by DOI, 14 by title), 120 records filled, 9,000
@@ -457,6 +567,7 @@ class RecordsJob {
               ++dropped_;
               return;
             }
+            if (!passesFilters(*r)) return;
             ++written;
             if (tab) tab->record(*r, buffer_);
             if (plain) plain->record(*r, buffer_);
@@ -478,6 +589,13 @@ class RecordsJob {
     if (!sink.put(buffer_, true) || !commit(sink)) {
       runReport(report);
       return runFail(outputName() + ": cannot be written: " + sink.reason());
+    }
+    if (req_.filters.any()) {
+      report += filtered_.lines(req_.filters);
+      if (written == 0 && filtered_.removed() > 0) {
+        report += "tavrin: the filters removed every record: " + outputName() +
+                  " holds none\n";
+      }
     }
     const bool told = runReport(report + totals(read) + ", " + recordsCount(written) +
                                 " written to " + outputName() + "\n");
@@ -501,6 +619,8 @@ class RecordsJob {
   InputSpool spool_;  // the inputs that cannot be read twice
   std::vector<bool> scopus_;          // per input: a Scopus CSV export
   std::optional<RecordMerge> merge_;  // when any input is one
+  FilterVocabulary vocabulary_;       // the types and languages met, when a filter names some
+  FilterTally filtered_;
   TagCollector tags_;
   DuplicateFilter keys_;
   std::uint64_t dropped_ = 0;

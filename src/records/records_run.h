@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "records/record_filter.h"
+
 namespace tav {
 
 enum class RecordsMode { kPlain, kTab, kCheck };
@@ -18,6 +20,7 @@ struct RecordsRequest {
   bool outputNamed = false;         // the output was named (-o), not the default
   bool inputsNamed = true;          // the exports were named, not the default data.txt
   bool keepDuplicates = false;
+  RecordFilters filters;  // applied after the duplicates are dropped
 };
 
 // The mode's exit codes.
