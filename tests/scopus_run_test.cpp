@@ -63,7 +63,8 @@ TEST_F(ScopusRun, MergesTheTwoDatabasesIntoOneFile) {
   EXPECT_EQ(r.errors,
             kWos.string() + ": plain text, UTF-8, 146 records, 142 with references\n" +
                 kScopus.string() + ": Scopus CSV, UTF-8, 318 records, 303 with references\n" +
-                "464 records read from 2 files, 141 duplicates dropped (127 by DOI, 14 by title), "
+                "464 records read from 2 files (146 from the service, 318 from Scopus), 141 "
+                "duplicates dropped (127 by DOI, 14 by title), "
                 "105 records filled, 5,597 references converted, 323 written to merged.txt\n");
   ExportFileSummary s;
   const std::vector<Fields> merged = readAll(work_.path() / "merged.txt", &s);
@@ -166,9 +167,10 @@ TEST_F(ScopusRun, ConvertsEachLayoutsReferences) {
 TEST_F(ScopusRun, CheckCountsTheDuplicatesAcrossTheDatabases) {
   const ProgramResult r = run({"--check", kWos.string(), kScopus.string()});
   ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
-  EXPECT_TRUE(r.errors.ends_with(
-      "464 records read from 2 files, 141 duplicates dropped (127 by DOI, 14 by title), "
-      "nothing written (check)\n"))
+  EXPECT_TRUE(
+      r.errors.ends_with("464 records read from 2 files (146 from the service, 318 from Scopus), "
+                         "141 duplicates dropped (127 by DOI, 14 by title), "
+                         "nothing written (check)\n"))
       << r.errors;
   EXPECT_NE(r.errors.find("\n  UT   318\n"), std::string::npos) << r.errors;
 }

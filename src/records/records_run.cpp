@@ -446,6 +446,7 @@ class RecordsJob {
         continue;
       }
       read += s.records;
+      if (merge_) (scopus_[i] ? scopusRead_ : serviceRead_) += s.records;
       report += runFileLines(in, s, merge_.has_value()) + runTagLines(fill);
     }
     if (merge_) merge_->decide();
@@ -491,6 +492,11 @@ class RecordsJob {
   std::string totals(std::uint64_t read) const {
     std::string line = runCounted(read, "record", "records") + " read from " +
                        runCounted(inputs_.size(), "file", "files");
+    // A merged corpus counts its records by database, as a review's flow diagram does.
+    if (merge_) {
+      line += " (" + recordsCount(serviceRead_) + " from the service, " +
+              recordsCount(scopusRead_) + " from Scopus)";
+    }
     if (merge_) {
       line += mergeTotals(merge_->counts());
     } else if (req_.keepDuplicates) {
@@ -581,6 +587,7 @@ class RecordsJob {
         return refuse(refused);
       }
       read += s.records;
+      if (merge_) (scopus_[at] ? scopusRead_ : serviceRead_) += s.records;
       report += runFileLines(in, s, merge_.has_value());
       if (plain) report += runUnwritableTags(s);
     }
@@ -621,6 +628,8 @@ class RecordsJob {
   std::optional<RecordMerge> merge_;  // when any input is one
   FilterVocabulary vocabulary_;       // the types and languages met, when a filter names some
   FilterTally filtered_;
+  std::uint64_t serviceRead_ = 0;  // a merged run's records read, by database
+  std::uint64_t scopusRead_ = 0;
   TagCollector tags_;
   DuplicateFilter keys_;
   std::uint64_t dropped_ = 0;
