@@ -8,16 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "records/record_test_support.h"
+
 namespace tav {
 namespace {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-Record recordOf(const Fields& fields) {
-  Record r;
-  for (const auto& [tag, value] : fields) r.addTabValue(tag, value);
-  return r;
-}
+using Fields = RecordFields;
 
 TEST(RecordFilter, ParsesYearSpans) {
   const struct {
