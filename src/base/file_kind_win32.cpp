@@ -1,6 +1,4 @@
 // The kinds of files on Windows: the attributes of a name, the type of a handle.
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>
