@@ -32,6 +32,9 @@ mkdir -p "$linux"
 cp build-release/linux/tavrin "$linux/tavrin"
 strip "$linux/tavrin"
 cp README.md "$linux/README.md"
+# The README links to the developer's notes: they travel with it.
+mkdir -p "$linux/docs"
+cp docs/DEVELOPING.md "$linux/docs/DEVELOPING.md"
 cp "$licence" "$linux/"
 
 echo "== Windows program"
