@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/records_run.h"
+#include "base/text.h"
 #include "tests/records_test_support.h"
 
 namespace tav {
@@ -105,8 +106,8 @@ TEST_F(RecordsFilter, EachFilterAloneAndCombinedKeepsWhatAnIndependentCountKeeps
     const ProgramResult r = run(words);
     ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
     EXPECT_EQ(recordsCountOf(work_.read("out.txt"), "\nER\n"), c.kept) << r.errors;
-    EXPECT_NE(r.errors.find(recordsCount(records.size() - c.kept) + " filtered out, " +
-                            recordsCount(c.kept) + " written"),
+    EXPECT_NE(r.errors.find(textThousands(records.size() - c.kept) + " filtered out, " +
+                            textThousands(c.kept) + " written"),
               std::string::npos)
         << r.errors;
     // --check says the same and writes nothing.
@@ -115,7 +116,7 @@ TEST_F(RecordsFilter, EachFilterAloneAndCombinedKeepsWhatAnIndependentCountKeeps
     fs::remove(work_.path() / "out.txt");
     const ProgramResult check = run(words);
     ASSERT_EQ(check.exitCode, kRecordsDone) << check.errors;
-    EXPECT_NE(check.errors.find(recordsCount(c.kept) + " would be written, nothing written"),
+    EXPECT_NE(check.errors.find(textThousands(c.kept) + " would be written, nothing written"),
               std::string::npos)
         << check.errors;
     EXPECT_FALSE(fs::exists(work_.path() / "out.txt"));

@@ -207,6 +207,16 @@ std::string textShownName(std::string_view name) {
   return out;
 }
 
+std::string textThousands(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+std::string textCounted(std::uint64_t n, std::string_view one, std::string_view many) {
+  return textThousands(n) + ' ' + std::string(n == 1 ? one : many);
+}
+
 bool textJoinFits(std::uint64_t lenA, std::uint64_t lenB) {
   return lenA <= kMaxTextLength && lenB <= kMaxTextLength - lenA;
 }

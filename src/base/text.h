@@ -55,6 +55,11 @@ constexpr char textLowerByte(char c) {
 }
 // s with a-z turned upper case.
 std::string textUpper(std::string_view s);
+// The number with its thousands set apart by commas, as reports print counts: 1450 as
+// "1,450".
+std::string textThousands(std::uint64_t n);
+// The number and the word that fits it: "1 record", "1,450 records".
+std::string textCounted(std::uint64_t n, std::string_view one, std::string_view many);
 // True when a join of these lengths stays below the 32-bit length limit.
 bool textJoinFits(std::uint64_t lenA, std::uint64_t lenB);
 // A file name as it may be shown on a terminal, so that no byte of it acts as a control

@@ -252,5 +252,25 @@ TEST(TextTest, ShownNameEscapesControls) {
   }
 }
 
+TEST(TextCounts, ThousandsAndTheWordThatFits) {
+  const struct {
+    std::uint64_t n;
+    const char* thousands;
+    const char* counted;
+  } cases[] = {
+      {0, "0", "0 records"},
+      {1, "1", "1 record"},
+      {999, "999", "999 records"},
+      {1000, "1,000", "1,000 records"},
+      {1450, "1,450", "1,450 records"},
+      {1234567, "1,234,567", "1,234,567 records"},
+      {18446744073709551615u, "18,446,744,073,709,551,615", "18,446,744,073,709,551,615 records"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(textThousands(c.n), c.thousands);
+    EXPECT_EQ(textCounted(c.n, "record", "records"), c.counted);
+  }
+}
+
 }  // namespace
 }  // namespace tav

@@ -17,7 +17,6 @@
 #include "convert/record_output.h"
 #include "convert/working_table.h"
 #include "records/export_text.h"
-#include "records/records_run.h"
 #include "table/area_registry.h"
 #include "table/delim_area.h"
 #include "table/work_area.h"
@@ -49,11 +48,6 @@ void showIntro(CallFrame& proc) {
   QQOUT();
   proc.setLine(kLineWait);
   __WAIT();
-}
-
-// "1 title", "2,900 records": counts as the complete-records mode's report gives them.
-std::string counted(std::uint32_t n, std::string_view one, std::string_view many) {
-  return recordsCount(n) + " " + std::string(n == 1 ? one : many);
 }
 
 // "a", "a and b", "a, b and c".
@@ -130,7 +124,7 @@ void TAVRIN() {
 }
 
 std::string summaryLine(const ConversionSummary& summary) {
-  std::string line = "Converted " + counted(summary.records, "record", "records");
+  std::string line = "Converted " + textCounted(summary.records, "record", "records");
   line += summary.files.empty() ? "; no output file could be written"
                                 : " into " + listed(summary.files);
   // An old file left in place looks like this run's output unless the line says it.
@@ -142,10 +136,10 @@ std::string summaryLine(const ConversionSummary& summary) {
             (summary.oldKept.size() == 1 ? " remains" : " remain");
   }
   std::vector<std::string> cuts;
-  if (summary.titlesCut > 0) cuts.push_back(counted(summary.titlesCut, "title", "titles"));
-  if (summary.sourcesCut > 0) cuts.push_back(counted(summary.sourcesCut, "source", "sources"));
+  if (summary.titlesCut > 0) cuts.push_back(textCounted(summary.titlesCut, "title", "titles"));
+  if (summary.sourcesCut > 0) cuts.push_back(textCounted(summary.sourcesCut, "source", "sources"));
   if (summary.authorsCut > 0) {
-    cuts.push_back(counted(summary.authorsCut, "author string", "author strings"));
+    cuts.push_back(textCounted(summary.authorsCut, "author string", "author strings"));
   }
   if (cuts.empty()) return line + ".";
   return line + "; cut to fit their columns: " + listed(cuts) +

@@ -35,21 +35,16 @@ constexpr FileHandle kStderrHandle = 2;
 
 // False when the report could not be written whole: where it is the run's only product
 // (--check), or the only sign of the outcome, that fails the run.
-bool runReport(std::string_view text) { return fsWriteAll(kStderrHandle, text); }
+bool recordsReport(std::string_view text) { return fsWriteAll(kStderrHandle, text); }
 
 // A name as the report shows it: standard input by that name, any other escaped so that
 // it cannot act on the terminal (textShownName).
-std::string runName(std::string_view name) {
+std::string recordsName(std::string_view name) {
   return name == kStandardInputName ? std::string("standard input") : textShownName(name);
 }
 
-// "1 record", "1,450 records".
-std::string runCounted(std::uint64_t n, std::string_view one, std::string_view many) {
-  return recordsCount(n) + ' ' + std::string(n == 1 ? one : many);
-}
-
 // Why the file layer's last call failed, in the system's words where it has them.
-std::string runReason(int code, int osCode) {
+std::string recordsReason(int code, int osCode) {
   if (osCode != 0) return fsOsErrorText(osCode);
   switch (code) {
     case kFsAccessDenied:
@@ -63,29 +58,29 @@ std::string runReason(int code, int osCode) {
   }
 }
 
-int runFail(std::string_view line) {
-  runReport("tavrin: " + std::string(line) + "\n");
+int recordsFail(std::string_view line) {
+  recordsReport("tavrin: " + std::string(line) + "\n");
   return kRecordsFailed;
 }
 
 // The first line of a file's report and its warnings.
-std::string runFileLines(std::string_view name, const ExportFileSummary& s,
+std::string recordsFileLines(std::string_view name, const ExportFileSummary& s,
                          bool withReferences) {
-  std::string out = runName(name);
+  std::string out = recordsName(name);
   out += ": ";
   out += exportFormatName(s.format);
   out += ", ";
   out += textEncodingName(s.encoding);
-  out += ", " + runCounted(s.records, "record", "records");
-  if (withReferences) out += ", " + recordsCount(s.recordsWithCr) + " with references";
+  out += ", " + textCounted(s.records, "record", "records");
+  if (withReferences) out += ", " + textThousands(s.recordsWithCr) + " with references";
   out += "\n";
   for (const ReadWarning& w : s.warnings) {
-    out += w.line != 0 ? "  line " + recordsCount(w.line) + ": " : std::string("  ");
+    out += w.line != 0 ? "  line " + textThousands(w.line) + ": " : std::string("  ");
     out += w.message + "\n";
   }
   if (s.warningCount > s.warnings.size()) {
     out += "  and " +
-           runCounted(s.warningCount - s.warnings.size(), "more warning", "more warnings") + "\n";
+           textCounted(s.warningCount - s.warnings.size(), "more warning", "more warnings") + "\n";
   }
   if (s.records > 0 && s.recordsWithCr == 0 && s.format != ExportFormat::kScopusCsv) {
     out +=
@@ -96,14 +91,14 @@ std::string runFileLines(std::string_view name, const ExportFileSummary& s,
     out += "  no record has References: export CSV with all information\n";
   }
   if (s.recordsWithoutUt > 0) {
-    out += "  " + runCounted(s.recordsWithoutUt, "record", "records") +
+    out += "  " + textCounted(s.recordsWithoutUt, "record", "records") +
            " without UT: duplicates among them are found by DI alone\n";
   }
   return out;
 }
 
 // The tags of a file that the plain-text layout cannot hold: their values are left out.
-std::string runUnwritableTags(const ExportFileSummary& s) {
+std::string recordsUnwritableTags(const ExportFileSummary& s) {
   std::string out;
   for (const std::string& tag : s.tags) {
     if (exportPlainWritable(tag)) continue;
@@ -125,8 +120,8 @@ struct Refusal {
   }
 };
 
-Refusal runInputRefusal(std::string_view name, const ExportFileSummary& s) {
-  const std::string shown = "tavrin: " + runName(name) + ": ";
+Refusal recordsInputRefusal(std::string_view name, const ExportFileSummary& s) {
+  const std::string shown = "tavrin: " + recordsName(name) + ": ";
   switch (s.status) {
     case ExportFileStatus::kRead:
       return {};
@@ -136,7 +131,7 @@ Refusal runInputRefusal(std::string_view name, const ExportFileSummary& s) {
                   "): " + std::string(sniffAdvice(s.looks)) + "\n"};
     case ExportFileStatus::kNoMemory:
       return {kRecordsFailed,
-              shown + "line " + recordsCount(s.line) + ": not enough memory to read it\n"};
+              shown + "line " + textThousands(s.line) + ": not enough memory to read it\n"};
     case ExportFileStatus::kFileError:
       break;
   }
@@ -146,12 +141,12 @@ Refusal runInputRefusal(std::string_view name, const ExportFileSummary& s) {
   if (name.find_first_of("*?") != std::string_view::npos && fsFindFiles(name).empty()) {
     return {kRecordsFailed, shown + "no file matches\n"};
   }
-  return {kRecordsFailed, shown + "cannot be read: " + runReason(s.fsCode, s.fsOsCode) + "\n"};
+  return {kRecordsFailed, shown + "cannot be read: " + recordsReason(s.fsCode, s.fsOsCode) + "\n"};
 }
 
 // True when the file begins as this program's plain-text output does (its header, as
 // PlainWriter writes it, byte for byte): a file an earlier run wrote.
-bool runWroteIt(std::string_view name) {
+bool recordsWroteIt(std::string_view name) {
   std::string header;
   PlainWriter().begin(header);
   const OwnedFile file(fsOpen(name, OPEN_READ | SHARE_DENYNONE));
@@ -165,12 +160,12 @@ bool runWroteIt(std::string_view name) {
 // ===== Per-tag counts of --check =====
 
 // How many records of one file fill each tag, in the order the tags were first met.
-std::string runTagLines(const TagFillCounter& fill) {
+std::string recordsTagLines(const TagFillCounter& fill) {
   std::string out;
   for (const auto& [tag, records] : fill.counts()) {
     std::string line = "  " + tag;
     line.resize(std::max<std::size_t>(line.size() + 1, 7), ' ');
-    out += line + recordsCount(records) + "\n";
+    out += line + textThousands(records) + "\n";
   }
   return out;
 }
@@ -195,7 +190,7 @@ class RunSink {
   }
   bool commit() { return keep(target_.commit()); }
   bool failed() const { return failed_; }
-  std::string reason() const { return runReason(code_, osCode_); }
+  std::string reason() const { return recordsReason(code_, osCode_); }
 
  private:
   bool keep(bool ok) {
@@ -246,11 +241,11 @@ struct FilterTally {
   std::string lines(const RecordFilters& f) const {
     std::string out;
     const auto line = [&](std::string_view filter, std::uint64_t n) {
-      out += "  " + std::string(filter) + ": " + runCounted(n, "record", "records") + " removed";
+      out += "  " + std::string(filter) + ": " + textCounted(n, "record", "records") + " removed";
     };
     if (f.years) {
       line("--years", byYear);
-      if (noYear > 0) out += "; " + runCounted(noYear, "record", "records") + " without a year kept";
+      if (noYear > 0) out += "; " + textCounted(noYear, "record", "records") + " without a year kept";
       out += "\n";
     }
     if (!f.types.empty()) line("--type", byType), out += "\n";
@@ -281,7 +276,7 @@ class RecordsJob {
         merge_ || needsVocabulary()) {
       if (const int failed = survey(); failed != kRecordsDone) return failed;
       if (const std::string unknown = unknownFilterNames(); !unknown.empty()) {
-        runReport(unknown + "tavrin: nothing written\n");
+        recordsReport(unknown + "tavrin: nothing written\n");
         return kRecordsRefused;
       }
     }
@@ -307,25 +302,25 @@ class RecordsJob {
       for (auto in = inputs_.begin(); in != inputs_.end();) {
         if (*in == kStandardInputName || fsFileId(*in) != out) {
           ++in;
-        } else if (!req_.outputNamed && runWroteIt(*in)) {
-          runReport(runName(*in) + ": this run's output, skipped\n");
+        } else if (!req_.outputNamed && recordsWroteIt(*in)) {
+          recordsReport(recordsName(*in) + ": this run's output, skipped\n");
           in = inputs_.erase(in);
         } else {
-          runReport("tavrin: the output " + outputName() + " is the input " + runName(*in) +
+          recordsReport("tavrin: the output " + outputName() + " is the input " + recordsName(*in) +
                     "; nothing written\n");
           return kRecordsRefused;
         }
       }
       if (inputs_.empty()) {
-        runReport("tavrin: no export is left to read; nothing written\n");
+        recordsReport("tavrin: no export is left to read; nothing written\n");
         return kRecordsRefused;
       }
     }
     if (fsIsLink(req_.output)) {
-      return runFail(outputName() + ": is a symbolic link; nothing written");
+      return recordsFail(outputName() + ": is a symbolic link; nothing written");
     }
     if (outputKindOf(req_.output) == OutputKind::kRefused) {
-      return runFail(outputName() + ": " + std::string(outputRefusal(req_.output)) +
+      return recordsFail(outputName() + ": " + std::string(outputRefusal(req_.output)) +
                      "; nothing written");
     }
     return kRecordsDone;
@@ -360,7 +355,7 @@ class RecordsJob {
   // Names every input that was not read and ends the run with nothing written.
   static int refuse(const Refusal& refused) {
     if (refused.code == kRecordsDone) return kRecordsDone;
-    runReport(refused.lines + "tavrin: nothing written\n");
+    recordsReport(refused.lines + "tavrin: nothing written\n");
     return refused.code;
   }
 
@@ -447,12 +442,12 @@ class RecordsJob {
       }
       read += s.records;
       if (merge_) (scopus_[i] ? scopusRead_ : serviceRead_) += s.records;
-      report += runFileLines(in, s, merge_.has_value()) + runTagLines(fill);
+      report += recordsFileLines(in, s, merge_.has_value()) + recordsTagLines(fill);
     }
     if (merge_) merge_->decide();
     if (refused.code == kRecordsDone) {
       if (const std::string unknown = unknownFilterNames(); !unknown.empty()) {
-        runReport(report + unknown);
+        recordsReport(report + unknown);
         return kRecordsRefused;
       }
       // The duplicates across the databases are known only now: the kept records are
@@ -467,9 +462,9 @@ class RecordsJob {
     }
     if (req_.filters.any()) report += filtered_.lines(req_.filters);
     report += totals(read);
-    if (req_.filters.any()) report += ", " + recordsCount(filtered_.kept) + " would be written";
+    if (req_.filters.any()) report += ", " + textThousands(filtered_.kept) + " would be written";
     report += ", nothing written (check)\n";
-    const bool told = runReport(report);
+    const bool told = recordsReport(report);
     if (refused.code != kRecordsDone) return refused.code;
     return told ? kRecordsDone : kRecordsFailed;
   }
@@ -477,7 +472,7 @@ class RecordsJob {
   // Why an input was not read; when the default data.txt is missing in a folder of
   // exports as the service names them, what reads those instead.
   Refusal refusalOf(std::string_view name, const ExportFileSummary& s) const {
-    Refusal r = runInputRefusal(name, s);
+    Refusal r = recordsInputRefusal(name, s);
     if (!req_.inputsNamed && s.status == ExportFileStatus::kFileError && s.fsCode == kFsNotFound &&
         fsFindFile("savedrecs*.txt")) {
       r.lines +=
@@ -490,21 +485,21 @@ class RecordsJob {
   bool isDropped(const Record& r) { return !req_.keepDuplicates && keys_.isDuplicate(r); }
 
   std::string totals(std::uint64_t read) const {
-    std::string line = runCounted(read, "record", "records") + " read from " +
-                       runCounted(inputs_.size(), "file", "files");
+    std::string line = textCounted(read, "record", "records") + " read from " +
+                       textCounted(inputs_.size(), "file", "files");
     // A merged corpus counts its records by database, as a review's flow diagram does.
     if (merge_) {
-      line += " (" + recordsCount(serviceRead_) + " from the service, " +
-              recordsCount(scopusRead_) + " from Scopus)";
+      line += " (" + textThousands(serviceRead_) + " from the service, " +
+              textThousands(scopusRead_) + " from Scopus)";
     }
     if (merge_) {
       line += mergeTotals(merge_->counts());
     } else if (req_.keepDuplicates) {
       line += ", duplicates kept";
     } else {
-      line += ", " + runCounted(dropped_, "duplicate", "duplicates") + " dropped";
+      line += ", " + textCounted(dropped_, "duplicate", "duplicates") + " dropped";
     }
-    if (req_.filters.any()) line += ", " + recordsCount(filtered_.removed()) + " filtered out";
+    if (req_.filters.any()) line += ", " + textThousands(filtered_.removed()) + " filtered out";
     return line;
   }
 
@@ -513,12 +508,12 @@ class RecordsJob {
   std::string mergeTotals(const MergeCounts& c) const {
     std::string out = req_.keepDuplicates
                           ? std::string(", duplicates kept")
-                          : ", " + runCounted(c.dropped(), "duplicate", "duplicates") + " dropped";
+                          : ", " + textCounted(c.dropped(), "duplicate", "duplicates") + " dropped";
     if (!req_.keepDuplicates && c.dropped() > 0) {
       std::string parts;
       const auto part = [&](std::uint64_t n, std::string_view by) {
         if (n == 0) return;
-        parts += (parts.empty() ? "" : ", ") + recordsCount(n) + " by " + std::string(by);
+        parts += (parts.empty() ? "" : ", ") + textThousands(n) + " by " + std::string(by);
       };
       part(c.byId, "accession number");
       part(c.byDoi, "DOI");
@@ -526,8 +521,8 @@ class RecordsJob {
       out += " (" + parts + ")";
     }
     if (req_.mode == RecordsMode::kCheck) return out;
-    return out + ", " + runCounted(c.filled, "record", "records") + " filled, " +
-           runCounted(c.referencesConverted, "reference", "references") + " converted";
+    return out + ", " + textCounted(c.filled, "record", "records") + " filled, " +
+           textCounted(c.referencesConverted, "reference", "references") + " converted";
   }
 
   int write() {
@@ -540,8 +535,8 @@ class RecordsJob {
     }
     RunSink sink;
     if (!sink.open(req_.output)) {
-      runReport(removed);
-      return runFail(outputName() + ": cannot be written: " + sink.reason());
+      recordsReport(removed);
+      return recordsFail(outputName() + ": cannot be written: " + sink.reason());
     }
     std::optional<PlainWriter> plain;
     std::optional<TabWriter> tab;
@@ -581,21 +576,21 @@ class RecordsJob {
           },
           spool_);
       if (s.status != ExportFileStatus::kRead) {
-        runReport(report);
+        recordsReport(report);
         Refusal refused = refusalOf(in, s);
         refused.add(refuseRest(at));
         return refuse(refused);
       }
       read += s.records;
       if (merge_) (scopus_[at] ? scopusRead_ : serviceRead_) += s.records;
-      report += runFileLines(in, s, merge_.has_value());
-      if (plain) report += runUnwritableTags(s);
+      report += recordsFileLines(in, s, merge_.has_value());
+      if (plain) report += recordsUnwritableTags(s);
     }
     if (tab) tab->end(buffer_);
     if (plain) plain->end(buffer_);
     if (!sink.put(buffer_, true) || !commit(sink)) {
-      runReport(report);
-      return runFail(outputName() + ": cannot be written: " + sink.reason());
+      recordsReport(report);
+      return recordsFail(outputName() + ": cannot be written: " + sink.reason());
     }
     if (req_.filters.any()) {
       report += filtered_.lines(req_.filters);
@@ -604,7 +599,7 @@ class RecordsJob {
                   " holds none\n";
       }
     }
-    const bool told = runReport(report + totals(read) + ", " + recordsCount(written) +
+    const bool told = recordsReport(report + totals(read) + ", " + textThousands(written) +
                                 " written to " + outputName() + "\n");
     // A file in place shows the outcome; a stream's reader may not know it ended whole.
     if (!told && outputKindOf(req_.output) != OutputKind::kFile) return kRecordsFailed;
@@ -638,19 +633,13 @@ class RecordsJob {
 
 }  // namespace
 
-std::string recordsCount(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-  return digits;
-}
-
 int recordsRun(const RecordsRequest& request) {
   try {
     return RecordsJob(request).run();
   } catch (const std::bad_alloc&) {
     // Reading a file catches its own; what is left is the output's buffer. The job is
     // gone by now, and with it any unfinished output.
-    return runFail("not enough memory to write the records; nothing written");
+    return recordsFail("not enough memory to write the records; nothing written");
   }
 }
 

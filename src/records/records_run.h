@@ -45,7 +45,5 @@ inline constexpr const char* kRecordsStdout = "-";
 // Returns one of the exit codes above.
 int recordsRun(const RecordsRequest& request);
 
-// A count with its thousands separated by commas: 1450 as "1,450".
-std::string recordsCount(std::uint64_t n);
 
 }  // namespace tav
