@@ -123,13 +123,10 @@ class Conversion : public ::testing::Test {
   // The environment of a run that stops itself (see tests/e2e/pause_at_size.cpp) once a
   // write of its takes the named file past `size` bytes.
   static std::vector<std::string> pauseAt(std::string_view file, std::uintmax_t size) {
-    // Under the address sanitizer the hook comes before its run-time, which allows it.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return {"LD_PRELOAD=" + std::string(kTestPauseHook), "TEST_PAUSE_FILE=" + std::string(file),
-            "TEST_PAUSE_SIZE=" + std::to_string(size),
-            std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
-                "verify_asan_link_order=0"};
+    return pauseHookEnv({"TEST_PAUSE_FILE=" + std::string(file),
+                         "TEST_PAUSE_SIZE=" + std::to_string(size)});
   }
+
 
   // Starts a run whose files may grow to `limit` bytes (ulimit -f); none when the hard
   // limit is lower. This process keeps the limit only while it starts the run.

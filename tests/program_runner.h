@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,19 @@
 #include "tests/test_paths.h"
 
 namespace tav {
+
+// The environment of a run that stops itself (tests/e2e/pause_at_size.cpp) where the
+// settings ("TEST_PAUSE_FILE=...", "TEST_PAUSE_SIZE=...", "TEST_PAUSE_RENAMED=...") say.
+// Under the address sanitizer the hook comes before its run-time, which it is told to
+// allow.
+inline std::vector<std::string> pauseHookEnv(std::vector<std::string> settings) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  settings.push_back("LD_PRELOAD=" + std::string(kTestPauseHook));
+  settings.push_back(std::string("ASAN_OPTIONS=") +
+                     (asan != nullptr ? asan + std::string(":") : "") +
+                     "verify_asan_link_order=0");
+  return settings;
+}
 
 struct ProgramResult {
   int exitCode = -1;   // -1 when the program did not exit by itself

@@ -48,7 +48,7 @@ TEST_F(RecordsOutcome, SignalAfterTheRenameIsASuccess) {
     work_.write("out.txt", "an earlier output");
     ProgramRun program(work_.path(), aside_.file("stderr"), {"-o", "out.txt", "a.txt"},
                        aside_.path() / "stdout", -1, {},
-                       {"LD_PRELOAD=" + std::string(kTestPauseHook), "TEST_PAUSE_RENAMED=out.txt"});
+                       pauseHookEnv({"TEST_PAUSE_RENAMED=out.txt"}));
     ASSERT_TRUE(program.waitStopped()) << "the run did not stop after its rename";
     program.sendSignal(number);
     program.resume();

@@ -290,12 +290,8 @@ TEST_F(RecordsRun, SignalsRemoveTheUnfinishedOutput) {
   // Every copy is written: enough output for several pieces of a megabyte.
   const std::vector<std::string> words = {"--keep-duplicates", "-o", "out.txt", "in.txt",
                                           "in.txt", "in.txt", "in.txt", "in.txt", "in.txt"};
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::vector<std::string> pause = {
-      "LD_PRELOAD=" + std::string(kTestPauseHook), "TEST_PAUSE_FILE=.out.txt.1.tmp",
-      "TEST_PAUSE_SIZE=0",
-      std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
-          "verify_asan_link_order=0"};
+  const std::vector<std::string> pause =
+      pauseHookEnv({"TEST_PAUSE_FILE=.out.txt.1.tmp", "TEST_PAUSE_SIZE=0"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
     struct sigaction now {};
