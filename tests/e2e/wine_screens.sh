@@ -122,6 +122,10 @@ exports_found=0
 for export in "$exports"/*.txt; do
   exports_found=$((exports_found + 1))
   name=$(basename "$export" .txt)
+  # An export in the plain-text layout is no input of the default run: both programs
+  # say what to run instead, end with 2 and write nothing.
+  code=0
+  head -c 6 "$export" | LC_ALL=C grep -qaE "$(printf '^(\xef\xbb\xbf)?FN ')" && code=2
   mkdir -p "$scratch/linux-$name"
   cp "$export" "$scratch/linux-$name/data.txt"
   (cd "$scratch/linux-$name" && printf ' ' | "$linux" >/dev/null 2>&1)
@@ -131,9 +135,12 @@ for export in "$exports"/*.txt; do
   start_run "$dir" "$exe"
   wait_row 9 "$prompt" 60
   tm send-keys -t e2e x
-  expect_end "conversion of $name" "$dir" 0 300
+  expect_end "conversion of $name" "$dir" "$code" 300
   for out in "${outputs[@]}"; do
-    if cmp -s "$scratch/linux-$name/$out" "$dir/$out"; then
+    if [[ $code -ne 0 ]]; then
+      check "$name: no $out, as on Linux" "absent absent" \
+        "$([[ -e $scratch/linux-$name/$out ]] && echo made || echo absent) $([[ -e $dir/$out ]] && echo made || echo absent)"
+    elif cmp -s "$scratch/linux-$name/$out" "$dir/$out"; then
       check "$name: $out as on Linux" same same
     else
       check "$name: $out as on Linux ($(stat -c %s "$scratch/linux-$name/$out" 2>/dev/null || echo none) bytes)" \
