@@ -115,7 +115,8 @@ void makeExports(const fs::path& dir, int files, int perFile) {
                           : "\xEF\xBB\xBF"
                             "FN Clarivate Analytics Web of Science\nVR 1.0\n";
     for (int i = 0; i < perFile; ++i) {
-      const int id = (i % 10 == 9 && f > 0) ? (f - 1) * perFile + i : f * perFile + i;
+      // The record before in the file before is one of its own, never itself a repeat.
+      const int id = (i % 10 == 9 && f > 0) ? (f - 1) * perFile + i - 1 : f * perFile + i;
       const Pooled& p = records[static_cast<std::size_t>(id) % records.size()];
       const std::string ut = "WOS:" + std::to_string(100000000000 + id);
       out += tab ? p.tab + ut + "\r\n" : p.plain + "UT " + ut + "\nER\n\n";
