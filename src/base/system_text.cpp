@@ -9,9 +9,6 @@
 namespace tav {
 namespace {
 
-bool sysHighHalf(std::uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool sysLowHalf(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 // The surrogate that three bytes ED A0..BF 80..BF at s spell, or 0 when they spell none.
 std::uint32_t sysSurrogateAt(std::string_view s) {
   if (s.size() < 3) return 0;
@@ -88,9 +85,9 @@ std::optional<std::u16string> sysNameUtf16(std::string_view utf8) {
     const std::string_view rest = utf8.substr(at);
     if (const std::uint32_t half = sysSurrogateAt(rest)) {
       // Two halves of a pair written apart would be a second spelling of one name.
-      if (lastHalf != 0 && sysLowHalf(half)) return std::nullopt;
+      if (lastHalf != 0 && utfIsLowSurrogate(half)) return std::nullopt;
       out += static_cast<char16_t>(half);
-      lastHalf = sysHighHalf(half) ? half : 0;
+      lastHalf = utfIsHighSurrogate(half) ? half : 0;
       at += 3;
       continue;
     }
@@ -109,7 +106,7 @@ std::string sysNameUtf8(std::u16string_view utf16) {
   out.reserve(utf16.size());
   for (std::size_t at = 0; at < utf16.size(); ++at) {
     const std::uint32_t u = utf16[at];
-    if (sysHighHalf(u) && at + 1 < utf16.size() && sysLowHalf(utf16[at + 1])) {
+    if (utfIsHighSurrogate(u) && at + 1 < utf16.size() && utfIsLowSurrogate(utf16[at + 1])) {
       utfPutUtf8(0x10000 + ((u - 0xD800) << 10) + (utf16[at + 1] - 0xDC00u), out);
       ++at;
     } else {

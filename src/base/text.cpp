@@ -217,6 +217,14 @@ std::string textCounted(std::uint64_t n, std::string_view one, std::string_view 
   return textThousands(n) + ' ' + std::string(n == 1 ? one : many);
 }
 
+bool textSameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (textUpperByte(a[i]) != textUpperByte(b[i])) return false;
+  }
+  return true;
+}
+
 bool textJoinFits(std::uint64_t lenA, std::uint64_t lenB) {
   return lenA <= kMaxTextLength && lenB <= kMaxTextLength - lenA;
 }

@@ -55,6 +55,8 @@ constexpr char textLowerByte(char c) {
 }
 // s with a-z turned upper case.
 std::string textUpper(std::string_view s);
+// True when a and b are equal but for the case of A-Z and a-z.
+bool textSameNoCase(std::string_view a, std::string_view b);
 // The number with its thousands set apart by commas, as reports print counts: 1450 as
 // "1,450".
 std::string textThousands(std::uint64_t n);

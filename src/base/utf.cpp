@@ -6,9 +6,6 @@
 namespace tav {
 namespace {
 
-bool isHighSurrogate(std::uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The outcome of looking at the sequence that starts s: its length when valid (n > 0);
@@ -177,16 +174,16 @@ void Utf16LeDecoder::putUnit(std::uint32_t unit, std::string& out) {
   if (highHalf_ != 0) {
     const std::uint32_t high = highHalf_;
     highHalf_ = 0;
-    if (isLowSurrogate(unit)) {
+    if (utfIsLowSurrogate(unit)) {
       utfPutUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
       return;
     }
     utfPutUtf8(kUtfReplacement, out);  // and the unit after it stands on its own
   }
-  if (isHighSurrogate(unit)) {
+  if (utfIsHighSurrogate(unit)) {
     highHalf_ = unit;
   } else {
-    utfPutUtf8(isLowSurrogate(unit) ? kUtfReplacement : unit, out);
+    utfPutUtf8(utfIsLowSurrogate(unit) ? kUtfReplacement : unit, out);
   }
 }
 

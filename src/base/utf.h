@@ -24,6 +24,10 @@ constexpr std::size_t kUtf16LeStartSize = 6;
 // little to tell, and the answer is `ifShort`, the caller's rule for such a file.
 bool utfStartsUtf16Le(std::string_view start, bool ifShort);
 
+// The two halves of a UTF-16 surrogate pair: high first, then low.
+constexpr bool utfIsHighSurrogate(std::uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool utfIsLowSurrogate(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
 // The character that stands for what cannot be decoded (EF BF BD in UTF-8).
 constexpr std::uint32_t kUtfReplacement = 0xFFFD;
 

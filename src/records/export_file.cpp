@@ -125,25 +125,22 @@ bool ExportStream::feed(std::string_view chunk) {
 void ExportStream::finish() {
   decoder_.finish();
   if (!drain()) return;
+  // Both readers end alike and tell the same things of what they read.
+  const auto summarize = [this](auto& reader, ExportFormat format) {
+    reader.finish(decoder_.lineNumber());
+    s_.format = format;
+    s_.records = reader.records();
+    s_.tags = reader.tags();
+    s_.warnings = reader.warnings();
+    s_.warningCount = reader.warningCount();
+  };
   if (csv_) {
-    csv_->finish(decoder_.lineNumber());
-    s_.format = ExportFormat::kScopusCsv;
-    s_.records = csv_->records();
-    s_.tags = csv_->tags();
-    s_.warnings = csv_->warnings();
-    s_.warningCount = csv_->warningCount();
-    return;
-  }
-  if (!reader_) {
+    summarize(*csv_, ExportFormat::kScopusCsv);
+  } else if (reader_) {
+    summarize(*reader_, reader_->format());
+  } else {
     notExport(s_, "empty");
-    return;
   }
-  reader_->finish(decoder_.lineNumber());
-  s_.format = reader_->format();
-  s_.records = reader_->records();
-  s_.tags = reader_->tags();
-  s_.warnings = reader_->warnings();
-  s_.warningCount = reader_->warningCount();
 }
 
 bool ExportStream::drain() {

@@ -1,7 +1,6 @@
 // Filters of a merged corpus: years, document types, languages and tags held.
 #include "records/record_filter.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "base/text.h"
@@ -27,17 +26,11 @@ void forEachItem(std::string_view value, Put&& put) {
   });
 }
 
-bool sameWithoutCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return textUpperByte(x) == textUpperByte(y);
-         });
-}
-
 // True when one of the value's items equals one of the names.
 bool holdsOneOf(std::string_view value, const std::vector<std::string>& names) {
   bool found = false;
   forEachItem(value, [&](std::string_view item) {
-    for (const std::string& name : names) found = found || sameWithoutCase(item, name);
+    for (const std::string& name : names) found = found || textSameNoCase(item, name);
   });
   return found;
 }

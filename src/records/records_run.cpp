@@ -19,8 +19,8 @@
 #include "base/text.h"
 #include "records/export_file.h"
 #include "records/export_writer.h"
-#include "records/record_merge.h"
 #include "records/record.h"
+#include "records/record_merge.h"
 
 namespace tav {
 namespace {
@@ -65,7 +65,7 @@ int recordsFail(std::string_view line) {
 
 // The first line of a file's report and its warnings.
 std::string recordsFileLines(std::string_view name, const ExportFileSummary& s,
-                         bool withReferences) {
+                             bool withReferences) {
   std::string out = recordsName(name);
   out += ": ";
   out += exportFormatName(s.format);
@@ -82,13 +82,11 @@ std::string recordsFileLines(std::string_view name, const ExportFileSummary& s,
     out += "  and " +
            textCounted(s.warningCount - s.warnings.size(), "more warning", "more warnings") + "\n";
   }
-  if (s.records > 0 && s.recordsWithCr == 0 && s.format != ExportFormat::kScopusCsv) {
-    out +=
-        "  no record has CR: citation analysis will find no references: export with Full "
-        "Record and Cited References\n";
-  }
-  if (s.records > 0 && s.recordsWithCr == 0 && s.format == ExportFormat::kScopusCsv) {
-    out += "  no record has References: export CSV with all information\n";
+  if (s.records > 0 && s.recordsWithCr == 0) {
+    out += s.format == ExportFormat::kScopusCsv
+               ? "  no record has References: export CSV with all information\n"
+               : "  no record has CR: citation analysis will find no references: export with "
+                 "Full Record and Cited References\n";
   }
   if (s.recordsWithoutUt > 0) {
     out += "  " + textCounted(s.recordsWithoutUt, "record", "records") +
@@ -126,9 +124,8 @@ Refusal recordsInputRefusal(std::string_view name, const ExportFileSummary& s) {
     case ExportFileStatus::kRead:
       return {};
     case ExportFileStatus::kNotExport:
-      return {kRecordsRefused,
-              shown + "not an export (" + std::string(s.looks) +
-                  "): " + std::string(sniffAdvice(s.looks)) + "\n"};
+      return {kRecordsRefused, shown + "not an export (" + std::string(s.looks) +
+                                   "): " + std::string(sniffAdvice(s.looks)) + "\n"};
     case ExportFileStatus::kNoMemory:
       return {kRecordsFailed,
               shown + "line " + textThousands(s.line) + ": not enough memory to read it\n"};
@@ -245,7 +242,8 @@ struct FilterTally {
     };
     if (f.years) {
       line("--years", byYear);
-      if (noYear > 0) out += "; " + textCounted(noYear, "record", "records") + " without a year kept";
+      if (noYear > 0)
+        out += "; " + textCounted(noYear, "record", "records") + " without a year kept";
       out += "\n";
     }
     if (!f.types.empty()) line("--type", byType), out += "\n";
@@ -307,7 +305,7 @@ class RecordsJob {
           in = inputs_.erase(in);
         } else {
           recordsReport("tavrin: the output " + outputName() + " is the input " + recordsName(*in) +
-                    "; nothing written\n");
+                        "; nothing written\n");
           return kRecordsRefused;
         }
       }
@@ -321,19 +319,19 @@ class RecordsJob {
     }
     if (outputKindOf(req_.output) == OutputKind::kRefused) {
       return recordsFail(outputName() + ": " + std::string(outputRefusal(req_.output)) +
-                     "; nothing written");
+                         "; nothing written");
     }
     return kRecordsDone;
   }
 
   // A run with a Scopus export merges; a run of the service's exports alone streams.
   void findScopus() {
-    bool service = false;
     for (const std::string& in : inputs_) {
       scopus_.push_back(exportFileFormat(in, spool_) == ExportFormat::kScopusCsv);
-      service = service || !scopus_.back();
     }
-    if (std::find(scopus_.begin(), scopus_.end(), true) != scopus_.end()) {
+    const auto scopusFiles = std::count(scopus_.begin(), scopus_.end(), true);
+    if (scopusFiles > 0) {
+      const bool service = static_cast<std::size_t>(scopusFiles) < scopus_.size();
       merge_.emplace(req_.keepDuplicates, service);
     }
   }
@@ -490,10 +488,7 @@ class RecordsJob {
     // A merged corpus counts its records by database, as a review's flow diagram does.
     if (merge_) {
       line += " (" + textThousands(serviceRead_) + " from the service, " +
-              textThousands(scopusRead_) + " from Scopus)";
-    }
-    if (merge_) {
-      line += mergeTotals(merge_->counts());
+              textThousands(scopusRead_) + " from Scopus)" + mergeTotals(merge_->counts());
     } else if (req_.keepDuplicates) {
       line += ", duplicates kept";
     } else {
@@ -595,12 +590,11 @@ class RecordsJob {
     if (req_.filters.any()) {
       report += filtered_.lines(req_.filters);
       if (written == 0 && filtered_.removed() > 0) {
-        report += "tavrin: the filters removed every record: " + outputName() +
-                  " holds none\n";
+        report += "tavrin: the filters removed every record: " + outputName() + " holds none\n";
       }
     }
     const bool told = recordsReport(report + totals(read) + ", " + textThousands(written) +
-                                " written to " + outputName() + "\n");
+                                    " written to " + outputName() + "\n");
     // A file in place shows the outcome; a stream's reader may not know it ended whole.
     if (!told && outputKindOf(req_.output) != OutputKind::kFile) return kRecordsFailed;
     return kRecordsDone;
@@ -618,7 +612,7 @@ class RecordsJob {
   const RecordsRequest& req_;
   std::vector<std::string> inputs_;  // the request's, less a skipped earlier output
   const std::int64_t startedAt_;
-  InputSpool spool_;  // the inputs that cannot be read twice
+  InputSpool spool_;                  // the inputs that cannot be read twice
   std::vector<bool> scopus_;          // per input: a Scopus CSV export
   std::optional<RecordMerge> merge_;  // when any input is one
   FilterVocabulary vocabulary_;       // the types and languages met, when a filter names some

@@ -129,24 +129,16 @@ constexpr TagSource kTagOrder[] = {
     {"UT", kEid},
 };
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (textLowerByte(a[i]) != textLowerByte(b[i])) return false;
-  }
-  return true;
-}
-
 int columnKind(std::string_view name) {
   for (std::size_t k = 0; k < kColumnCount; ++k) {
-    if (sameNameIgnoringCase(name, kColumnNames[k])) return static_cast<int>(k);
+    if (textSameNoCase(name, kColumnNames[k])) return static_cast<int>(k);
   }
   return -1;
 }
 
 bool isFundingText(std::string_view name) {
   if (name.size() <= kFundingTextPrefix.size()) return false;
-  return sameNameIgnoringCase(name.substr(0, kFundingTextPrefix.size()), kFundingTextPrefix);
+  return textSameNoCase(name.substr(0, kFundingTextPrefix.size()), kFundingTextPrefix);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -360,17 +352,17 @@ std::string_view scopusDocumentType(std::string_view type) {
   };
   const std::string_view t = textTrimBoth(type);
   for (const auto& [scopus, service] : kTypes) {
-    if (sameNameIgnoringCase(t, scopus)) return service;
+    if (textSameNoCase(t, scopus)) return service;
   }
   return t;
 }
 
 std::string_view scopusPublicationType(std::string_view type) {
   const std::string_view t = textTrimBoth(type);
-  if (sameNameIgnoringCase(t, "Conference paper") || sameNameIgnoringCase(t, "Conference review")) {
+  if (textSameNoCase(t, "Conference paper") || textSameNoCase(t, "Conference review")) {
     return "C";
   }
-  if (sameNameIgnoringCase(t, "Book") || sameNameIgnoringCase(t, "Book chapter")) return "B";
+  if (textSameNoCase(t, "Book") || textSameNoCase(t, "Book chapter")) return "B";
   return "J";
 }
 
