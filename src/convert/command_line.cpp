@@ -39,8 +39,10 @@ constexpr std::array kExitCodes = {
 
 constexpr std::string_view kUsageHead =
     "Usage: tavrin [--help | --version]\n"
-    "       tavrin --plain [-o FILE] [--keep-duplicates] [FILTER...] [EXPORT...]\n"
-    "       tavrin --tab   [-o FILE] [--keep-duplicates] [FILTER...] [EXPORT...]\n"
+    "       tavrin --plain [-o FILE] [--keep-duplicates] [--dropped FILE]\n"
+    "                      [FILTER...] [EXPORT...]\n"
+    "       tavrin --tab   [-o FILE] [--keep-duplicates] [--dropped FILE]\n"
+    "                      [FILTER...] [EXPORT...]\n"
     "       tavrin --check [FILTER...] [EXPORT...]\n"
     "       tavrin EXPORT...\n"
     "\n"
@@ -70,6 +72,8 @@ constexpr std::string_view kUsageHead =
     "  -o FILE            write FILE instead (- is standard output; a device\n"
     "                     or FIFO is written in place, never replaced)\n"
     "  --keep-duplicates  write every record\n"
+    "  --dropped FILE     list each record not written in FILE (CSV): its input,\n"
+    "                     line and reason, and for a duplicate the record kept\n"
     "Filters, after the duplicates are dropped (a record must pass them all):\n"
     "  --years SPAN       PY in 2010-2020, 2015-, -2019 or 2020 (a record without\n"
     "                     PY by its EA or DA year; one without any year is kept)\n"
@@ -141,6 +145,7 @@ struct RecordsWords {
   std::optional<RecordsMode> mode;
   std::string_view modeWord;
   std::optional<std::string> output;
+  std::optional<std::string> dropped;
   bool keepDuplicates = false;
   bool anyOption = false;
   std::vector<std::string> inputs;
@@ -201,10 +206,13 @@ std::optional<CommandAnswer> takeWord(std::span<const std::string_view> words, s
     if (at + 1 == words.size()) return refused(std::string(word) + " needs a value");
     return takeFilter(word, words[++at], got.filters);
   }
-  if (word == "-o") {
-    if (got.output) return refused("-o is given twice");
-    if (at + 1 == words.size() || words[at + 1].empty()) return refused("-o needs a file name");
-    got.output = std::string(words[++at]);
+  if (word == "-o" || word == "--dropped") {
+    std::optional<std::string>& name = word == "-o" ? got.output : got.dropped;
+    if (name) return refused(std::string(word) + " is given twice");
+    if (at + 1 == words.size() || words[at + 1].empty()) {
+      return refused(std::string(word) + " needs a file name");
+    }
+    name = std::string(words[++at]);
     return std::nullopt;
   }
   const RecordsMode mode = word == "--plain" ? RecordsMode::kPlain
@@ -235,8 +243,9 @@ CommandAnswer recordsAnswer(std::span<const std::string_view> words) {
   for (std::size_t at = 0; at < words.size(); ++at) {
     if (std::optional<CommandAnswer> complaint = takeWord(words, at, got)) return *complaint;
   }
-  if (got.mode == RecordsMode::kCheck && got.output) {
-    return refused("--check writes nothing, so -o cannot go with it");
+  if (got.mode == RecordsMode::kCheck && (got.output || got.dropped)) {
+    return refused(std::string("--check writes nothing, so ") + (got.output ? "-o" : "--dropped") +
+                   " cannot go with it");
   }
   RecordsRequest request;
   request.mode = got.mode.value_or(RecordsMode::kPlain);
@@ -244,6 +253,7 @@ CommandAnswer recordsAnswer(std::span<const std::string_view> words) {
   request.filters = std::move(got.filters);
   request.output = got.output.value_or(defaultOutput(got));
   request.outputNamed = got.output.has_value();
+  request.dropped = got.dropped.value_or("");
   request.inputsNamed = !got.inputs.empty();
   request.inputs = got.inputs.empty() ? std::vector<std::string>{"data.txt"} : got.inputs;
   if (request.mode == RecordsMode::kCheck) request.output.clear();

@@ -82,16 +82,16 @@ TEST(CommandLine, UsageText) {
   EXPECT_TRUE(usage.starts_with("Usage: tavrin [--help | --version]\n"));
   for (const char* needed :
        {"data.txt", "wos.txt", "ti.txt, so.txt, au.txt", "Alt+C", "Ctrl+Break", "--version",
-        "-h, --help", "\nKeys:\n", "\n  q, r, d        answer an error alert", "ESC c is Alt+C", "a line that reads cancel",
-        "\nExit codes:\n  0   the conversion ended", "\n  1   Quit",
+        "-h, --help", "\nKeys:\n", "\n  q, r, d        answer an error alert", "ESC c is Alt+C",
+        "a line that reads cancel", "\nExit codes:\n  0   the conversion ended", "\n  1   Quit",
         "\n  2   the command line was not understood; nothing was done;"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
   for (const char* records :
-       {"tavrin --plain [-o FILE] [--keep-duplicates] [FILTER...] [EXPORT...]", "tavrin --tab ",
+       {"tavrin --plain [-o FILE] [--keep-duplicates] [--dropped FILE]\n", "tavrin --tab ",
         "tavrin --check [FILTER...] [EXPORT...]", "tavrin EXPORT...", "--keep-duplicates",
         "records.txt", "records-tab.txt", "--years SPAN", "--type LIST", "--language LIST",
-        "--with TAGS"}) {
+        "--with TAGS", "--dropped FILE     list each record not written"}) {
     EXPECT_NE(usage.find(records), std::string::npos) << records;
   }
   std::size_t at = 0;
@@ -146,7 +146,13 @@ TEST(CommandLine, RecordsRequests) {
     EXPECT_EQ(a.records->inputs, c.inputs);
     EXPECT_EQ(a.records->output, c.output);
     EXPECT_EQ(a.records->keepDuplicates, c.keep);
+    EXPECT_EQ(a.records->dropped, "");
   }
+  const std::string_view listed[] = {"--tab", "--dropped", "d.csv", "a"};
+  const CommandAnswer withList = cmdDecide(listed);
+  ASSERT_TRUE(withList.records.has_value()) << withList.err;
+  EXPECT_EQ(withList.records->dropped, "d.csv");
+  EXPECT_EQ(withList.records->inputs, std::vector<std::string>{"a"});
 
   struct Refusal {
     std::vector<std::string_view> words;
@@ -159,6 +165,9 @@ TEST(CommandLine, RecordsRequests) {
       {{"a", "-o", ""}, "-o needs a file name"},
       {{"-o", "x", "-o", "y"}, "-o is given twice"},
       {{"--check", "-o", "x"}, "--check writes nothing, so -o cannot go with it"},
+      {{"--check", "--dropped", "x"}, "--check writes nothing, so --dropped cannot go with it"},
+      {{"a", "--dropped"}, "--dropped needs a file name"},
+      {{"--dropped", "x", "--dropped", "y"}, "--dropped is given twice"},
       {{"a", "--tabs"}, "unknown argument '--tabs'"},
       {{"a", ""}, "unknown argument ''"},
   };

@@ -76,6 +76,7 @@ void ExportReader::endRecord() {
     warn(recordLine_, "a record with no value: dropped");
   } else {
     ++records_;
+    record_.setLine(recordLine_);
     if (onRecord_) onRecord_(record_);
   }
   record_.clear();
@@ -116,6 +117,7 @@ void ExportReader::tabTagLine(std::string_view text, std::uint64_t lineNumber) {
 
 void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
   record_.clear();
+  record_.setLine(lineNumber);
   bool extra = false;
   std::size_t column = 0;
   for (std::size_t at = 0; at <= text.size(); ++column) {

@@ -16,6 +16,7 @@ FieldKind recordFieldKind(std::string_view tag) {
 void Record::clear() {
   bytes_.clear();
   fields_.clear();
+  line_ = 0;
 }
 
 void Record::addTabValue(std::string_view tag, std::string_view value) {
@@ -136,35 +137,48 @@ std::string recordDoiKey(std::string_view doi) {
 
 namespace {
 
-// "DI " and the record's DOI key, or empty.
-std::string doiKey(const Record& r) {
+std::string doiKeyOf(const Record& r) {
   RecordField f{};
-  if (!r.find("DI", f)) return {};
-  std::string doi = recordDoiKey(f.text);
-  return doi.empty() ? doi : "DI " + doi;
+  return r.find("DI", f) ? recordDoiKey(f.text) : std::string();
 }
 
 }  // namespace
 
-std::string recordKey(const Record& r) {
+std::string recordIdKey(const Record& r) {
   RecordField f{};
-  std::string_view value;
-  if (!r.find("UT", f) || (value = textTrimBoth(f.text)).empty()) return doiKey(r);
-  std::string key = "UT ";
-  key.reserve(key.size() + value.size());
+  std::string key;
+  if (!r.find("UT", f)) return key;
+  const std::string_view value = textTrimBoth(f.text);
+  key.reserve(value.size());
   for (const char c : value) key += textLowerByte(c);
   return key;
 }
 
-bool DuplicateFilter::isDuplicate(const Record& r) {
-  key_ = recordKey(r);
-  if (key_.empty()) return false;
-  if (!seen_.insert(key_).second) return true;
-  // A record without UT is matched against the DI of every earlier record.
-  if (key_.starts_with("UT ")) {
-    if (std::string doi = doiKey(r); !doi.empty()) seen_.insert(std::move(doi));
+std::string recordKey(const Record& r) {
+  if (std::string id = recordIdKey(r); !id.empty()) return "UT " + id;
+  const std::string doi = doiKeyOf(r);
+  return doi.empty() ? doi : "DI " + doi;
+}
+
+std::optional<DuplicateFilter::Match> DuplicateFilter::add(std::string_view id,
+                                                           std::string_view doi,
+                                                           std::uint64_t number) {
+  const bool byId = !id.empty();
+  if (!byId && doi.empty()) return std::nullopt;
+  key_.assign(byId ? "UT " : "DI ");
+  key_ += byId ? id : doi;
+  const auto [at, added] = seen_.try_emplace(key_, number);
+  if (!added) return Match{byId ? DuplicateBy::kId : DuplicateBy::kDoi, at->second};
+  if (byId && !doi.empty()) {
+    key_.assign("DI ");
+    key_ += doi;
+    seen_.try_emplace(key_, number);
   }
-  return false;
+  return std::nullopt;
+}
+
+bool DuplicateFilter::isDuplicate(const Record& r) {
+  return add(recordIdKey(r), doiKeyOf(r), added_++).has_value();
 }
 
 void TagFillCounter::add(const Record& r) {

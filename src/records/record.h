@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,10 @@ class Record {
   RecordField field(std::size_t i) const;
   // Sets out to the first field with this tag and non-empty text; false when none.
   bool find(std::string_view tag, RecordField& out) const;
+  // The 1-based line of its export where the record begins (0 when it came from none),
+  // so that a record can be found again in the file it came from.
+  std::uint64_t line() const { return line_; }
+  void setLine(std::uint64_t line) { line_ = line; }
 
  private:
   struct Slot {
@@ -66,6 +71,7 @@ class Record {
   };
   std::string bytes_;  // tags and texts of every field, one after the other
   std::vector<Slot> fields_;
+  std::uint64_t line_ = 0;
 };
 
 // Calls put(item) for each item of a field in the plain-text layout: for kItems the
@@ -89,23 +95,39 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
 // "https://doi.org/" (or "http://", "dx.", "doi:") taken off.
 std::string recordDoiKey(std::string_view doi);
 
-// The duplicate key of a record: "UT " and its UT trimmed with ASCII letters lowered;
-// else "DI " and its DOI key (see recordDoiKey); empty when it has neither (such a
-// record is never a duplicate).
+// A record's UT as duplicates compare it: trimmed, ASCII letters lowered; empty when it
+// has none.
+std::string recordIdKey(const Record& r);
+
+// The duplicate key of a record: "UT " and its recordIdKey; else "DI " and its DOI key
+// (see recordDoiKey); empty when it has neither (such a record is never a duplicate).
 std::string recordKey(const Record& r);
 
-// The keys of the records met so far. isDuplicate() adds a record's key and tells
-// whether an earlier record had it; a record with UT adds its DI key too, so that a
-// record without UT is matched against every earlier record's DI. Memory: one short
-// string per distinct key.
+// How a duplicate was recognised: by its identifier (UT, or EID within Scopus's
+// records), by its DOI, or by its title, first author and year.
+enum class DuplicateBy : std::uint8_t { kId, kDoi, kTitle };
+
+// The keys of the records of one database met so far. add() takes a record's keys and
+// tells which earlier record had them; a record with an identifier adds its DOI too, so
+// that a record without one is matched against every earlier record's DOI. Memory: one
+// short string and a number per distinct key.
 class DuplicateFilter {
  public:
+  struct Match {
+    DuplicateBy by;
+    std::uint64_t first;  // the number the earlier record was added with
+  };
+  // id: see recordIdKey; doi: see recordDoiKey; either may be empty. number: the
+  // caller's name for the record, handed back when a later record matches it.
+  std::optional<Match> add(std::string_view id, std::string_view doi, std::uint64_t number);
+  // add() with the record's own keys.
   bool isDuplicate(const Record& r);
   std::size_t keys() const { return seen_.size(); }
 
  private:
-  std::unordered_set<std::string> seen_;
+  std::unordered_map<std::string, std::uint64_t> seen_;  // "UT " or "DI " and the key
   std::string key_;
+  std::uint64_t added_ = 0;
 };
 
 // How many records fill each tag (a field with more than blanks), for a look at what an

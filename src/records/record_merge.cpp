@@ -1,8 +1,10 @@
 // Merging the service's records with Scopus's.
 #include "records/record_merge.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <unordered_set>
 
 #include "base/text.h"
@@ -111,12 +113,14 @@ void RecordMerge::startFile(std::size_t file, bool fromScopus) {
 void RecordMerge::learn(const Record& r) {
   Keys first;
   first.scopus = fromScopus_;
-  first.id = lowered(fieldText(r, "UT"));
+  first.id = fieldText(r, "UT");
+  first.line = r.line();
+  // Within Scopus's records the EID alone decides.
+  if (!fromScopus_ || across_) first.doi = recordDoiKey(fieldText(r, "DI"));
   keys_.push_back(std::move(first));
   ++at_;
   if (!across_) return;
   Keys& k = keys_.back();
-  k.doi = recordDoiKey(fieldText(r, "DI"));
   k.title = mergeTitleKey(fieldText(r, "TI"));
   k.surname = firstSurname(r);
   k.year = yearOf(r);
@@ -130,25 +134,21 @@ void RecordMerge::decide() {
   decideAcross();
 }
 
-// Within each database: the same UT (EID), and for a service record without UT the DI
-// of any earlier service record.
+void RecordMerge::drop(std::uint64_t i, Fate why, std::uint64_t kept) {
+  fate_[i] = why;
+  keptFor_.emplace(i, kept);
+  ++(why == kById ? counts_.byId : why == kByDoi ? counts_.byDoi : counts_.byTitle);
+}
+
+// Within each database the rule of DuplicateFilter: the databases' identifiers never
+// meet, and a Scopus record is matched by its EID alone.
 void RecordMerge::decideWithin() {
-  std::unordered_set<std::string> ids, dois;
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
+  DuplicateFilter service, scopus;
+  for (std::uint64_t i = 0; i < keys_.size(); ++i) {
     const Keys& k = keys_[i];
-    // The databases' identifiers never meet: one key space per database.
-    const std::string side = k.scopus ? "S " : "W ";
-    if (!k.id.empty()) {
-      if (!ids.insert(side + k.id).second) {
-        fate_[i] = kById;
-        ++counts_.byId;
-      } else if (!k.scopus && !k.doi.empty()) {
-        dois.insert(k.doi);
-      }
-    } else if (!k.scopus && !k.doi.empty() && !dois.insert(k.doi).second) {
-      fate_[i] = kByDoi;
-      ++counts_.byDoi;
-    }
+    const std::optional<DuplicateFilter::Match> match =
+        (k.scopus ? scopus : service).add(lowered(k.id), k.scopus ? "" : k.doi, i);
+    if (match) drop(i, match->by == DuplicateBy::kId ? kById : kByDoi, match->first);
   }
 }
 
@@ -167,8 +167,7 @@ void RecordMerge::decideAcross() {
     const Keys& k = keys_[i];
     if (!k.scopus || fate_[i] != kKeep) continue;
     if (const auto it = k.doi.empty() ? byDoi.end() : byDoi.find(k.doi); it != byDoi.end()) {
-      fate_[i] = kByDoi;
-      ++counts_.byDoi;
+      drop(i, kByDoi, it->second);
       donorOf_.emplace(i, it->second);
       continue;
     }
@@ -176,12 +175,24 @@ void RecordMerge::decideAcross() {
     for (auto it = from; it != to && !k.title.empty(); ++it) {
       const Keys& w = keys_[it->second];
       if (std::abs(w.year - k.year) > 1 || !mergeSameSurname(w.surname, k.surname)) continue;
-      fate_[i] = kByTitle;
-      ++counts_.byTitle;
+      drop(i, kByTitle, it->second);
       donorOf_.emplace(i, it->second);
       break;
     }
   }
+}
+
+RecordMerge::Drop RecordMerge::lastDrop() const {
+  const std::uint64_t kept = keptFor_.at(lastDropped_);
+  const Fate why = fate_[lastDropped_];
+  // The last file that starts at or before the record (a file without records starts
+  // where the next one does).
+  const auto after = std::upper_bound(fileStart_.begin(), fileStart_.end(), kept);
+  return {why == kById    ? DuplicateBy::kId
+          : why == kByDoi ? DuplicateBy::kDoi
+                          : DuplicateBy::kTitle,
+          keys_[kept].id, static_cast<std::size_t>(after - fileStart_.begin()) - 1,
+          keys_[kept].line};
 }
 
 void RecordMerge::collect(const Record& r) {
@@ -200,7 +211,10 @@ void RecordMerge::collect(const Record& r) {
 
 const Record* RecordMerge::next(const Record& r) {
   const std::uint64_t i = at_++;
-  if (i < fate_.size() && fate_[i] != kKeep) return nullptr;
+  if (i < fate_.size() && fate_[i] != kKeep) {
+    lastDropped_ = i;
+    return nullptr;
+  }
   if (fromScopus_) {
     convert(r, out_, true);
     return &out_;

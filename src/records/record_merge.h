@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,15 +44,24 @@ class RecordMerge {
   bool fillsNeeded() const { return !donorOf_.empty(); }
   void collect(const Record& r);
   const Record* next(const Record& r);
+  // What the last next() that returned null dropped the record for.
+  struct Drop {
+    DuplicateBy by;
+    std::string_view keptId;  // the UT (EID) of the record kept in its place, as given
+    std::size_t keptFile;     // the file that record came from, as startFile() named it
+    std::uint64_t keptLine;   // and its line there
+  };
+  Drop lastDrop() const;
 
   const MergeCounts& counts() const { return counts_; }
 
  private:
   struct Keys {
-    std::string id;     // UT (EID for Scopus), lowered
+    std::string id;     // UT (EID for Scopus), trimmed
     std::string doi;    // see recordDoiKey
     std::string title;  // see mergeTitleKey
     std::string surname;
+    std::uint64_t line = 0;
     int year = 0;
     bool scopus = false;
   };
@@ -64,6 +74,7 @@ class RecordMerge {
 
   void decideWithin();
   void decideAcross();
+  void drop(std::uint64_t i, Fate why, std::uint64_t kept);
   // counted: the references count as converted (they are written).
   void convert(const Record& r, Record& out, bool counted);
   void fill(const Record& r, std::uint64_t at, Record& out);
@@ -75,7 +86,9 @@ class RecordMerge {
   std::uint64_t at_ = 0;  // the record the pass is at
   std::vector<Keys> keys_;
   std::vector<Fate> fate_;
-  std::unordered_map<std::uint64_t, std::uint64_t> donorOf_;    // Scopus copy to service record
+  std::unordered_map<std::uint64_t, std::uint64_t> keptFor_;  // dropped record to the one kept
+  std::unordered_map<std::uint64_t, std::uint64_t> donorOf_;  // Scopus copy to service record
+  std::uint64_t lastDropped_ = 0;
   std::unordered_map<std::uint64_t, std::vector<Fill>> fills_;  // per service record
   JournalAbbrevs abbrevs_;
   CitedReferenceConverter converter_{abbrevs_};

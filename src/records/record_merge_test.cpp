@@ -58,14 +58,21 @@ struct Input {
   std::vector<Fields> records;
 };
 
-// Runs the three passes; the UTs written, in order.
+// Runs the three passes (each record on the line of its number in its file); the UTs
+// written, in order. drops, when given, gets a line per record dropped: "UT: by, kept
+// UT file:line".
 std::vector<std::string> merged(const std::vector<Input>& inputs, RecordMerge& m,
-                                std::vector<Record>* written = nullptr) {
+                                std::vector<Record>* written = nullptr,
+                                std::vector<std::string>* drops = nullptr) {
   const auto pass = [&](auto&& each, bool scopusOnly) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       if (scopusOnly && !inputs[i].scopus) continue;
       m.startFile(i, inputs[i].scopus);
-      for (const Fields& f : inputs[i].records) each(recordOf(f));
+      for (std::size_t n = 0; n < inputs[i].records.size(); ++n) {
+        Record r = recordOf(inputs[i].records[n]);
+        r.setLine(n + 1);
+        each(r);
+      }
     }
   };
   pass([&](const Record& r) { m.learn(r); }, false);
@@ -77,6 +84,13 @@ std::vector<std::string> merged(const std::vector<Input>& inputs, RecordMerge& m
         if (const Record* out = m.next(r)) {
           uts.push_back(valueOf(*out, "UT"));
           if (written) written->push_back(*out);
+        } else if (drops) {
+          const RecordMerge::Drop d = m.lastDrop();
+          const char* by = d.by == DuplicateBy::kId    ? "id"
+                           : d.by == DuplicateBy::kDoi ? "doi"
+                                                       : "title";
+          drops->push_back(valueOf(r, "UT") + ": " + by + ", kept " + std::string(d.keptId) + " " +
+                           std::to_string(d.keptFile) + ":" + std::to_string(d.keptLine));
         }
       },
       false);
@@ -104,11 +118,15 @@ TEST(RecordMerge, DropsTheScopusCopyOfAServiceRecord) {
   };
   RecordMerge m(false, true);
   std::vector<Record> written;
+  std::vector<std::string> drops;
   // SCOPUS:1 by DOI, SCOPUS:2 by title (hyphenated surname, a year apart), the second
   // SCOPUS:1 by EID; SCOPUS:3 has another first author, SCOPUS:4 is two years apart; the
   // service record without UT meets WOS:1's DOI.
-  EXPECT_EQ(merged(inputs, m, &written),
+  EXPECT_EQ(merged(inputs, m, &written, &drops),
             (std::vector<std::string>{"SCOPUS:3", "SCOPUS:4", "WOS:1", "WOS:2", "WOS:3", "WOS:4"}));
+  EXPECT_EQ(drops, (std::vector<std::string>{
+                       "SCOPUS:1: doi, kept WOS:1 1:1", "SCOPUS:2: title, kept WOS:2 1:2",
+                       "scopus:1: id, kept SCOPUS:1 0:1", "-: doi, kept WOS:1 1:1"}));
   EXPECT_EQ(m.counts().byId, 1u);
   EXPECT_EQ(m.counts().byDoi, 2u);
   EXPECT_EQ(m.counts().byTitle, 1u);
@@ -118,6 +136,30 @@ TEST(RecordMerge, DropsTheScopusCopyOfAServiceRecord) {
   EXPECT_EQ(valueOf(written[2], "AB"), "Scopus abstract");
   EXPECT_EQ(valueOf(written[3], "AB"), "-");
   EXPECT_EQ(written[2].size(), 5u);
+}
+
+// The service's exports alone, as a run that lists its dropped records merges them: the
+// rule of DuplicateFilter, and the file of the record kept told past a file without
+// records.
+TEST(RecordMerge, NamesTheRecordKeptInPlaceOfEachDuplicate) {
+  const std::vector<Input> inputs = {
+      {false, {{{"UT", "WOS:1"}, {"DI", "10.1/a"}}, {{"UT", "WOS:2"}}}},
+      {false, {}},
+      {false,
+       {{{"UT", "WOS:3"}, {"DI", "10.1/b"}},
+        {{"UT", "wos:2"}},
+        {{"DI", "https://doi.org/10.1/A"}},
+        {{"DI", "10.1/B"}},
+        {{"TI", "Neither UT nor DI"}},
+        {{"TI", "Neither UT nor DI"}}}},
+  };
+  RecordMerge m(false, false);
+  std::vector<std::string> drops;
+  EXPECT_EQ(merged(inputs, m, nullptr, &drops).size(), 5u);
+  EXPECT_EQ(drops, (std::vector<std::string>{"wos:2: id, kept WOS:2 0:2", "-: doi, kept WOS:1 0:1",
+                                             "-: doi, kept WOS:3 2:1"}));
+  EXPECT_EQ(m.counts().byId, 1u);
+  EXPECT_EQ(m.counts().byDoi, 2u);
 }
 
 TEST(RecordMerge, KeepsEveryRecordWhenAskedTo) {

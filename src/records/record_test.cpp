@@ -101,25 +101,41 @@ TEST(Record, KeysDuplicatesByUtElseByDi) {
 }
 
 TEST(Record, FilterDropsLaterRecordsWithAKeySeenBefore) {
+  constexpr int kNone = -1;
   const struct {
     const char* ut;
     const char* di;
-    bool duplicate;
+    int first;  // the number of the record it duplicates
   } sequence[] = {
-      {"WOS:1", "", false},       {"wos:1 ", "", true}, {"", "10.1/A", false}, {"", "10.1/a", true},
-      {"WOS:2", "10.1/A", false}, {"", "", false},      {"", "", false},       {"WOS:2", "", true},
+      {"WOS:1", "", kNone},
+      {"wos:1 ", "", 0},
+      {"", "10.1/A", kNone},
+      {"", "10.1/a", 2},
+      {"WOS:2", "10.1/A", kNone},
+      {"", "", kNone},
+      {"", "", kNone},
+      {"WOS:2", "", 4},
       // A record without UT meets the DI of an earlier record that had one.
-      {"WOS:3", "10.1/B", false}, {"", "HTTPS://DOI.ORG/10.1/b", true},
+      {"WOS:3", "10.1/B", kNone},
+      {"", "HTTPS://DOI.ORG/10.1/b", 8},
       // A record with UT is never dropped for its DI alone.
-      {"WOS:4", "10.1/B", false},
+      {"WOS:4", "10.1/B", kNone},
   };
-  DuplicateFilter filter;
+  DuplicateFilter filter, numbered;
   Record r;
-  for (const auto& s : sequence) {
+  for (std::uint64_t i = 0; i < std::size(sequence); ++i) {
+    const auto& s = sequence[i];
     r.clear();
     r.addPlainField("UT", s.ut);
     r.addTabValue("DI", s.di);
-    EXPECT_EQ(filter.isDuplicate(r), s.duplicate) << s.ut << " " << s.di;
+    EXPECT_EQ(filter.isDuplicate(r), s.first != kNone) << s.ut << " " << s.di;
+    RecordField di{};
+    const auto match =
+        numbered.add(recordIdKey(r), r.find("DI", di) ? recordDoiKey(di.text) : "", i);
+    EXPECT_EQ(match ? static_cast<int>(match->first) : kNone, s.first) << s.ut << " " << s.di;
+    if (match) {
+      EXPECT_EQ(match->by, *s.ut != '\0' ? DuplicateBy::kId : DuplicateBy::kDoi);
+    }
   }
   EXPECT_EQ(filter.keys(), 6u);
 }

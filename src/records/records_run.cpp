@@ -17,6 +17,7 @@
 #include "base/process.h"
 #include "base/staged_output.h"
 #include "base/text.h"
+#include "records/dropped_list.h"
 #include "records/export_file.h"
 #include "records/export_writer.h"
 #include "records/record.h"
@@ -285,27 +286,42 @@ class RecordsJob {
   }
 
  private:
-  bool toStdout() const { return req_.output == kRecordsStdout; }
-  std::string outputName() const {
-    return toStdout() ? "standard output" : textShownName(req_.output);
+  static std::string targetName(const std::string& target) {
+    return target == kRecordsStdout ? "standard output" : textShownName(target);
+  }
+  std::string outputName() const { return targetName(req_.output); }
+  bool listsDropped() const { return !req_.dropped.empty(); }
+
+  int refuseOutput() {
+    if (const int refused = refuseTarget(req_.output, "the output "); refused != kRecordsDone) {
+      return refused;
+    }
+    if (!listsDropped()) return kRecordsDone;
+    const std::optional<FsFileId> list = fsFileId(req_.dropped);
+    if (req_.dropped == req_.output || (list && list == fsFileId(req_.output))) {
+      recordsReport("tavrin: --dropped names the output " + outputName() + "; nothing written\n");
+      return kRecordsRefused;
+    }
+    return refuseTarget(req_.dropped, "the list --dropped ");
   }
 
   // An output that is one of the inputs would be emptied before it is read; an output
   // that is a link would write elsewhere than named. The one exception: the default
   // output that an earlier run wrote, met again among the inputs (a wildcard such as
   // *.txt takes it in), is passed over, as it holds nothing the other inputs lack.
-  int refuseOutput() {
-    if (toStdout()) return kRecordsDone;
-    if (const std::optional<FsFileId> out = fsFileId(req_.output)) {
+  int refuseTarget(const std::string& target, std::string_view role) {
+    if (target == kRecordsStdout) return kRecordsDone;
+    const std::string shown = targetName(target);
+    if (const std::optional<FsFileId> out = fsFileId(target)) {
       for (auto in = inputs_.begin(); in != inputs_.end();) {
         if (*in == kStandardInputName || fsFileId(*in) != out) {
           ++in;
-        } else if (!req_.outputNamed && recordsWroteIt(*in)) {
+        } else if (target == req_.output && !req_.outputNamed && recordsWroteIt(*in)) {
           recordsReport(recordsName(*in) + ": this run's output, skipped\n");
           in = inputs_.erase(in);
         } else {
-          recordsReport("tavrin: the output " + outputName() + " is the input " + recordsName(*in) +
-                        "; nothing written\n");
+          recordsReport("tavrin: " + std::string(role) + shown + " is the input " +
+                        recordsName(*in) + "; nothing written\n");
           return kRecordsRefused;
         }
       }
@@ -314,25 +330,25 @@ class RecordsJob {
         return kRecordsRefused;
       }
     }
-    if (fsIsLink(req_.output)) {
-      return recordsFail(outputName() + ": is a symbolic link; nothing written");
-    }
-    if (outputKindOf(req_.output) == OutputKind::kRefused) {
-      return recordsFail(outputName() + ": " + std::string(outputRefusal(req_.output)) +
-                         "; nothing written");
+    if (fsIsLink(target)) return recordsFail(shown + ": is a symbolic link; nothing written");
+    if (outputKindOf(target) == OutputKind::kRefused) {
+      return recordsFail(shown + ": " + std::string(outputRefusal(target)) + "; nothing written");
     }
     return kRecordsDone;
   }
 
-  // A run with a Scopus export merges; a run of the service's exports alone streams.
+  // A run with a Scopus export merges; a run of the service's exports alone streams,
+  // unless it lists what it drops: only the merge knows which record a duplicate's
+  // was kept in its place.
   void findScopus() {
     for (const std::string& in : inputs_) {
       scopus_.push_back(exportFileFormat(in, spool_) == ExportFormat::kScopusCsv);
     }
     const auto scopusFiles = std::count(scopus_.begin(), scopus_.end(), true);
-    if (scopusFiles > 0) {
+    scopusRun_ = scopusFiles > 0;
+    if (scopusRun_ || listsDropped()) {
       const bool service = static_cast<std::size_t>(scopusFiles) < scopus_.size();
-      merge_.emplace(req_.keepDuplicates, service);
+      merge_.emplace(req_.keepDuplicates, scopusRun_ && service);
     }
   }
 
@@ -401,9 +417,12 @@ class RecordsJob {
     return lines;
   }
 
-  // Applies the filters to a record that is to be written; true when it passes them.
-  bool passesFilters(const Record& r) {
-    return !req_.filters.any() || filtered_.take(filterRecord(req_.filters, r));
+  // Applies the filters to a record that is to be written, counting the verdict.
+  FilterVerdict applyFilters(const Record& r) {
+    if (!req_.filters.any()) return {};
+    const FilterVerdict v = filterRecord(req_.filters, r);
+    filtered_.take(v);
+    return v;
   }
 
   int collectFills() {
@@ -428,7 +447,7 @@ class RecordsJob {
             } else if (isDropped(r)) {
               ++dropped_;
             } else {
-              passesFilters(r);
+              applyFilters(r);
             }
           },
           spool_);
@@ -440,7 +459,7 @@ class RecordsJob {
       }
       read += s.records;
       if (merge_) (scopus_[i] ? scopusRead_ : serviceRead_) += s.records;
-      report += recordsFileLines(in, s, merge_.has_value()) + recordsTagLines(fill);
+      report += recordsFileLines(in, s, scopusRun_) + recordsTagLines(fill);
     }
     if (merge_) merge_->decide();
     if (refused.code == kRecordsDone) {
@@ -453,7 +472,7 @@ class RecordsJob {
       if (merge_ && req_.filters.any()) {
         if (merge_->fillsNeeded() && collectFills() != kRecordsDone) return kRecordsFailed;
         const int again = pass([&](const Record& given) {
-          if (const Record* r = merge_->next(given)) passesFilters(*r);
+          if (const Record* r = merge_->next(given)) applyFilters(*r);
         });
         if (again != kRecordsDone) return again;
       }
@@ -486,13 +505,14 @@ class RecordsJob {
     std::string line = textCounted(read, "record", "records") + " read from " +
                        textCounted(inputs_.size(), "file", "files");
     // A merged corpus counts its records by database, as a review's flow diagram does.
-    if (merge_) {
+    if (scopusRun_) {
       line += " (" + textThousands(serviceRead_) + " from the service, " +
               textThousands(scopusRead_) + " from Scopus)" + mergeTotals(merge_->counts());
     } else if (req_.keepDuplicates) {
       line += ", duplicates kept";
     } else {
-      line += ", " + textCounted(dropped_, "duplicate", "duplicates") + " dropped";
+      const std::uint64_t dropped = merge_ ? merge_->counts().dropped() : dropped_;
+      line += ", " + textCounted(dropped, "duplicate", "duplicates") + " dropped";
     }
     if (req_.filters.any()) line += ", " + textThousands(filtered_.removed()) + " filtered out";
     return line;
@@ -521,17 +541,20 @@ class RecordsJob {
   }
 
   int write() {
-    std::string removed;
-    if (outputKindOf(req_.output) == OutputKind::kFile) {
-      for (const std::string& name : stagedRemoveAbandoned(req_.output, startedAt_)) {
-        removed += "tavrin: " + textShownName(name) +
-                   ": removed, an unfinished output of an earlier run\n";
-      }
-    }
+    std::string report = removeAbandoned(req_.output);
+    if (listsDropped()) report += removeAbandoned(req_.dropped);
     RunSink sink;
     if (!sink.open(req_.output)) {
-      recordsReport(removed);
+      recordsReport(report);
       return recordsFail(outputName() + ": cannot be written: " + sink.reason());
+    }
+    RunSink listSink;
+    if (listsDropped()) {
+      if (!listSink.open(req_.dropped)) {
+        recordsReport(report);
+        return recordsFail(targetName(req_.dropped) + ": cannot be written: " + listSink.reason());
+      }
+      DroppedList::begin(listBuffer_);
     }
     std::optional<PlainWriter> plain;
     std::optional<TabWriter> tab;
@@ -548,7 +571,6 @@ class RecordsJob {
     }
     std::uint64_t read = 0;
     std::uint64_t written = 0;
-    std::string report = removed;
     for (std::size_t at = 0; at < inputs_.size(); ++at) {
       const std::string& in = inputs_[at];
       if (merge_) merge_->startFile(at, scopus_[at]);
@@ -558,12 +580,18 @@ class RecordsJob {
             const Record* r = &given;
             if (merge_) {
               r = merge_->next(given);
-              if (r == nullptr) return;
+              if (r == nullptr) {
+                if (listsDropped()) listDuplicate(given, in, listSink);
+                return;
+              }
             } else if (isDropped(given)) {
               ++dropped_;
               return;
             }
-            if (!passesFilters(*r)) return;
+            if (const FilterVerdict v = applyFilters(*r); v.reason != FilterReason::kKept) {
+              if (listsDropped()) listFiltered(given, in, v, listSink);
+              return;
+            }
             ++written;
             if (tab) tab->record(*r, buffer_);
             if (plain) plain->record(*r, buffer_);
@@ -578,14 +606,20 @@ class RecordsJob {
       }
       read += s.records;
       if (merge_) (scopus_[at] ? scopusRead_ : serviceRead_) += s.records;
-      report += recordsFileLines(in, s, merge_.has_value());
+      report += recordsFileLines(in, s, scopusRun_);
       if (plain) report += recordsUnwritableTags(s);
     }
     if (tab) tab->end(buffer_);
     if (plain) plain->end(buffer_);
-    if (!sink.put(buffer_, true) || !commit(sink)) {
+    if (listsDropped() && !listSink.put(listBuffer_, true)) {
       recordsReport(report);
-      return recordsFail(outputName() + ": cannot be written: " + sink.reason());
+      return recordsFail(targetName(req_.dropped) + ": cannot be written: " + listSink.reason());
+    }
+    if (!sink.put(buffer_, true) || !commit(sink, listsDropped() ? &listSink : nullptr)) {
+      recordsReport(report);
+      const bool listFailed = listSink.failed();
+      return recordsFail((listFailed ? targetName(req_.dropped) : outputName()) +
+                         ": cannot be written: " + (listFailed ? listSink : sink).reason());
     }
     if (req_.filters.any()) {
       report += filtered_.lines(req_.filters);
@@ -593,17 +627,59 @@ class RecordsJob {
         report += "tavrin: the filters removed every record: " + outputName() + " holds none\n";
       }
     }
-    const bool told = recordsReport(report + totals(read) + ", " + textThousands(written) +
-                                    " written to " + outputName() + "\n");
+    report += totals(read) + ", " + textThousands(written) + " written to " + outputName();
+    if (listsDropped()) {
+      report += ", " + textThousands(listed_) + " listed in " + targetName(req_.dropped);
+    }
+    const bool told = recordsReport(report + "\n");
     // A file in place shows the outcome; a stream's reader may not know it ended whole.
     if (!told && outputKindOf(req_.output) != OutputKind::kFile) return kRecordsFailed;
     return kRecordsDone;
   }
 
+  // The lines that name the unfinished outputs of earlier runs removed beside the target.
+  std::string removeAbandoned(const std::string& target) const {
+    std::string lines;
+    if (outputKindOf(target) != OutputKind::kFile) return lines;
+    for (const std::string& name : stagedRemoveAbandoned(target, startedAt_)) {
+      lines +=
+          "tavrin: " + textShownName(name) + ": removed, an unfinished output of an earlier run\n";
+    }
+    return lines;
+  }
+
+  // A record's input as the list names it.
+  static std::string_view listedName(std::string_view input) {
+    return input == kStandardInputName ? "standard input" : input;
+  }
+
+  void listDuplicate(const Record& given, std::string_view input, RunSink& listSink) {
+    const RecordMerge::Drop drop = merge_->lastDrop();
+    listRow(given,
+            {listedName(input), droppedReason(drop.by), drop.keptId,
+             listedName(inputs_[drop.keptFile]), drop.keptLine},
+            listSink);
+  }
+
+  void listFiltered(const Record& given, std::string_view input, const FilterVerdict& v,
+                    RunSink& listSink) {
+    const std::string reason = filterReasonName(v);
+    listRow(given, {listedName(input), reason, {}, {}, 0}, listSink);
+  }
+
+  void listRow(const Record& r, const DroppedRow& why, RunSink& listSink) {
+    ++listed_;
+    list_.row(r, why, listBuffer_);
+    listSink.put(listBuffer_, false);
+  }
+
   // Once the output has its name the run has succeeded: a signal from then on ends it
-  // with the success it is, not as if nothing had been written.
-  static bool commit(RunSink& sink) {
+  // with the success it is, not as if nothing had been written. The list of records
+  // not written takes its name first, so that a run that fails there leaves the old
+  // output as it was.
+  static bool commit(RunSink& sink, RunSink* list) {
     const ProcEndingHold hold;
+    if (list != nullptr && !list->commit()) return false;
     if (!sink.commit()) return false;
     procSettleExit(kRecordsDone);
     return true;
@@ -614,7 +690,7 @@ class RecordsJob {
   const std::int64_t startedAt_;
   InputSpool spool_;                  // the inputs that cannot be read twice
   std::vector<bool> scopus_;          // per input: a Scopus CSV export
-  std::optional<RecordMerge> merge_;  // when any input is one
+  std::optional<RecordMerge> merge_;  // when any input is one, or the dropped are listed
   FilterVocabulary vocabulary_;       // the types and languages met, when a filter names some
   FilterTally filtered_;
   std::uint64_t serviceRead_ = 0;  // a merged run's records read, by database
@@ -622,6 +698,10 @@ class RecordsJob {
   TagCollector tags_;
   DuplicateFilter keys_;
   std::uint64_t dropped_ = 0;
+  bool scopusRun_ = false;  // a Scopus export is among the inputs
+  DroppedList list_;
+  std::uint64_t listed_ = 0;
+  std::string listBuffer_;
   std::string buffer_;
 };
 

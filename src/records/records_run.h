@@ -21,6 +21,7 @@ struct RecordsRequest {
   bool inputsNamed = true;          // the exports were named, not the default data.txt
   bool keepDuplicates = false;
   RecordFilters filters;  // applied after the duplicates are dropped
+  std::string dropped;    // where the list of records not written goes; "" for none
 };
 
 // The mode's exit codes.
@@ -41,9 +42,10 @@ inline constexpr const char* kRecordsStdout = "-";
 // then its warnings; kCheck adds how many records fill each tag; a last line gives the
 // totals. A failure is one line naming the file and the reason, and nothing is written:
 // the output goes to a new file beside it that replaces the old one only when complete
-// (see StagedOutput), and a run ended by a signal removes it. kCheck writes nothing.
+// (see StagedOutput), and a run ended by a signal removes it. With `dropped` every record
+// not written is listed there with its reason (see DroppedList), the file made in the
+// same way and named just before the output. kCheck writes nothing.
 // Returns one of the exit codes above.
 int recordsRun(const RecordsRequest& request);
-
 
 }  // namespace tav

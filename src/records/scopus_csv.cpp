@@ -577,6 +577,7 @@ void ScopusCsvReader::record() {
   const std::string_view eid = row[kEid];
   if (!eid.empty()) r.addTabValue("UT", std::string(kScopusIdPrefix) + std::string(eid));
   ++records_;
+  r.setLine(rowLine_);
   if (onRecord_) onRecord_(r);
 }
 
