@@ -3,6 +3,7 @@
 // the names it refuses.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +203,26 @@ TEST_F(RecordsDropped, ASpreadsheetProgramOpensTheList) {
   ASSERT_EQ(sheet.failure, "");
   EXPECT_EQ(sheet.header, original.header);
   EXPECT_EQ(sheet.rows, original.rows);
+}
+
+// A signal while both files are being written removes both unfinished files and leaves
+// the old ones as they were. The run stops itself once the output's unfinished file has
+// its first bytes (the pause hook), so the signal comes while it is known to be writing.
+TEST_F(RecordsDropped, ASignalLeavesTheOldListAndOutputAsTheyWere) {
+  copyReal("wosfile_wos_plaintext.txt", "in.txt");
+  work_.write("out.txt", "an earlier output");
+  work_.write("dropped.csv", "an earlier list");
+  const auto before = recordsSnapshot(work_.path());
+  ProgramRun program(work_.path(), aside_.file("stderr"),
+                     {"-o", "out.txt", "--dropped", "dropped.csv", "in.txt", "in.txt", "in.txt"},
+                     {}, -1, {},
+                     pauseHookEnv({"TEST_PAUSE_FILE=.out.txt.1.tmp", "TEST_PAUSE_SIZE=0"}));
+  ASSERT_TRUE(program.waitStopped()) << "the run wrote no unfinished output";
+  EXPECT_TRUE(fs::exists(work_.path() / ".dropped.csv.1.tmp"));
+  program.sendSignal(SIGTERM);
+  program.resume();
+  EXPECT_EQ(program.finish().exitCode, 143);
+  EXPECT_EQ(recordsSnapshot(work_.path()), before);
 }
 
 TEST_F(RecordsDropped, RefusesAListThatWouldTakeTheOutputsOrAnInputsPlace) {

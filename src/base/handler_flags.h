@@ -45,10 +45,12 @@ struct HandlerFlags {
   // Whether the POSIX binding's fault handler may give the terminal back: set once the
   // bytes and modes it needs are prepared, taken by the handler so it acts once.
   std::atomic<bool> faultArmed{false};
-  // The file a termination signal removes (a staged output's temporary file), read by
-  // the POSIX process handler; empty removes nothing. Plain bytes: it is written only
-  // while the ending signals are held back, so the handler never sees half a name.
-  char removedOnEnd[4096] = {};
+  // The files a termination signal removes (staged outputs' temporary files: a run's
+  // output and its list), read by the POSIX process handler; an empty slot removes
+  // nothing. Plain bytes: a slot is written only while the ending signals are held
+  // back, so the handler never sees half a name.
+  static constexpr int kEndRemovals = 2;
+  char removedOnEnd[kEndRemovals][4096] = {};
   // The exit code a termination signal ends the process with once the run's outcome is
   // settled (its output is in place, so the run has succeeded whatever comes after), -1
   // while it is not: then the signal's own code. Set by procSettleExit.

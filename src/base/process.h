@@ -25,15 +25,20 @@ LocalTime procLocalTime();
 // when the system cannot tell.
 std::string procProgramPath();
 
+// How many files an end removes at most: a run's output and the list that goes with it.
+inline constexpr int kProcEndRemovals = 2;
+
 // From now until procForgetOnEnd, a run ended from outside removes the named file
-// (nothing else) and ends the process at once: SIGINT, SIGTERM and SIGHUP with 130, 143
-// and 129 on POSIX; on Windows Ctrl+C and Ctrl+Break with 130 and closing the console
-// with 129. A signal the process ignored when it started (a background job's SIGINT)
-// stays ignored. False, with nothing armed, when the name is too long to be kept for the
-// handler (it must not need the run-time). Naming another file replaces the first.
-bool procRemoveOnEnd(std::string_view name);
-// Stops removing the file named by procRemoveOnEnd; the ways of ending stay as above.
-void procForgetOnEnd();
+// (and the others so named, nothing else) and ends the process at once: SIGINT, SIGTERM
+// and SIGHUP with 130, 143 and 129 on POSIX; on Windows Ctrl+C and Ctrl+Break with 130
+// and closing the console with 129. A signal the process ignored when it started (a
+// background job's SIGINT) stays ignored. Returns the slot that keeps the name, or -1,
+// with nothing armed, when the name is too long to be kept for the handler (it must not
+// need the run-time) or kProcEndRemovals names are kept already.
+int procRemoveOnEnd(std::string_view name);
+// Stops removing the file of the slot procRemoveOnEnd gave (-1: none); the ways of
+// ending stay as above.
+void procForgetOnEnd(int slot);
 
 // From now on a run ended from outside ends with `code` instead of the signal's: the
 // outcome is settled, such as an output that has taken its name. Call it while the ends

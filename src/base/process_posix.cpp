@@ -46,7 +46,9 @@ std::string procProgramPath() {
 namespace {
 
 extern "C" void posixEndBySignal(int number) noexcept {
-  if (handlerFlags.removedOnEnd[0] != '\0') ::unlink(handlerFlags.removedOnEnd);
+  for (const char* name : handlerFlags.removedOnEnd) {
+    if (name[0] != '\0') ::unlink(name);
+  }
   const int settled = handlerFlags.settledExit.load();
   ::_exit(settled >= 0 ? settled : 128 + number);
 }
@@ -86,21 +88,29 @@ void procReleaseEnding() {
   ::pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
-bool procRemoveOnEnd(std::string_view name) {
-  if (name.empty() || name.size() >= sizeof handlerFlags.removedOnEnd ||
+static_assert(HandlerFlags::kEndRemovals == kProcEndRemovals);
+
+int procRemoveOnEnd(std::string_view name) {
+  if (name.empty() || name.size() >= sizeof handlerFlags.removedOnEnd[0] ||
       name.find('\0') != std::string_view::npos) {
-    return false;
+    return -1;
   }
   const ProcEndingHold hold;
-  std::memcpy(handlerFlags.removedOnEnd, name.data(), name.size());
-  handlerFlags.removedOnEnd[name.size()] = '\0';
-  posixCatchEndingSignals();
-  return true;
+  for (int slot = 0; slot < kProcEndRemovals; ++slot) {
+    char* kept = handlerFlags.removedOnEnd[slot];
+    if (kept[0] != '\0') continue;
+    std::memcpy(kept, name.data(), name.size());
+    kept[name.size()] = '\0';
+    posixCatchEndingSignals();
+    return slot;
+  }
+  return -1;
 }
 
-void procForgetOnEnd() {
+void procForgetOnEnd(int slot) {
+  if (slot < 0 || slot >= kProcEndRemovals) return;
   const ProcEndingHold hold;
-  handlerFlags.removedOnEnd[0] = '\0';
+  handlerFlags.removedOnEnd[slot][0] = '\0';
 }
 
 bool procExpandsWildcards() { return false; }

@@ -45,11 +45,11 @@ std::string procProgramPath() {
 
 namespace {
 
-// The file a console event removes, kept ready for the handler in a fixed buffer (the
+// The files a console event removes, kept ready for the handler in fixed buffers (each
 // file was created with deletion shared, fsCreateNew, so it can go while still open).
 // Outside handler_flags.h because only this backend has wide names; like the flags
-// there, it lives as long as the process, since the handler may come at any moment.
-wchar_t removedOnEnd[32768];
+// there, they live as long as the process, since the handler may come at any moment.
+wchar_t removedOnEnd[kProcEndRemovals][32768];
 // The main thread's holds, nested; only it reads them (handlerFlags.endingHeld tells
 // the handler). For the process, as the hold may span a run's records being made anew.
 int holdDepth = 0;
@@ -57,7 +57,9 @@ int holdDepth = 0;
 bool handlerInstalled = false;
 
 [[noreturn]] void win32EndNow(UINT code) noexcept {
-  if (removedOnEnd[0] != L'\0') ::DeleteFileW(removedOnEnd);
+  for (const wchar_t* name : removedOnEnd) {
+    if (name[0] != L'\0') ::DeleteFileW(name);
+  }
   // A run whose outcome is settled ends with it, not with the event's code.
   const int settled = handlerFlags.settledExit.load();
   ::ExitProcess(settled >= 0 ? static_cast<UINT>(settled) : code);
@@ -111,18 +113,26 @@ void procReleaseEnding() {
   win32TakePendingEnd();
 }
 
-bool procRemoveOnEnd(std::string_view name) {
+int procRemoveOnEnd(std::string_view name) {
   const std::wstring wide = win32WideName(name);
-  if (wide.empty() || wide.size() >= std::size(removedOnEnd)) return false;
+  if (wide.empty() || wide.size() >= std::size(removedOnEnd[0])) return -1;
   const ProcEndingHold hold;
-  std::memcpy(removedOnEnd, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-  if (!handlerInstalled) handlerInstalled = ::SetConsoleCtrlHandler(win32EndByEvent, TRUE) != 0;
-  return true;
+  for (int slot = 0; slot < kProcEndRemovals; ++slot) {
+    wchar_t* kept = removedOnEnd[slot];
+    if (kept[0] != L'\0') continue;
+    std::memcpy(kept, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+    if (!handlerInstalled) {
+      handlerInstalled = ::SetConsoleCtrlHandler(win32EndByEvent, TRUE) != 0;
+    }
+    return slot;
+  }
+  return -1;
 }
 
-void procForgetOnEnd() {
+void procForgetOnEnd(int slot) {
+  if (slot < 0 || slot >= kProcEndRemovals) return;
   const ProcEndingHold hold;
-  removedOnEnd[0] = L'\0';
+  removedOnEnd[slot][0] = L'\0';
 }
 
 bool procExpandsWildcards() { return true; }

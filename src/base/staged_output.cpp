@@ -65,14 +65,16 @@ bool fsWriteAll(FileHandle h, std::string_view bytes) {
 StagedOutput::StagedOutput(StagedOutput&& other) noexcept
     : file_(std::move(other.file_)),
       target_(std::move(other.target_)),
-      temp_(std::move(other.temp_)) {}
+      temp_(std::exchange(other.temp_, {})),
+      removal_(std::exchange(other.removal_, -1)) {}
 
 StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
   if (this != &other) {
     discard();
     file_ = std::move(other.file_);
     target_ = std::move(other.target_);
-    temp_ = std::move(other.temp_);
+    temp_ = std::exchange(other.temp_, {});
+    removal_ = std::exchange(other.removal_, -1);
   }
   return *this;
 }
@@ -89,7 +91,8 @@ bool StagedOutput::open(std::string_view target) {
     // Armed before the file exists and held until it does: an end that comes meanwhile
     // removes exactly the file made, never one of another run's names.
     const ProcEndingHold hold;
-    if (!procRemoveOnEnd(name)) {
+    removal_ = procRemoveOnEnd(name);
+    if (removal_ < 0) {
       fsSetError(kFsPathNotFound, 0);
       return false;
     }
@@ -103,7 +106,7 @@ bool StagedOutput::open(std::string_view target) {
       temp_ = std::move(name);
       return true;
     }
-    procForgetOnEnd();
+    forgetRemoval();
     if (fsError() != kFsFileExists) return false;
   }
   return false;
@@ -128,7 +131,7 @@ bool StagedOutput::commit() {
   }
   const ProcEndingHold hold;
   if (file_.close() && fsReplace(temp_, target_)) {
-    procForgetOnEnd();
+    forgetRemoval();
     temp_.clear();
     return true;
   }
@@ -152,8 +155,13 @@ void StagedOutput::closeAndRemove() {
   const ProcEndingHold hold;
   file_.close();
   if (!temp_.empty()) fsDelete(temp_);
-  procForgetOnEnd();
+  forgetRemoval();
   temp_.clear();
+}
+
+void StagedOutput::forgetRemoval() {
+  procForgetOnEnd(removal_);
+  removal_ = -1;
 }
 
 }  // namespace tav

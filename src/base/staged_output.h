@@ -49,10 +49,12 @@ class StagedOutput {
 
  private:
   void closeAndRemove();
+  void forgetRemoval();
 
   OwnedFile file_;
   std::string target_;
   std::string temp_;
+  int removal_ = -1;  // the slot of procRemoveOnEnd that keeps temp_
 };
 
 // Removes the new files that earlier writers of the target left behind (a run killed

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/process.h"
 #include "base/test_temp_dir.h"
 
 namespace tav {
@@ -85,6 +86,26 @@ TEST(StagedOutputTest, AnExistingTemporaryNameIsSkipped) {
   ASSERT_TRUE(second.commit());
   EXPECT_TRUE(fs::exists(taken));
   EXPECT_EQ(dir.read("out.txt"), "second");
+}
+
+// An end removes the new files of as many outputs as are open at once (a run's output and
+// its list); each gives its place back when committed, discarded or moved from, so a
+// run that writes many outputs one after the other never runs out of them.
+TEST(StagedOutputTest, OutputsOpenAtOnceGiveTheirPlaceBack) {
+  TestTempDir dir;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<StagedOutput> open(kProcEndRemovals);
+    for (int i = 0; i < kProcEndRemovals; ++i) {
+      ASSERT_TRUE(open[i].open(dir.file("out" + std::to_string(i) + ".txt"))) << round;
+    }
+    StagedOutput more;
+    EXPECT_FALSE(more.open(dir.file("more.txt")));
+    StagedOutput moved = std::move(open[0]);
+    ASSERT_TRUE(moved.commit());
+    open[1].discard();
+    ASSERT_TRUE(more.open(dir.file("more.txt")));
+  }
+  EXPECT_EQ(names(dir), (std::vector<std::string>{"out0.txt"}));
 }
 
 TEST(StagedOutputTest, RefusalsLeaveNothing) {
