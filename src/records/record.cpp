@@ -1,6 +1,8 @@
 // The record: fields in one reusable buffer, the layouts of their items, duplicate keys.
 #include "records/record.h"
 
+#include <cstring>
+
 #include "base/text.h"
 
 namespace tav {
@@ -56,15 +58,35 @@ RecordField Record::field(std::size_t i) const {
   return {all.substr(s.tagAt, s.tagSize), text, s.source};
 }
 
-bool Record::find(std::string_view tag, RecordField& out) const {
+// Looked up for every record by the duplicate rule and the filters: the tags are
+// compared where they lie, and only a field whose tag matches is made.
+template <typename Take>
+bool Record::findIf(std::string_view tag, Take&& take) const {
+  const char* bytes = bytes_.data();
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const RecordField f = field(i);
-    if (f.tag == tag && !f.text.empty()) {
-      out = f;
-      return true;
+    const Slot& s = fields_[i];
+    if (s.tagSize != tag.size() || std::memcmp(bytes + s.tagAt, tag.data(), tag.size()) != 0) {
+      continue;
     }
+    if (take(field(i))) return true;
   }
   return false;
+}
+
+bool Record::find(std::string_view tag, RecordField& out) const {
+  return findIf(tag, [&](const RecordField& f) {
+    if (f.text.empty()) return false;
+    out = f;
+    return true;
+  });
+}
+
+bool Record::findValue(std::string_view tag, RecordField& out) const {
+  return findIf(tag, [&](const RecordField& f) {
+    if (!f.hasValue()) return false;
+    out = f;
+    return true;
+  });
 }
 
 namespace records_detail {

@@ -58,6 +58,8 @@ class Record {
   RecordField field(std::size_t i) const;
   // Sets out to the first field with this tag and non-empty text; false when none.
   bool find(std::string_view tag, RecordField& out) const;
+  // The same for the first field with this tag that has a value (RecordField::hasValue).
+  bool findValue(std::string_view tag, RecordField& out) const;
   // The 1-based line of its export where the record begins (0 when it came from none),
   // so that a record can be found again in the file it came from.
   std::uint64_t line() const { return line_; }
@@ -69,6 +71,10 @@ class Record {
     FieldSource source;
     const char* outside;  // the text's first byte when it is the caller's, else nullptr
   };
+  // Calls take(field) for each field with this tag, in order, until it returns true.
+  template <typename Take>
+  bool findIf(std::string_view tag, Take&& take) const;
+
   std::string bytes_;  // tags and texts of every field, one after the other
   std::vector<Slot> fields_;
   std::uint64_t line_ = 0;

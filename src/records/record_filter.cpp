@@ -1,6 +1,7 @@
 // Filters of a merged corpus: years, document types, languages and tags held.
 #include "records/record_filter.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "base/text.h"
@@ -10,11 +11,8 @@ namespace {
 
 // The value of the record's first field with this tag that holds more than blanks.
 std::string_view valueOf(const Record& r, std::string_view tag) {
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    const RecordField f = r.field(i);
-    if (f.tag == tag && f.hasValue()) return f.text;
-  }
-  return {};
+  RecordField f{};
+  return r.findValue(tag, f) ? f.text : std::string_view();
 }
 
 // Calls put on each "; "-separated item of a field's value, trimmed; plain-text lines
@@ -157,12 +155,14 @@ std::string filterReasonName(const FilterVerdict& v) {
 // ===== FilterVocabulary =====
 
 void FilterVocabulary::add(const Record& r) {
-  addItems(types_, r, "DT");
-  addItems(languages_, r, "LA");
+  if (types_.wanted) addItems(types_, r, "DT");
+  if (languages_.wanted) addItems(languages_, r, "LA");
 }
 
 void FilterVocabulary::addItems(Names& set, const Record& r, std::string_view tag) {
   forEachItem(valueOf(r, tag), [&](std::string_view item) {
+    // Nearly every record repeats a name met as it stands: found so, it costs no copy.
+    if (std::find(set.names.begin(), set.names.end(), item) != set.names.end()) return;
     if (set.byLower.try_emplace(textUpper(item), set.names.size()).second) {
       set.names.emplace_back(item);
     }

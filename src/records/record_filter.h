@@ -62,9 +62,14 @@ std::vector<std::string> filterParseList(std::string_view text);
 std::string filterReasonName(const FilterVerdict& v);
 
 // The document types and languages the inputs hold, each once whatever its case, in the
-// order first met; used to refuse a filter value that no record could match.
+// order first met; used to refuse a filter value that no record could match. Only the
+// fields that the filters name values of are looked at.
 class FilterVocabulary {
  public:
+  explicit FilterVocabulary(const RecordFilters& f) {
+    types_.wanted = !f.types.empty();
+    languages_.wanted = !f.languages.empty();
+  }
   void add(const Record& r);
   // The names of `wanted` that no record holds.
   std::vector<std::string> unknownTypes(const RecordFilters& f) const;
@@ -75,6 +80,7 @@ class FilterVocabulary {
 
  private:
   struct Names {
+    bool wanted = false;
     std::vector<std::string> names;
     std::unordered_map<std::string, std::size_t> byLower;
   };

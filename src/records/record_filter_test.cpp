@@ -108,17 +108,22 @@ TEST(RecordFilter, ReadsPlainTextLinesAsItems) {
 }
 
 TEST(RecordFilter, NamesTheTypesAndLanguagesNoRecordHolds) {
-  FilterVocabulary v;
-  v.add(recordOf({{"DT", "Article; Early Access"}, {"LA", "English"}}));
-  v.add(recordOf({{"DT", "review"}, {"LA", "English; German"}}));
-  v.add(recordOf({{"DT", "REVIEW"}}));
   RecordFilters f;
   f.types = {"Article", "Review", "Artcle"};
   f.languages = {"german", "French"};
+  FilterVocabulary v(f);
+  v.add(recordOf({{"DT", "Article; Early Access"}, {"LA", "English"}}));
+  v.add(recordOf({{"DT", "review"}, {"LA", "English; German"}}));
+  v.add(recordOf({{"DT", "REVIEW"}}));
   EXPECT_EQ(v.unknownTypes(f), std::vector<std::string>{"Artcle"});
   EXPECT_EQ(v.unknownLanguages(f), std::vector<std::string>{"French"});
   EXPECT_EQ(v.typesMet(), "Article, Early Access, review");
-  EXPECT_EQ(FilterVocabulary().languagesMet(), "none");
+  // A field no filter names values of is not looked at.
+  RecordFilters typesOnly;
+  typesOnly.types = {"Article"};
+  FilterVocabulary types(typesOnly);
+  types.add(recordOf({{"DT", "Article"}, {"LA", "English"}}));
+  EXPECT_EQ(types.languagesMet(), "none");
 }
 
 TEST(RecordFilter, SplitsOptionLists) {

@@ -271,13 +271,13 @@ class RecordsJob {
     // The inputs are read once before anything is written when the output needs their
     // tags, when it is a stream that cannot be taken back, or when Scopus's records are
     // merged: the service's record is kept and filled from a later Scopus copy.
+    // Otherwise a filter's names are checked once the output is written, before it
+    // takes its name: a file not yet renamed is not written either.
     if (req_.mode == RecordsMode::kTab || outputKindOf(req_.output) != OutputKind::kFile ||
-        merge_ || needsVocabulary()) {
+        merge_) {
       if (const int failed = survey(); failed != kRecordsDone) return failed;
-      if (const std::string unknown = unknownFilterNames(); !unknown.empty()) {
-        recordsReport(unknown + "tavrin: nothing written\n");
-        return kRecordsRefused;
-      }
+      if (refusesFilterNames()) return kRecordsRefused;
+      surveyed_ = true;
     }
     if (merge_ && merge_->fillsNeeded()) {
       if (const int failed = collectFills(); failed != kRecordsDone) return failed;
@@ -399,6 +399,14 @@ class RecordsJob {
   bool needsVocabulary() const {
     return !req_.filters.types.empty() || !req_.filters.languages.empty();
   }
+  // Reports the names of a filter that no input holds; true when there are any.
+  bool refusesFilterNames() const {
+    const std::string unknown = unknownFilterNames();
+    if (unknown.empty()) return false;
+    recordsReport(unknown + "tavrin: nothing written\n");
+    return true;
+  }
+
   // The refusal's lines; empty when every name is held.
   std::string unknownFilterNames() const {
     std::string lines;
@@ -571,12 +579,14 @@ class RecordsJob {
     }
     std::uint64_t read = 0;
     std::uint64_t written = 0;
+    const bool learnNames = needsVocabulary() && !surveyed_;
     for (std::size_t at = 0; at < inputs_.size(); ++at) {
       const std::string& in = inputs_[at];
       if (merge_) merge_->startFile(at, scopus_[at]);
       const ExportFileSummary s = readExportFile(
           in,
           [&](const Record& given) {
+            if (learnNames) vocabulary_.add(given);
             const Record* r = &given;
             if (merge_) {
               r = merge_->next(given);
@@ -611,6 +621,7 @@ class RecordsJob {
     }
     if (tab) tab->end(buffer_);
     if (plain) plain->end(buffer_);
+    if (learnNames && refusesFilterNames()) return kRecordsRefused;
     if (listsDropped() && !listSink.put(listBuffer_, true)) {
       recordsReport(report);
       return recordsFail(targetName(req_.dropped) + ": cannot be written: " + listSink.reason());
@@ -688,10 +699,10 @@ class RecordsJob {
   const RecordsRequest& req_;
   std::vector<std::string> inputs_;  // the request's, less a skipped earlier output
   const std::int64_t startedAt_;
-  InputSpool spool_;                  // the inputs that cannot be read twice
-  std::vector<bool> scopus_;          // per input: a Scopus CSV export
-  std::optional<RecordMerge> merge_;  // when any input is one, or the dropped are listed
-  FilterVocabulary vocabulary_;       // the types and languages met, when a filter names some
+  InputSpool spool_;                           // the inputs that cannot be read twice
+  std::vector<bool> scopus_;                   // per input: a Scopus CSV export
+  std::optional<RecordMerge> merge_;           // when any input is one, or the dropped are listed
+  FilterVocabulary vocabulary_{req_.filters};  // the types and languages met
   FilterTally filtered_;
   std::uint64_t serviceRead_ = 0;  // a merged run's records read, by database
   std::uint64_t scopusRead_ = 0;
@@ -699,6 +710,7 @@ class RecordsJob {
   DuplicateFilter keys_;
   std::uint64_t dropped_ = 0;
   bool scopusRun_ = false;  // a Scopus export is among the inputs
+  bool surveyed_ = false;   // the inputs were read once before the output was written
   DroppedList list_;
   std::uint64_t listed_ = 0;
   std::string listBuffer_;
