@@ -13,7 +13,6 @@
 #include "base/file_kind.h"
 #include "base/input_spool.h"
 #include "base/output_target.h"
-#include "base/owned_file.h"
 #include "base/process.h"
 #include "base/staged_output.h"
 #include "base/text.h"
@@ -22,237 +21,11 @@
 #include "records/export_writer.h"
 #include "records/record.h"
 #include "records/record_merge.h"
+#include "records/records_output.h"
+#include "records/records_report.h"
 
 namespace tav {
 namespace {
-
-// The output is handed to the system in pieces of about this size: large enough that
-// the calls cost nothing, small enough that memory stays flat.
-constexpr std::size_t kFlushBytes = 1 << 20;
-
-constexpr FileHandle kStderrHandle = 2;
-
-// ===== The report =====
-
-// False when the report could not be written whole: where it is the run's only product
-// (--check), or the only sign of the outcome, that fails the run.
-bool recordsReport(std::string_view text) { return fsWriteAll(kStderrHandle, text); }
-
-// A name as the report shows it: standard input by that name, any other escaped so that
-// it cannot act on the terminal (textShownName).
-std::string recordsName(std::string_view name) {
-  return name == kStandardInputName ? std::string("standard input") : textShownName(name);
-}
-
-// Why the file layer's last call failed, in the system's words where it has them.
-std::string recordsReason(int code, int osCode) {
-  if (osCode != 0) return fsOsErrorText(osCode);
-  switch (code) {
-    case kFsAccessDenied:
-      return "access denied";
-    case kFsFileExists:
-      return "no new file could be made beside it";
-    case kFsDiskFull:
-      return "the disk is full";
-    default:
-      return "error " + std::to_string(code);
-  }
-}
-
-int recordsFail(std::string_view line) {
-  recordsReport("tavrin: " + std::string(line) + "\n");
-  return kRecordsFailed;
-}
-
-// The first line of a file's report and its warnings.
-std::string recordsFileLines(std::string_view name, const ExportFileSummary& s,
-                             bool withReferences) {
-  std::string out = recordsName(name);
-  out += ": ";
-  out += exportFormatName(s.format);
-  out += ", ";
-  out += textEncodingName(s.encoding);
-  out += ", " + textCounted(s.records, "record", "records");
-  if (withReferences) out += ", " + textThousands(s.recordsWithCr) + " with references";
-  out += "\n";
-  for (const ReadWarning& w : s.warnings) {
-    out += w.line != 0 ? "  line " + textThousands(w.line) + ": " : std::string("  ");
-    out += w.message + "\n";
-  }
-  if (s.warningCount > s.warnings.size()) {
-    out += "  and " +
-           textCounted(s.warningCount - s.warnings.size(), "more warning", "more warnings") + "\n";
-  }
-  if (s.records > 0 && s.recordsWithCr == 0) {
-    out += s.format == ExportFormat::kScopusCsv
-               ? "  no record has References: export CSV with all information\n"
-               : "  no record has CR: citation analysis will find no references: export with "
-                 "Full Record and Cited References\n";
-  }
-  if (s.recordsWithoutUt > 0) {
-    out += "  " + textCounted(s.recordsWithoutUt, "record", "records") +
-           " without UT: duplicates among them are found by DI alone\n";
-  }
-  return out;
-}
-
-// The tags of a file that the plain-text layout cannot hold: their values are left out.
-std::string recordsUnwritableTags(const ExportFileSummary& s) {
-  std::string out;
-  for (const std::string& tag : s.tags) {
-    if (exportPlainWritable(tag)) continue;
-    out += "  the tag " + tag +
-           " cannot be written as plain text: its values are left out (--tab keeps them)\n";
-  }
-  return out;
-}
-
-// An input that was not read: the line that says why and what to do, and its exit code.
-struct Refusal {
-  int code = kRecordsDone;
-  std::string lines;
-  // Takes another refusal in: every line kept, and a file that is no export decides
-  // the code over one that could not be read.
-  void add(const Refusal& r) {
-    lines += r.lines;
-    if (r.code != kRecordsDone && code != kRecordsRefused) code = r.code;
-  }
-};
-
-Refusal recordsInputRefusal(std::string_view name, const ExportFileSummary& s) {
-  const std::string shown = "tavrin: " + recordsName(name) + ": ";
-  switch (s.status) {
-    case ExportFileStatus::kRead:
-      return {};
-    case ExportFileStatus::kNotExport:
-      return {kRecordsRefused, shown + "not an export (" + std::string(s.looks) +
-                                   "): " + std::string(sniffAdvice(s.looks)) + "\n"};
-    case ExportFileStatus::kNoMemory:
-      return {kRecordsFailed,
-              shown + "line " + textThousands(s.line) + ": not enough memory to read it\n"};
-    case ExportFileStatus::kFileError:
-      break;
-  }
-  // A wildcard left as it was because it matched no file (by the shell, or by the
-  // program where the shell leaves wildcards to it): whatever the system says of such
-  // a name ("not found", "invalid name"), the user needs to hear that.
-  if (name.find_first_of("*?") != std::string_view::npos && fsFindFiles(name).empty()) {
-    return {kRecordsFailed, shown + "no file matches\n"};
-  }
-  return {kRecordsFailed, shown + "cannot be read: " + recordsReason(s.fsCode, s.fsOsCode) + "\n"};
-}
-
-// True when the file begins as this program's plain-text output does (its header, as
-// PlainWriter writes it, byte for byte): a file an earlier run wrote.
-bool recordsWroteIt(std::string_view name) {
-  std::string header;
-  PlainWriter().begin(header);
-  const OwnedFile file(fsOpen(name, OPEN_READ | SHARE_DENYNONE));
-  if (!file.isOpen()) return false;
-  std::string start(header.size(), '\0');
-  const std::uint32_t n =
-      fsRead(file.get(), start.data(), static_cast<std::uint32_t>(start.size()));
-  return n == header.size() && start == header;
-}
-
-// ===== Per-tag counts of --check =====
-
-// How many records of one file fill each tag, in the order the tags were first met.
-std::string recordsTagLines(const TagFillCounter& fill) {
-  std::string out;
-  for (const auto& [tag, records] : fill.counts()) {
-    std::string line = "  " + tag;
-    line.resize(std::max<std::size_t>(line.size() + 1, 7), ' ');
-    out += line + textThousands(records) + "\n";
-  }
-  return out;
-}
-
-// ===== The output =====
-
-// Where the records go (see OutputTarget); the failure's code is kept for the report.
-class RunSink {
- public:
-  bool open(const std::string& target) { return keep(target_.open(target)); }
-  // Hands the buffer to the system once it is large (or when told to) and empties it.
-  bool put(std::string& buffer, bool now) {
-    if (failed_) {
-      // Nothing more goes out: what comes need not be held either.
-      buffer.clear();
-      return false;
-    }
-    if (!now && buffer.size() < kFlushBytes) return true;
-    const bool ok = target_.write(buffer);
-    buffer.clear();
-    return keep(ok);
-  }
-  bool commit() { return keep(target_.commit()); }
-  bool failed() const { return failed_; }
-  std::string reason() const { return recordsReason(code_, osCode_); }
-
- private:
-  bool keep(bool ok) {
-    if (!ok && !failed_) {
-      failed_ = true;
-      code_ = fsError();
-      osCode_ = fsOsError();
-    }
-    return ok;
-  }
-
-  OutputTarget target_;
-  bool failed_ = false;
-  int code_ = 0;
-  int osCode_ = 0;
-};
-
-// ===== Filters =====
-
-// What the filters removed, by filter, and how many records they kept without a year.
-struct FilterTally {
-  std::uint64_t byYear = 0, byType = 0, byLanguage = 0, byTag = 0, noYear = 0, kept = 0;
-
-  std::uint64_t removed() const { return byYear + byType + byLanguage + byTag; }
-  // Counts the verdict; true when the record is kept.
-  bool take(const FilterVerdict& v) {
-    switch (v.reason) {
-      case FilterReason::kKept:
-        noYear += v.noYear ? 1 : 0;
-        ++kept;
-        return true;
-      case FilterReason::kYear:
-        ++byYear;
-        break;
-      case FilterReason::kType:
-        ++byType;
-        break;
-      case FilterReason::kLanguage:
-        ++byLanguage;
-        break;
-      case FilterReason::kWithout:
-        ++byTag;
-        break;
-    }
-    return false;
-  }
-  // A line for each filter that is set: what it removed, so that none removes in silence.
-  std::string lines(const RecordFilters& f) const {
-    std::string out;
-    const auto line = [&](std::string_view filter, std::uint64_t n) {
-      out += "  " + std::string(filter) + ": " + textCounted(n, "record", "records") + " removed";
-    };
-    if (f.years) {
-      line("--years", byYear);
-      if (noYear > 0)
-        out += "; " + textCounted(noYear, "record", "records") + " without a year kept";
-      out += "\n";
-    }
-    if (!f.types.empty()) line("--type", byType), out += "\n";
-    if (!f.languages.empty()) line("--language", byLanguage), out += "\n";
-    if (!f.withTags.empty()) line("--with", byTag), out += "\n";
-    return out;
-  }
-};
 
 // ===== The run =====
 
@@ -551,12 +324,12 @@ class RecordsJob {
   int write() {
     std::string report = removeAbandoned(req_.output);
     if (listsDropped()) report += removeAbandoned(req_.dropped);
-    RunSink sink;
+    RecordsSink sink;
     if (!sink.open(req_.output)) {
       recordsReport(report);
       return recordsFail(outputName() + ": cannot be written: " + sink.reason());
     }
-    RunSink listSink;
+    RecordsSink listSink;
     if (listsDropped()) {
       if (!listSink.open(req_.dropped)) {
         recordsReport(report);
@@ -570,11 +343,11 @@ class RecordsJob {
     const auto drain = [&sink](std::string& out) { sink.put(out, true); };
     if (req_.mode == RecordsMode::kTab) {
       tab.emplace(tags_.ordered());
-      tab->drain().set(kFlushBytes, drain);
+      tab->drain().set(kRecordsFlushBytes, drain);
       tab->begin(buffer_);
     } else {
       plain.emplace();
-      plain->drain().set(kFlushBytes, drain);
+      plain->drain().set(kRecordsFlushBytes, drain);
       plain->begin(buffer_);
     }
     std::uint64_t read = 0;
@@ -664,7 +437,7 @@ class RecordsJob {
     return input == kStandardInputName ? "standard input" : input;
   }
 
-  void listDuplicate(const Record& given, std::string_view input, RunSink& listSink) {
+  void listDuplicate(const Record& given, std::string_view input, RecordsSink& listSink) {
     const RecordMerge::Drop drop = merge_->lastDrop();
     listRow(given,
             {listedName(input), droppedReason(drop.by), drop.keptId,
@@ -673,12 +446,12 @@ class RecordsJob {
   }
 
   void listFiltered(const Record& given, std::string_view input, const FilterVerdict& v,
-                    RunSink& listSink) {
+                    RecordsSink& listSink) {
     const std::string reason = filterReasonName(v);
     listRow(given, {listedName(input), reason, {}, {}, 0}, listSink);
   }
 
-  void listRow(const Record& r, const DroppedRow& why, RunSink& listSink) {
+  void listRow(const Record& r, const DroppedRow& why, RecordsSink& listSink) {
     ++listed_;
     list_.row(r, why, listBuffer_);
     listSink.put(listBuffer_, false);
@@ -688,7 +461,7 @@ class RecordsJob {
   // with the success it is, not as if nothing had been written. The list of records
   // not written takes its name first, so that a run that fails there leaves the old
   // output as it was.
-  static bool commit(RunSink& sink, RunSink* list) {
+  static bool commit(RecordsSink& sink, RecordsSink* list) {
     const ProcEndingHold hold;
     if (list != nullptr && !list->commit()) return false;
     if (!sink.commit()) return false;
