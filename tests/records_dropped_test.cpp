@@ -101,9 +101,11 @@ TEST_F(RecordsDropped, ListsEveryDuplicateWithTheRecordKeptInItsPlace) {
   const ProgramResult r =
       run({"--plain", "-o", "out.txt", "--dropped", "dropped.csv", "a.txt", "b.txt", "c.txt"});
   ASSERT_EQ(r.exitCode, kRecordsDone) << r.errors;
-  EXPECT_NE(r.errors.find("100 duplicates dropped, 50 written to out.txt, 100 listed in "
-                          "dropped.csv\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.errors.find("100 duplicates dropped (100 by accession number), 50 written to out.txt, "
+                    "100 listed in "
+                    "dropped.csv\n"),
+      std::string::npos)
       << r.errors;
   const CsvView csv = readCsv(work_.path() / "dropped.csv", aside_.path() / "rows.txt");
   ASSERT_EQ(csv.failure, "");

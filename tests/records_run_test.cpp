@@ -62,7 +62,8 @@ TEST_F(RecordsRun, MergedExportsKeepTheFirstOfEachRecord) {
             "a.txt: tab-delimited, UTF-8, 50 records\n"
             "b.txt: tab-delimited, UTF-8, 50 records\n"
             "c.txt: tab-delimited, UTF-16, 50 records\n"
-            "150 records read from 3 files, 100 duplicates dropped, 50 written to records.txt\n");
+            "150 records read from 3 files, 100 duplicates dropped (100 by accession number), 50 "
+            "written to records.txt\n");
   const std::string merged = work_.read("records.txt");
   EXPECT_EQ(countOf(merged, "\nER\n"), 50u);
   r = run({"--plain", "-o", "alone.txt", "a.txt"});
@@ -212,7 +213,8 @@ TEST_F(RecordsRun, CheckReportsAndWritesNothing) {
       << r.errors;
   EXPECT_EQ(countOf(r.errors, "\n  UT   50\n"), 2u) << r.errors;
   EXPECT_TRUE(r.errors.ends_with(
-      "100 records read from 2 files, 50 duplicates dropped, nothing written (check)\n"))
+      "100 records read from 2 files, 50 duplicates dropped (50 by accession number), nothing "
+      "written (check)\n"))
       << r.errors;
 }
 
@@ -288,8 +290,15 @@ TEST_F(RecordsRun, SignalsRemoveTheUnfinishedOutput) {
   work_.write("out.txt", "an earlier output");
   copyReal("wosfile_wos_plaintext.txt", "in.txt");
   // Every copy is written: enough output for several pieces of a megabyte.
-  const std::vector<std::string> words = {"--keep-duplicates", "-o", "out.txt", "in.txt",
-                                          "in.txt", "in.txt", "in.txt", "in.txt", "in.txt"};
+  const std::vector<std::string> words = {"--keep-duplicates",
+                                          "-o",
+                                          "out.txt",
+                                          "in.txt",
+                                          "in.txt",
+                                          "in.txt",
+                                          "in.txt",
+                                          "in.txt",
+                                          "in.txt"};
   const std::vector<std::string> pause =
       pauseHookEnv({"TEST_PAUSE_FILE=.out.txt.1.tmp", "TEST_PAUSE_SIZE=0"});
   for (const auto& c : cases) {
@@ -304,9 +313,9 @@ TEST_F(RecordsRun, SignalsRemoveTheUnfinishedOutput) {
     program.resume();
     const ProgramResult r = program.finish();
     EXPECT_EQ(r.exitCode, c.exitCode);
-    EXPECT_EQ(snapshot(work_.path()), (std::map<std::string, std::string>{
-                                          {"in.txt", work_.read("in.txt")},
-                                          {"out.txt", "an earlier output"}}));
+    EXPECT_EQ(snapshot(work_.path()),
+              (std::map<std::string, std::string>{{"in.txt", work_.read("in.txt")},
+                                                  {"out.txt", "an earlier output"}}));
   }
 }
 

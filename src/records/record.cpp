@@ -199,8 +199,8 @@ std::optional<DuplicateFilter::Match> DuplicateFilter::add(std::string_view id,
   return std::nullopt;
 }
 
-bool DuplicateFilter::isDuplicate(const Record& r) {
-  return add(recordIdKey(r), doiKeyOf(r), added_++).has_value();
+std::optional<DuplicateFilter::Match> DuplicateFilter::add(const Record& r) {
+  return add(recordIdKey(r), doiKeyOf(r), added_++);
 }
 
 void TagFillCounter::add(const Record& r) {

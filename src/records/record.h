@@ -126,8 +126,9 @@ class DuplicateFilter {
   // id: see recordIdKey; doi: see recordDoiKey; either may be empty. number: the
   // caller's name for the record, handed back when a later record matches it.
   std::optional<Match> add(std::string_view id, std::string_view doi, std::uint64_t number);
-  // add() with the record's own keys.
-  bool isDuplicate(const Record& r);
+  // add() with the record's own keys, numbered in the order given.
+  std::optional<Match> add(const Record& r);
+  bool isDuplicate(const Record& r) { return add(r).has_value(); }
   std::size_t keys() const { return seen_.size(); }
 
  private:

@@ -226,7 +226,6 @@ class RecordsJob {
             if (merge_) {
               merge_->learn(r);
             } else if (isDropped(r)) {
-              ++dropped_;
             } else {
               applyFilters(r);
             }
@@ -280,28 +279,31 @@ class RecordsJob {
     return r;
   }
 
-  bool isDropped(const Record& r) { return !req_.keepDuplicates && keys_.isDuplicate(r); }
+  // A streamed run's duplicate rule, counted by the key that found each.
+  bool isDropped(const Record& r) {
+    if (req_.keepDuplicates) return false;
+    const std::optional<DuplicateFilter::Match> match = keys_.add(r);
+    if (match) ++(match->by == DuplicateBy::kId ? streamed_.byId : streamed_.byDoi);
+    return match.has_value();
+  }
 
+  // In the order of a review's flow diagram: the records from each database, the
+  // duplicates removed and how they were found, what the filters removed.
   std::string totals(std::uint64_t read) const {
     std::string line = textCounted(read, "record", "records") + " read from " +
                        textCounted(inputs_.size(), "file", "files");
-    // A merged corpus counts its records by database, as a review's flow diagram does.
     if (scopusRun_) {
       line += " (" + textThousands(serviceRead_) + " from the service, " +
-              textThousands(scopusRead_) + " from Scopus)" + mergeTotals(merge_->counts());
-    } else if (req_.keepDuplicates) {
-      line += ", duplicates kept";
-    } else {
-      const std::uint64_t dropped = merge_ ? merge_->counts().dropped() : dropped_;
-      line += ", " + textCounted(dropped, "duplicate", "duplicates") + " dropped";
+              textThousands(scopusRead_) + " from Scopus)";
     }
+    line += duplicateTotals(merge_ ? merge_->counts() : streamed_);
     if (req_.filters.any()) line += ", " + textThousands(filtered_.removed()) + " filtered out";
     return line;
   }
 
-  // ", 141 duplicates dropped (127 by DOI, 14 by title), 120 records filled, 9,000
-  // references converted".
-  std::string mergeTotals(const MergeCounts& c) const {
+  // ", 141 duplicates dropped (127 by DOI, 14 by title)", and for a merge of both
+  // databases ", 120 records filled, 9,000 references converted".
+  std::string duplicateTotals(const MergeCounts& c) const {
     std::string out = req_.keepDuplicates
                           ? std::string(", duplicates kept")
                           : ", " + textCounted(c.dropped(), "duplicate", "duplicates") + " dropped";
@@ -316,7 +318,7 @@ class RecordsJob {
       part(c.byTitle, "title");
       out += " (" + parts + ")";
     }
-    if (req_.mode == RecordsMode::kCheck) return out;
+    if (!scopusRun_ || req_.mode == RecordsMode::kCheck) return out;
     return out + ", " + textCounted(c.filled, "record", "records") + " filled, " +
            textCounted(c.referencesConverted, "reference", "references") + " converted";
   }
@@ -368,7 +370,6 @@ class RecordsJob {
                 return;
               }
             } else if (isDropped(given)) {
-              ++dropped_;
               return;
             }
             if (const FilterVerdict v = applyFilters(*r); v.reason != FilterReason::kKept) {
@@ -481,7 +482,7 @@ class RecordsJob {
   std::uint64_t scopusRead_ = 0;
   TagCollector tags_;
   DuplicateFilter keys_;
-  std::uint64_t dropped_ = 0;
+  MergeCounts streamed_;    // the duplicates a run without a merge dropped
   bool scopusRun_ = false;  // a Scopus export is among the inputs
   bool surveyed_ = false;   // the inputs were read once before the output was written
   DroppedList list_;
