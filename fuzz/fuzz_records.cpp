@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "records/export_file.h"
+#include "records/export_stream.h"
 #include "records/export_writer.h"
 
 namespace tav::fuzz {

@@ -77,6 +77,20 @@ void textAppendWindows1252(std::string_view bytes, std::string& out) {
   }
 }
 
+std::string_view exportFormatName(ExportFormat f) {
+  switch (f) {
+    case ExportFormat::kTabDelimited:
+      return "tab-delimited";
+    case ExportFormat::kPlainText:
+      return "plain text";
+    case ExportFormat::kScopusCsv:
+      return "Scopus CSV";
+    case ExportFormat::kNone:
+      break;
+  }
+  return "not an export";
+}
+
 // ===== Lines =====
 
 void LineDecoder::feed(std::string_view bytes) {

@@ -86,6 +86,9 @@ class LineDecoder {
 // What the start of a file holds.
 enum class ExportFormat : std::uint8_t { kNone, kTabDelimited, kPlainText, kScopusCsv };
 
+// The report's name of a format: "tab-delimited", "plain text" or "Scopus CSV".
+std::string_view exportFormatName(ExportFormat f);
+
 // How far into the decoded text sniffExport needs to see: its first line, up to this
 // many bytes.
 constexpr std::size_t kSniffBytes = 65536;
