@@ -1,5 +1,5 @@
-// Reading real exports: UTF-16LE decoded to UTF-8, Mac line ends read as LF, and the
-// column tags of the first line choosing where the import reads each field.
+// Reading data.txt as the default run does: UTF-16LE decoded to UTF-8, Mac line ends read
+// as LF, and the column tags of its first line choosing where the import reads each field.
 //
 // Pure functions over bytes: no file, no error handler, no process state, so each can be
 // driven from a test or a fuzzer with nothing set up.
@@ -27,7 +27,7 @@ namespace tav {
 //     not followed by LF becomes LF. Any other export keeps its CRs.
 // Bytes that cannot be decided yet (the first bytes, half a code unit, a high surrogate,
 // a CR) are held across calls; finish() hands out what is still held.
-class ExportDecoder {
+class DataFileDecoder {
  public:
   // Decodes the next bytes of the export, appending the result to out.
   void feed(std::string_view bytes, std::string& out);
@@ -69,7 +69,7 @@ constexpr std::size_t kTagLineLimit = 65536;
 
 // The tag line of an export whose first decoded bytes are `head`: the bytes before the
 // first LF, when that LF is among the first kTagLineLimit bytes; nothing otherwise.
-std::optional<std::string_view> exportTagLine(std::string_view head);
+std::optional<std::string_view> dataFileTagLine(std::string_view head);
 
 // The import's field-name list that a tag line chooses. The tags are the line without a
 // leading EF BB BF and one trailing CR, split at TAB, blanks trimmed around each. When

@@ -1,5 +1,5 @@
-// Reading real exports: the UTF-16LE and Mac line-end decoder and the tag line's field list.
-#include "convert/export_decode.h"
+// Reading data.txt: the UTF-16LE and Mac line-end decoder and the tag line's field list.
+#include "convert/data_file_decode.h"
 
 #include <algorithm>
 #include <array>
@@ -54,11 +54,11 @@ TagColumns findTags(std::string_view line) {
 
 // ===== The decoder =====
 
-bool ExportDecoder::passesThrough() const {
+bool DataFileDecoder::passesThrough() const {
   return encoding_ == Encoding::kBytes && lineEnds_ == LineEnds::kAsIs;
 }
 
-void ExportDecoder::feed(std::string_view bytes, std::string& out) {
+void DataFileDecoder::feed(std::string_view bytes, std::string& out) {
   if (finished_) return;
   if (encoding_ == Encoding::kUndecided) {
     const std::size_t take = std::min(bytes.size(), kEncodingHead - head_.size());
@@ -74,7 +74,7 @@ void ExportDecoder::feed(std::string_view bytes, std::string& out) {
   }
 }
 
-void ExportDecoder::finish(std::string& out) {
+void DataFileDecoder::finish(std::string& out) {
   if (finished_) return;
   if (encoding_ == Encoding::kUndecided) decideEncoding(out);
   units_.clear();
@@ -90,7 +90,7 @@ void ExportDecoder::finish(std::string& out) {
   finished_ = true;
 }
 
-void ExportDecoder::decideEncoding(std::string& out) {
+void DataFileDecoder::decideEncoding(std::string& out) {
   encoding_ = headIsUtf16(head_) ? Encoding::kUtf16 : Encoding::kBytes;
   std::string head;
   head.swap(head_);
@@ -101,13 +101,13 @@ void ExportDecoder::decideEncoding(std::string& out) {
   }
 }
 
-void ExportDecoder::decodeUtf16(std::string_view bytes, std::string& out) {
+void DataFileDecoder::decodeUtf16(std::string_view bytes, std::string& out) {
   units_.clear();
   utf16_.feed(bytes, units_);
   putLineEnds(units_, out);
 }
 
-bool ExportDecoder::matchPrefix(unsigned char c) {
+bool DataFileDecoder::matchPrefix(unsigned char c) {
   if (prefixAt_ == 0 && c == static_cast<unsigned char>(kMacPrefix[kPrefixAfterBom])) {
     prefixAt_ = kPrefixAfterBom;
   }
@@ -116,7 +116,7 @@ bool ExportDecoder::matchPrefix(unsigned char c) {
   return true;
 }
 
-void ExportDecoder::putLineEnds(std::string_view decoded, std::string& out) {
+void DataFileDecoder::putLineEnds(std::string_view decoded, std::string& out) {
   std::size_t i = 0;
   for (; i < decoded.size() && lineEnds_ != LineEnds::kAsIs; ++i) {
     const char c = decoded[i];
@@ -152,7 +152,7 @@ void ExportDecoder::putLineEnds(std::string_view decoded, std::string& out) {
 
 // ===== The tag line =====
 
-std::optional<std::string_view> exportTagLine(std::string_view head) {
+std::optional<std::string_view> dataFileTagLine(std::string_view head) {
   const std::size_t lf = head.substr(0, kTagLineLimit).find('\n');
   if (lf == std::string_view::npos) return std::nullopt;
   return head.substr(0, lf);
