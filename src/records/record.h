@@ -126,25 +126,14 @@ class TagFillCounter {
 
 namespace records_detail {
 // Splits text at sep, calling put on each piece (the trimmed pieces, empty ones dropped,
-// when trim is set).
+// when trim is set): textSplit, as the records' code calls it.
 template <typename Put>
-void splitAt(std::string_view text, std::string_view sep, bool trim, Put&& put);
+void splitAt(std::string_view text, std::string_view sep, bool trim, Put&& put) {
+  textSplit(text, sep, trim ? SplitPieces::kTrimmed : SplitPieces::kEvery, std::forward<Put>(put));
+}
 // The end of the address that starts at `at` in a C1 value (see recordForEachLine).
 std::size_t addressEnd(std::string_view value, std::size_t at, bool bracketed);
 }  // namespace records_detail
-
-template <typename Put>
-void records_detail::splitAt(std::string_view text, std::string_view sep, bool trim, Put&& put) {
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t end = text.find(sep, at);
-    std::string_view piece = text.substr(at, end == std::string_view::npos ? end : end - at);
-    if (trim) piece = textTrimBoth(piece);
-    if (!trim || !piece.empty()) put(piece);
-    if (end == std::string_view::npos) return;
-    at = end + sep.size();
-  }
-}
 
 template <typename Put>
 void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put) {
