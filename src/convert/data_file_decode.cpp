@@ -36,17 +36,15 @@ struct TagColumns {
 TagColumns findTags(std::string_view line) {
   TagColumns c;
   std::size_t column = 0;
-  for (std::size_t at = 0; at <= line.size(); ++column) {
-    const std::size_t end = std::min(line.find('\t', at), line.size());
-    const std::string_view tag = textTrimBoth(line.substr(at, end - at));
+  exportForEachTag(line, [&](std::string_view tag) {
+    ++column;
     std::size_t* slot = tag == "PT"   ? &c.pt
                         : tag == "AU" ? &c.au
                         : tag == "TI" ? &c.ti
                         : tag == "SO" ? &c.so
                                       : nullptr;
-    if (slot != nullptr && *slot == 0) *slot = column + 1;
-    at = end + 1;
-  }
+    if (slot != nullptr && *slot == 0) *slot = column;
+  });
   return c;
 }
 
@@ -153,7 +151,7 @@ void DataFileDecoder::putLineEnds(std::string_view decoded, std::string& out) {
 // ===== The tag line =====
 
 std::optional<std::string_view> dataFileTagLine(std::string_view head) {
-  const std::size_t lf = head.substr(0, kTagLineLimit).find('\n');
+  const std::size_t lf = head.substr(0, kExportFirstLineLimit).find('\n');
   if (lf == std::string_view::npos) return std::nullopt;
   return head.substr(0, lf);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/export_format.h"
 #include "base/utf.h"
 
 namespace tav {
@@ -63,12 +64,9 @@ class DataFileDecoder {
   bool finished_ = false;
 };
 
-// The first line of an export may be at most this long, its LF included, to count as a
-// tag line.
-constexpr std::size_t kTagLineLimit = 65536;
-
 // The tag line of an export whose first decoded bytes are `head`: the bytes before the
-// first LF, when that LF is among the first kTagLineLimit bytes; nothing otherwise.
+// first LF, when that LF is among the first kExportFirstLineLimit bytes; nothing
+// otherwise.
 std::optional<std::string_view> dataFileTagLine(std::string_view head);
 
 // The import's field-name list that a tag line chooses. The tags are the line without a

@@ -119,7 +119,7 @@ TEST(DataFileTagLine, BytesBeforeTheFirstLfWithinTheLimit) {
   EXPECT_EQ(dataFileTagLine("\nJ"), "");
   EXPECT_EQ(dataFileTagLine("PT\tAU"), std::nullopt);
   EXPECT_EQ(dataFileTagLine(""), std::nullopt);
-  const std::string longest(kTagLineLimit - 1, 'T');
+  const std::string longest(kExportFirstLineLimit - 1, 'T');
   EXPECT_EQ(dataFileTagLine(longest + "\n"), longest);
   EXPECT_EQ(dataFileTagLine(longest + "T\n"), std::nullopt);
 }

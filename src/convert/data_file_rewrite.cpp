@@ -174,7 +174,7 @@ DataFileLayout readDataFileLayout(const Value& handle) {
   std::string head;
   Value raw(std::string(kRawChunk, ' '));
   // Up to the first LF, or far enough to know there is none within the limit.
-  while (head.find('\n') == std::string::npos && head.size() < kTagLineLimit) {
+  while (head.find('\n') == std::string::npos && head.size() < kExportFirstLineLimit) {
     const auto got = static_cast<std::size_t>(readPiece(handle, raw, kRawChunk).integer());
     if (got == 0) {
       decoder.finish(head);

@@ -23,7 +23,7 @@ ExportStream::~ExportStream() = default;
 bool ExportStream::feed(std::string_view chunk) {
   decoder_.feed(chunk);
   if (!drain()) return false;
-  if (!reader_ && !csv_ && decoder_.pending().size() >= kSniffBytes) {
+  if (!reader_ && !csv_ && decoder_.pending().size() >= kExportFirstLineLimit) {
     // A first line this long holds no tags; judge it by its start.
     return sniff(decoder_.pending());
   }

@@ -192,26 +192,17 @@ bool LineDecoder::nextLine(std::string_view& line) {
 
 namespace {
 
-bool isTagByte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 // The tab-delimited rule of sniffExport.
 bool looksTabDelimited(std::string_view line) {
   std::size_t column = 0, named = 0;
-  for (std::size_t at = 0; at <= line.size(); ++column) {
-    const std::size_t tab = std::min(line.find('\t', at), line.size());
-    const std::string_view tag = textTrimBoth(line.substr(at, tab - at));
-    at = tab + 1;
-    if (column == 0 && tag != "PT") return false;
-    if (tag.empty()) continue;
-    if (tag.size() > 4) return false;
-    for (const char c : tag) {
-      if (!isTagByte(c)) return false;
-    }
+  bool tags = true;
+  exportForEachTag(line, [&](std::string_view tag) {
+    if (column++ == 0 && tag != "PT") tags = false;
+    if (tag.empty()) return;
+    if (!exportIsTabTag(tag)) tags = false;
     ++named;
-  }
-  return named >= 2;
+  });
+  return tags && named >= 2;
 }
 
 // "@article{key," and the like: an entry type of letters, then its opening brace.
@@ -233,8 +224,8 @@ bool looksBinary(std::string_view line) {
 }  // namespace
 
 SniffResult sniffExport(std::string_view line) {
-  line = line.substr(0, kSniffBytes);
-  if (line.starts_with("FN") && (line.size() == 2 || line[2] == ' ')) {
+  line = line.substr(0, kExportFirstLineLimit);
+  if (line.starts_with("FN") && exportIsPlainFieldLine(line)) {
     return {ExportFormat::kPlainText, {}};
   }
   if (looksTabDelimited(line)) return {ExportFormat::kTabDelimited, {}};

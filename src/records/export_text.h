@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/export_format.h"
 #include "base/utf.h"
 
 namespace tav {
@@ -89,10 +90,6 @@ enum class ExportFormat : std::uint8_t { kNone, kTabDelimited, kPlainText, kScop
 // The report's name of a format: "tab-delimited", "plain text" or "Scopus CSV".
 std::string_view exportFormatName(ExportFormat f);
 
-// How far into the decoded text sniffExport needs to see: its first line, up to this
-// many bytes.
-constexpr std::size_t kSniffBytes = 65536;
-
 struct SniffResult {
   ExportFormat format = ExportFormat::kNone;
   // For kNone, what the file looks like, for "<file>: not an export (<looks>)":
@@ -101,11 +98,12 @@ struct SniffResult {
 };
 
 // Tells the format from the first line of the decoded text (the byte-order mark taken
-// off). Plain text: the line begins with "FN" and then a blank or nothing. Tab-delimited:
-// the line's first TAB-separated tag, trimmed, is "PT", there is a second tag, and every
-// tag is at most 4 letters and digits (a trailing empty one from a final TAB allowed).
-// Scopus CSV: see scopusIsHeader. Anything else is kNone, with a short description of
-// what it looks like (Scopus's RIS and BibTeX exports with the advice to export CSV).
+// off), of which it reads kExportFirstLineLimit bytes at most. Plain text: the line is a
+// field line of the tag FN (see exportIsPlainFieldLine). Tab-delimited: the line's first
+// tag (see exportForEachTag) is "PT", there is a second tag, and every tag is one a tag
+// line may hold (exportIsTabTag; empty ones allowed, as a final TAB makes one). Scopus
+// CSV: see scopusIsHeader. Anything else is kNone, with a short description of what it
+// looks like (Scopus's RIS and BibTeX exports with the advice to export CSV).
 SniffResult sniffExport(std::string_view firstLine);
 
 // What sniffExport says of the exports of citation managers and of a CSV file that a
@@ -118,18 +116,5 @@ inline constexpr std::string_view kLooksSemicolons =
 // What to do about a file that is no export, given what it looks like: which export to
 // make instead, or how to mend the file.
 std::string_view sniffAdvice(std::string_view looks);
-
-// True when the tag can head a line of the plain-text layout: two capital letters or
-// digits.
-constexpr bool exportIsPlainTag(std::string_view tag) {
-  const auto ok = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-  return tag.size() == 2 && ok(tag[0]) && ok(tag[1]);
-}
-// True when a field of the tag can be written in the plain-text layout and read back as
-// that field: a plain tag other than ER and EF, which end a record. A field of any other
-// tag (one a tab-delimited tag line may hold) cannot.
-constexpr bool exportPlainWritable(std::string_view tag) {
-  return exportIsPlainTag(tag) && tag != "ER" && tag != "EF";
-}
 
 }  // namespace tav

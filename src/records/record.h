@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/export_format.h"
 #include "base/text.h"
 
 namespace tav {
@@ -20,12 +21,6 @@ namespace tav {
 // the item fields) are separated by "; "; plain-text lines are the field's lines, the
 // tag or the three leading blanks taken off, joined with LF.
 enum class FieldSource : std::uint8_t { kTabValue, kPlainLines };
-
-// How a tag's items are laid out in plain text. kItems: one item per line (authors,
-// editors, cited references); kAddresses: one address per line, each ending with a
-// point (C1); kText: every other field, one value, continuation lines joined by a blank.
-enum class FieldKind : std::uint8_t { kItems, kAddresses, kText };
-FieldKind recordFieldKind(std::string_view tag);
 
 struct RecordField {
   std::string_view tag;
@@ -141,9 +136,9 @@ void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put) {
     records_detail::splitAt(f.text, "\n", false, put);
     return;
   }
-  switch (recordFieldKind(f.tag)) {
+  switch (exportFieldKind(f.tag)) {
     case FieldKind::kItems:
-      records_detail::splitAt(f.text, "; ", true, put);
+      records_detail::splitAt(f.text, kExportItemSeparator, true, put);
       return;
     case FieldKind::kAddresses: {
       const bool bracketed = textTrimBoth(f.text).starts_with('[');
