@@ -1,12 +1,13 @@
 // The service's export formats as every reader and writer of them takes them: its tags and
-// their orders, the kinds of fields and the values of a tab-delimited line.
+// their orders, the kinds of fields, the values of a tab-delimited line, the encodings and
+// the line ends.
 //
 // Both readers of exports follow these rules: the default run's (src/convert/data_file_*)
 // and the complete-records mode's (src/records/), with its writers. Where the default run
 // reads otherwise, the rule takes a named choice and says so in one line: the default
 // run's outputs are fixed byte for byte, so it keeps the rules it was made with. A reader
-// of another database's export (Scopus's CSV) turns its rows into records of these tags,
-// which the writers take unchanged.
+// of another database's export (Scopus's CSV) takes the encodings and line ends from here
+// too, and turns its rows into records of these tags, which the writers take unchanged.
 #pragma once
 
 #include <array>
@@ -100,6 +101,71 @@ void exportForEachValue(std::string_view line, Put&& put);
 // its values, each without the blanks around it.
 template <typename Put>
 void exportForEachTag(std::string_view tagLine, Put&& put);
+
+// ===== Encodings =====
+
+// How many bytes tell a UTF-16LE export: its mark FF FE and two code units.
+constexpr std::size_t kExportUtf16StartSize = 6;
+
+// What a file that begins with FF FE but ends within its first kExportUtf16StartSize
+// bytes is read as. The default run reads it as bytes (kBytes), the records mode as
+// UTF-16 (kUtf16): a mark alone is an empty UTF-16 export.
+enum class ShortMarkedStart : std::uint8_t { kBytes, kUtf16 };
+
+// Whether a file that starts with `start` is a UTF-16LE export: the mark, then two code
+// units below 256 (bytes 3 and 5 are 0), as every export of the service begins. Some
+// Windows exports put FF FE before 8-bit text: that mark is stray (see exportStrayMark).
+// A file too short to tell is read as ifShort says.
+bool exportStartsUtf16(std::string_view start, ShortMarkedStart ifShort);
+
+// The encodings the records mode reads. Text that starts with no mark of its own is
+// UTF-8 when all of it is valid UTF-8, else Windows-1252. The default run decodes
+// UTF-16 alone: 8-bit text passes as it is, in whatever code page it was written.
+enum class TextEncoding : std::uint8_t { kUtf8, kUtf8Marked, kUtf16Le, kWindows1252 };
+
+// The encoding that the first bytes of a file choose by themselves: FF FE is UTF-16LE
+// (see exportStartsUtf16, with the records mode's choice kUtf16), EF BB BF is UTF-8; any
+// other start leaves the choice to the whole file's bytes, and this returns false.
+bool exportEncodingFromStart(std::string_view start, TextEncoding& out);
+// The bytes of a stray FF FE at the start of 8-bit text (2), or 0: the records mode
+// checks the whole file after them and drops them.
+std::size_t exportStrayMark(std::string_view start);
+// The encoding of a file whose start chose none.
+constexpr TextEncoding exportEncodingFromCheck(bool validUtf8) {
+  return validUtf8 ? TextEncoding::kUtf8 : TextEncoding::kWindows1252;
+}
+
+// ===== Line ends =====
+
+// What ends the lines of an export: LF, with one CR before it taken as part of the line
+// end (kLf), or a CR, with one LF after it taken as part of it (kCr: Mac line ends).
+enum class LineEnds : std::uint8_t { kUndecided, kLf, kCr };
+
+// Which exports may have Mac line ends: any whose first line ends with a CR that no LF
+// follows (kAnyStart: the records mode), or only those that also begin with "PT" and a
+// TAB, after an optional EF BB BF (kPtTabStart: the default run, which reads a lone CR in
+// any other export as a byte of its line).
+enum class MacLineEndsStart : std::uint8_t { kAnyStart, kPtTabStart };
+
+// Decides an export's line ends from its decoded text, fed in pieces of any size, holding
+// none of it: kCr when the first line end is a CR that no LF follows, kLf when it is an LF
+// or a CR LF, or when the start rules Mac line ends out.
+class LineEndsFinder {
+ public:
+  explicit LineEndsFinder(MacLineEndsStart start) : start_(start) {}
+  // Looks at the next bytes of the text; returns the decision so far.
+  LineEnds feed(std::string_view text);
+  // The text ended: a CR as its last byte was the first line end (kCr); a text without
+  // any line end has kLf.
+  LineEnds finish();
+  LineEnds lineEnds() const { return decided_; }
+
+ private:
+  MacLineEndsStart start_;
+  std::size_t startAt_ = 0;  // kPtTabStart: bytes of EF BB BF 'P' 'T' TAB matched so far
+  bool cr_ = false;          // the first line end is a CR whose next byte has not come
+  LineEnds decided_ = LineEnds::kUndecided;
+};
 
 // ===== Inline bodies =====
 

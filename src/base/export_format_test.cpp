@@ -1,10 +1,12 @@
-// Tests of the export formats' rules: tags, orders, kinds of fields, values.
+// Tests of the export formats' rules: tags, orders, kinds, values, encodings, line ends.
 #include "base/export_format.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tav {
@@ -129,6 +131,81 @@ TEST(ExportFormat, SplitsATabLineIntoValuesAndATagLineIntoTags) {
     exportForEachTag(c.line, [&](std::string_view t) { tags.emplace_back(t); });
     EXPECT_EQ(values, c.values) << c.line;
     EXPECT_EQ(tags, c.tags) << c.line;
+  }
+}
+
+TEST(ExportFormat, TellsAUtf16StartAndReadsAShortOneByTheChoice) {
+  const std::string mark = "\xFF\xFE";
+  const struct {
+    const char* what;
+    std::string start;
+    bool asBytes, asUtf16;  // the answer with ShortMarkedStart::kBytes, and kUtf16
+  } cases[] = {
+      {"mark and two units below 256", mark + std::string("P\0T\0", 4), true, true},
+      {"a whole export's start", mark + std::string("P\0T\0\t\0A\0", 8), true, true},
+      {"units from 256 on", mark + std::string("P\0T\1", 4), false, false},
+      {"second unit from 256 on", mark + std::string("P\x01T\0", 4), false, false},
+      {"bytes 3 and 5 are what counts", mark + std::string("\xE9\0\x80\0", 4), true, true},
+      {"single bytes after the mark", mark + "PT\tAU", false, false},
+      {"no mark", std::string("P\0T\0\t\0", 6), false, false},
+      {"mark reversed", std::string("\xFE\xFFP\0T\0", 6), false, false},
+      {"UTF-8 mark", "\xEF\xBB\xBFPT\t", false, false},
+      {"mark alone: too short", mark, false, true},
+      {"five bytes: too short", mark + std::string("P\0T", 3), false, true},
+      // Too short to tell, whatever follows the mark: the caller's choice decides.
+      {"five bytes of single bytes", mark + "PTA", false, true},
+      {"one byte of the mark", "\xFF", false, false},
+      {"empty", "", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exportStartsUtf16(c.start, ShortMarkedStart::kBytes), c.asBytes) << c.what;
+    EXPECT_EQ(exportStartsUtf16(c.start, ShortMarkedStart::kUtf16), c.asUtf16) << c.what;
+  }
+}
+
+// Feeds the text in chunks of `chunk` bytes; the decision before finish() and after.
+std::pair<LineEnds, LineEnds> findLineEnds(std::string_view text, MacLineEndsStart start,
+                                           std::size_t chunk) {
+  LineEndsFinder finder(start);
+  LineEnds before = finder.lineEnds();
+  for (std::size_t at = 0; at < text.size(); at += chunk) {
+    before = finder.feed(text.substr(at, chunk));
+  }
+  return {before, finder.finish()};
+}
+
+TEST(ExportFormat, FindsTheLineEndsInAnyChunkingByTheStartChosen) {
+  constexpr LineEnds kOpen = LineEnds::kUndecided, kLf = LineEnds::kLf, kCr = LineEnds::kCr;
+  using Found = std::pair<LineEnds, LineEnds>;  // before the end of the text, and after
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string text;
+    Found any, ptTab;  // with MacLineEndsStart::kAnyStart, and with kPtTabStart
+  } cases[] = {
+      {"empty", "", {kOpen, kLf}, {kOpen, kLf}},
+      {"LF", "a\nb", {kLf, kLf}, {kLf, kLf}},
+      {"CR LF", "a\r\nb", {kLf, kLf}, {kLf, kLf}},
+      {"lone CR", "a\rb", {kCr, kCr}, {kLf, kLf}},
+      {"CR CR", "a\r\rb", {kCr, kCr}, {kLf, kLf}},
+      {"PT TAB, lone CR", "PT\tAU\rJ", {kCr, kCr}, {kCr, kCr}},
+      {"PT TAB, CR LF", "PT\tAU\r\nJ\r", {kLf, kLf}, {kLf, kLf}},
+      {"PT TAB after the mark", mark + "PT\tAU\rJ", {kCr, kCr}, {kCr, kCr}},
+      {"the mark twice", mark + mark + "PT\tAU\rJ", {kCr, kCr}, {kLf, kLf}},
+      {"PT and a blank", "PT AU\rJ", {kCr, kCr}, {kLf, kLf}},
+      {"a CR as the last byte", "PT\tAU\r", {kOpen, kCr}, {kOpen, kCr}},
+      {"no line end", "PT\tAU", {kOpen, kLf}, {kOpen, kLf}},
+      {"a start that is not PT TAB", "X", {kOpen, kLf}, {kLf, kLf}},
+      {"the start alone", "PT\t", {kOpen, kLf}, {kOpen, kLf}},
+      {"CR in the start", "PT\r\n", {kLf, kLf}, {kLf, kLf}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk = 1; chunk <= std::max<std::size_t>(c.text.size(), 1); ++chunk) {
+      EXPECT_EQ(findLineEnds(c.text, MacLineEndsStart::kAnyStart, chunk), c.any)
+          << c.what << ", chunks of " << chunk;
+      EXPECT_EQ(findLineEnds(c.text, MacLineEndsStart::kPtTabStart, chunk), c.ptTab)
+          << c.what << ", chunks of " << chunk;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/export_format.h"
 #include "base/file_find.h"
 #include "base/file_io.h"
 #include "base/memvar.h"
@@ -152,7 +153,7 @@ std::optional<std::string> otherLayoutLine() {
   std::string start(4096, '\0');
   start.resize(fsRead(file.get(), start.data(), static_cast<std::uint32_t>(start.size())));
   TextEncoding encoding = TextEncoding::kUtf8;
-  textEncodingFromStart(start, encoding);
+  exportEncodingFromStart(start, encoding);
   LineDecoder lines(encoding);
   lines.feed(start);
   lines.finish();

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "base/export_format.h"
 #include "base/file_io.h"
 #include "base/file_kind.h"
 #include "base/owned_file.h"
@@ -76,9 +77,9 @@ bool failed(ExportFileSummary& s, const InputFile& in) {
 // The encoding of a file whose first chunk is `first`: from its start, else from a read
 // of the whole file (which leaves the file at its start again).
 bool findEncoding(InputFile& in, std::string& first, ExportFileSummary& s) {
-  if (textEncodingFromStart(first, s.encoding)) return true;
+  if (exportEncodingFromStart(first, s.encoding)) return true;
   Utf8Check check;
-  std::string_view start = std::string_view(first).substr(textStrayMark(first));
+  std::string_view start = std::string_view(first).substr(exportStrayMark(first));
   // The header line of plain text may hold a byte of another code page (the default
   // run's own record file has its trade mark sign as 0x99): the record lines decide.
   if (start.starts_with("FN")) start = start.substr(std::min(start.find('\n'), start.size()));
@@ -87,7 +88,7 @@ bool findEncoding(InputFile& in, std::string& first, ExportFileSummary& s) {
   // The first invalid byte decides: the rest need not be read.
   while (!check.sawInvalid() && in.next(buf)) check.feed(buf);
   if (failed(s, in)) return false;
-  s.encoding = textEncodingFromCheck(check.finish());
+  s.encoding = exportEncodingFromCheck(check.finish());
   if (!in.rewind()) {
     failed(s, in);
     return false;
@@ -138,7 +139,7 @@ ExportFormat exportFileFormat(std::string_view name, InputSpool& spool) {
   std::string chunk;
   if (!in.open() || !in.next(chunk)) return ExportFormat::kNone;
   TextEncoding encoding = TextEncoding::kUtf8;
-  textEncodingFromStart(chunk, encoding);
+  exportEncodingFromStart(chunk, encoding);
   LineDecoder decoder(encoding);
   decoder.feed(chunk);
   std::string_view line;
