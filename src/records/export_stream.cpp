@@ -1,7 +1,7 @@
 // Reading one export from its bytes, a chunk at a time.
 #include "records/export_stream.h"
 
-#include <memory>
+#include <utility>
 
 #include "base/text.h"
 
@@ -18,12 +18,10 @@ void notExport(ExportFileSummary& s, std::string_view looks) {
 ExportStream::ExportStream(ExportFileSummary& s, const RecordCallback& onRecord)
     : s_(s), decoder_(s.encoding), onRecord_(onRecord) {}
 
-ExportStream::~ExportStream() = default;
-
 bool ExportStream::feed(std::string_view chunk) {
   decoder_.feed(chunk);
   if (!drain()) return false;
-  if (!reader_ && !csv_ && decoder_.pending().size() >= kExportFirstLineLimit) {
+  if (!reader_ && decoder_.pending().size() >= kExportFirstLineLimit) {
     // A first line this long holds no tags; judge it by its start.
     return sniff(decoder_.pending());
   }
@@ -33,33 +31,28 @@ bool ExportStream::feed(std::string_view chunk) {
 void ExportStream::finish() {
   decoder_.finish();
   if (!drain()) return;
-  // Both readers end alike and tell the same things of what they read.
-  const auto summarize = [this](auto& reader, ExportFormat format) {
-    reader.finish(decoder_.lineNumber());
-    s_.format = format;
-    s_.records = reader.records();
-    s_.tags = reader.tags();
-    s_.warnings = reader.warnings();
-    s_.warningCount = reader.warningCount();
-  };
-  if (csv_) {
-    summarize(*csv_, ExportFormat::kScopusCsv);
-  } else if (reader_) {
-    summarize(*reader_, reader_->format());
-  } else {
+  if (!reader_) {
     notExport(s_, "empty");
+    return;
   }
+  std::visit(
+      [this](auto& reader) {
+        reader.finish(decoder_.lineNumber());
+        s_.format = format_;
+        s_.records = reader.records();
+        s_.tags = reader.tags();
+        s_.warnings = reader.warnings();
+        s_.warningCount = reader.warningCount();
+      },
+      *reader_);
 }
 
 bool ExportStream::drain() {
   std::string_view line;
   while (decoder_.nextLine(line)) {
-    if (!reader_ && !csv_ && !sniff(line)) return false;
-    if (csv_) {
-      csv_->line(line, decoder_.lineNumber(), decoder_.atEnd());
-    } else {
-      reader_->line(line, decoder_.lineNumber(), decoder_.atEnd());
-    }
+    if (!reader_ && !sniff(line)) return false;
+    std::visit([&](auto& reader) { reader.line(line, decoder_.lineNumber(), decoder_.atEnd()); },
+               *reader_);
   }
   return true;
 }
@@ -70,11 +63,13 @@ bool ExportStream::sniff(std::string_view firstLine) {
     notExport(s_, r.looks);
     return false;
   }
+  RecordCallback counted = [this](const Record& rec) { count(rec); };
   if (r.format == ExportFormat::kScopusCsv) {
-    csv_ = std::make_unique<ScopusCsvReader>([this](const Record& rec) { count(rec); });
-    return true;
+    reader_.emplace(std::in_place_type<ScopusCsvReader>, std::move(counted));
+  } else {
+    reader_.emplace(std::in_place_type<ExportReader>, r.format, std::move(counted));
   }
-  reader_ = std::make_unique<ExportReader>(r.format, [this](const Record& rec) { count(rec); });
+  format_ = r.format;
   return true;
 }
 

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "records/export_reader.h"
@@ -42,12 +43,12 @@ struct ExportFileSummary {
 
 // Reads one export from its bytes, fed in chunks of any size: decodes them in the
 // summary's encoding (which the caller has set), looks at the first line to choose the
-// format, and hands each record to onRecord. readExportFile drives it from a file; tests
-// and fuzzing drive it from memory. The summary and the callback must outlive it.
+// format and its reader, and hands each record to onRecord. readExportFile drives it from
+// a file; tests and fuzzing drive it from memory. The summary and the callback must
+// outlive it.
 class ExportStream {
  public:
   ExportStream(ExportFileSummary& s, const RecordCallback& onRecord);
-  ~ExportStream();
   ExportStream(const ExportStream&) = delete;
   ExportStream& operator=(const ExportStream&) = delete;
 
@@ -60,6 +61,11 @@ class ExportStream {
   std::uint64_t lineNumber() const { return decoder_.lineNumber(); }
 
  private:
+  // The reader of each format. Every one takes the decoded lines and tells what it read
+  // through the same members, so that the stream drives them all alike: a reader of
+  // another format joins the list and sniff's choice, and nothing else.
+  using FormatReader = std::variant<ExportReader, ScopusCsvReader>;
+
   bool drain();
   bool sniff(std::string_view firstLine);
   void count(const Record& r);
@@ -67,8 +73,8 @@ class ExportStream {
   ExportFileSummary& s_;
   LineDecoder decoder_;
   const RecordCallback& onRecord_;
-  std::unique_ptr<ExportReader> reader_;
-  std::unique_ptr<ScopusCsvReader> csv_;  // in place of reader_ for a Scopus CSV export
+  ExportFormat format_ = ExportFormat::kNone;
+  std::optional<FormatReader> reader_;  // once the first line has chosen the format
 };
 
 }  // namespace tav
