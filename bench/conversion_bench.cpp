@@ -18,7 +18,7 @@
 #include "bench_data.h"
 #include "console/error_report.h"
 #include "console/screen.h"
-#include "convert/export_rewrite.h"
+#include "convert/data_file_rewrite.h"
 #include "convert/record_output.h"
 #include "convert/working_table.h"
 #include "table/area_registry.h"
@@ -79,7 +79,7 @@ void convert(std::size_t exportBytes, std::size_t records) {
   tav::ERRORSYS();
   tav::CallFrame proc("TAVRIN");
   const auto t0 = Clock::now();
-  const tav::ExportLayout layout = tav::rewriteExport(proc);
+  const tav::DataFileLayout layout = tav::rewriteDataFile(proc);
   const auto t1 = Clock::now();
   tav::defineWorkingTable(proc, layout);
   const auto t2 = Clock::now();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "records/export_file.h"
+#include "records/export_stream.h"
 #include "records/export_writer.h"
 
 namespace tav::fuzz {
@@ -60,10 +60,10 @@ void countValues(const Record& rec, ValueCounts& counts) {
 
 TextEncoding encodingOf(std::string_view bytes) {
   TextEncoding e = TextEncoding::kUtf8;
-  if (textEncodingFromStart(bytes, e)) return e;
+  if (exportEncodingFromStart(bytes, e)) return e;
   Utf8Check check;
-  check.feed(bytes.substr(textStrayMark(bytes)));
-  return textEncodingFromCheck(check.finish());
+  check.feed(bytes.substr(exportStrayMark(bytes)));
+  return exportEncodingFromCheck(check.finish());
 }
 
 // Reads the bytes, cut after each of `cuts` bytes, the rest in one chunk.

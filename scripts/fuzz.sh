@@ -5,11 +5,11 @@
 #   bash scripts/fuzz.sh [seconds per target] [target ...]
 #
 # Targets are named without their "fuzz_" prefix (table_file, table_structure, import,
-# export_rewrite, export_decode, key_decode, records); all of them when none is named. Each
-# grows its corpus in build-fuzz/corpus/<target>/ from the seeds in fuzz/corpus/<target>/
-# (never written; table_structure reads table_file's, since both take table files) and
-# saves what it finds in build-fuzz/artifacts/<target>/; its output is in
-# build-fuzz/logs/<target>.log. Prints one line per target: executions, their rate by the
+# data_file_rewrite, data_file_decode, key_decode, records); all of them when none is
+# named. Each grows its corpus in build-fuzz/corpus/<target>/ from the seeds in
+# fuzz/corpus/<target>/ (never written; table_structure reads table_file's, since both
+# take table files) and saves what it finds in build-fuzz/artifacts/<target>/; its output
+# is in build-fuzz/logs/<target>.log. Prints one line per target: executions, their rate by the
 # clock and per CPU second, coverage, and what was found. Exits 1 when a target found
 # anything. Installs clang and its run-time libraries when missing (as root).
 set -euo pipefail

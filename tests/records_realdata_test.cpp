@@ -39,7 +39,7 @@ Fields fieldsOf(const Record& r) {
     recordForEachLine(f, scratch, [&](std::string_view l) { lines.emplace_back(l); });
     if (lines.empty() || !f.hasValue()) continue;
     Strings& slot = out[std::string(f.tag)];
-    if (recordFieldKind(f.tag) != FieldKind::kText) {
+    if (exportFieldKind(f.tag) != FieldKind::kText) {
       slot = lines;
       continue;
     }
@@ -136,7 +136,7 @@ TEST(RecordsRealData, EveryExportReadsWholeWithUtOnEveryRecord) {
 TEST(RecordsRealData, CoreCollectionLayoutIsTheCurrentExportsTagLine) {
   const ExportFileSummary s =
       readExportFile(realFile("scientopy_wos_2026_04_02_4071.txt"), nullptr);
-  const Strings core(coreCollectionTags().begin(), coreCollectionTags().end());
+  const Strings core(kExportTagOrder.begin(), kExportTagOrder.end());
   EXPECT_EQ(s.tags, core);
 }
 

@@ -1,4 +1,5 @@
-// The platform-free part of the file layer: error state, name completion and fsExtOpen.
+// The platform-free part of the file layer: error state, whole writes, name completion and
+// fsExtOpen.
 #include "base/file_io.h"
 
 #include <algorithm>
@@ -145,6 +146,20 @@ bool fsWaitsStopped() noexcept { return handlerFlags.waitsStopped.load(); }
 
 int fsError() { return fsState().error; }
 int fsOsError() { return fsState().osError; }
+
+bool fsWriteAll(FileHandle h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // One call of the layer moves less than 4 GiB.
+    const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    const std::uint32_t n = fsWrite(h, bytes.data(), chunk);
+    if (n == 0) {
+      if (fsError() == kFsOk) fsSetError(kFsDiskFull, 0);
+      return false;
+    }
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
 
 bool fsHasDirPart(std::string_view name) {
   return std::any_of(name.begin(), name.end(), isDirSeparator);

@@ -91,6 +91,10 @@ std::uint32_t fsRead(FileHandle h, void* buf, std::uint32_t count);
 // stopped it (112 a full disk, 223 a file-size limit), never 0. A file-size limit never
 // ends the process: it is this error.
 std::uint32_t fsWrite(FileHandle h, const void* buf, std::uint32_t count);
+// Writes every byte to the handle (a file or a standard stream), in as many calls as the
+// layer needs. False, with the layer's code (112 when the system named none), when not
+// all could be written.
+bool fsWriteAll(FileHandle h, std::string_view bytes);
 // Positioned transfers: one call each, at a 64-bit offset from the start of the file.
 // The file position they leave is unspecified; callers that use them do not mix in
 // fsRead/fsWrite on the same handle.

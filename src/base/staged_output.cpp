@@ -1,7 +1,6 @@
 // An output file that replaces the old one only when it is complete.
 #include "base/staged_output.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "base/file_io_state.h"
@@ -46,20 +45,6 @@ std::vector<std::string> stagedRemoveAbandoned(std::string_view target, std::int
   // Tidying up is not an outcome: the caller's code stays.
   fsSetError(code, os);
   return removed;
-}
-
-bool fsWriteAll(FileHandle h, std::string_view bytes) {
-  while (!bytes.empty()) {
-    // One call of the layer moves less than 4 GiB.
-    const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    const std::uint32_t n = fsWrite(h, bytes.data(), chunk);
-    if (n == 0) {
-      if (fsError() == kFsOk) fsSetError(kFsDiskFull, 0);
-      return false;
-    }
-    bytes.remove_prefix(n);
-  }
-  return true;
 }
 
 StagedOutput::StagedOutput(StagedOutput&& other) noexcept

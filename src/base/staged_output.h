@@ -11,11 +11,6 @@
 
 namespace tav {
 
-// Writes every byte to the handle (a file or a standard stream), in as many calls as the
-// layer needs. False, with the layer's code (112 when the system named none), when not
-// all could be written.
-bool fsWriteAll(FileHandle h, std::string_view bytes);
-
 // Writes go to a new file beside the target, in its folder (so that the final rename
 // stays on one volume), which takes the target's name only at commit. Until then the
 // old target stays as it was, and a run ended from outside (procRemoveOnEnd) removes the

@@ -38,6 +38,15 @@ inline constexpr std::array<bool, 256> kTextSpaces = [] {
 constexpr bool textIsSpace(char c) { return kTextSpaces[static_cast<unsigned char>(c)]; }
 // s without its leading blanks, TABs, CRs and LFs.
 std::string_view textSkipSpace(std::string_view s);
+// Which pieces textSplit hands out.
+enum class SplitPieces : std::uint8_t {
+  kEvery,    // every piece as it stands, empty ones too: n separators make n + 1 pieces
+  kTrimmed,  // each piece without the blanks around it; a piece left empty is dropped
+};
+// Calls put(piece) for each piece of s between the occurrences of sep (not empty), from
+// the left. The pieces are views into s.
+template <typename Put>
+void textSplit(std::string_view s, std::string_view sep, SplitPieces pieces, Put&& put);
 // The number of non-overlapping occurrences of search in s, scanned from the left.
 std::size_t textCount(std::string_view s, std::string_view search);
 // s with every occurrence of search replaced, or nothing when s has none (or search is
@@ -88,5 +97,20 @@ Value textContains(const Value& a, const Value& b);
 // a + b: the join of two texts, or the sum of two numbers. A join of 4,294,967,295
 // bytes or more raises "BASE" 1209 "String overflow".
 Value textPlus(Value a, const Value& b);
+
+// ===== Inline bodies =====
+
+template <typename Put>
+void textSplit(std::string_view s, std::string_view sep, SplitPieces pieces, Put&& put) {
+  const bool trim = pieces == SplitPieces::kTrimmed;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = s.find(sep, at);
+    std::string_view piece = s.substr(at, end == std::string_view::npos ? end : end - at);
+    if (trim) piece = textTrimBoth(piece);
+    if (!trim || !piece.empty()) put(piece);
+    if (end == std::string_view::npos) return;
+    at = end + sep.size();
+  }
+}
 
 }  // namespace tav

@@ -157,6 +157,32 @@ TEST(TextTest, TrimBothAndSkipSpace) {
   }
 }
 
+TEST(TextTest, SplitHandsOutEveryPieceOrTheTrimmedOnes) {
+  using Pieces = std::vector<std::string>;
+  struct Case {
+    std::string s;
+    std::string sep;
+    Pieces every;
+    Pieces trimmed;
+  } cases[] = {
+      {"a; b;  ; c", "; ", {"a", "b", " ", "c"}, {"a", "b", "c"}},
+      {"", ";", {""}, {}},
+      {"\t \t", "\t", {"", " ", ""}, {}},
+      {",a,", ",", {"", "a", ""}, {"a"}},
+      {" a --b-- ", "--", {" a ", "b", " "}, {"a", "b"}},
+      {"a\0b"s, "\0"s, {"a", "b"}, {"a", "b"}},
+      {"abc", "abcd", {"abc"}, {"abc"}},
+  };
+  for (const Case& c : cases) {
+    Pieces every, trimmed;
+    textSplit(c.s, c.sep, SplitPieces::kEvery, [&](std::string_view p) { every.emplace_back(p); });
+    textSplit(c.s, c.sep, SplitPieces::kTrimmed,
+              [&](std::string_view p) { trimmed.emplace_back(p); });
+    EXPECT_EQ(every, c.every) << "[" << c.s << "] at [" << c.sep << "]";
+    EXPECT_EQ(trimmed, c.trimmed) << "[" << c.s << "] at [" << c.sep << "]";
+  }
+}
+
 TEST(TextTest, Plus) {
   EXPECT_EQ(textPlus("\"", "abc"), Value("\"abc"));
   EXPECT_EQ(textPlus("", ""), Value(""));
@@ -240,10 +266,14 @@ TEST(TextTest, ShownNameEscapesControls) {
       {"del\x7f", "del\\x7F"},
       {"C:\\dir\\f.txt", "C:\\dir\\f.txt"},
       {"\xC3\x85rsand \xE2\x84\xA2.txt", "\xC3\x85rsand \xE2\x84\xA2.txt"},
-      {"csi\xC2\x9B" "2J", "csi\\xC2\\x9B2J"},
+      {"csi\xC2\x9B"
+       "2J",
+       "csi\\xC2\\x9B2J"},
       {"nel\xC2\x85", "nel\\xC2\\x85"},
       {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},
-      {"raw\x9b" "2J", "raw\\x9B2J"},
+      {"raw\x9b"
+       "2J",
+       "raw\\x9B2J"},
       {"latin\xE9.txt", "latin\xE9.txt"},
       {"cut\xE2\x84", "cut\xE2\\x84"},
   };

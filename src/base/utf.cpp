@@ -106,12 +106,6 @@ void walkUtf8(std::string& held, std::string_view bytes, Valid&& valid, Invalid&
 
 }  // namespace
 
-bool utfStartsUtf16Le(std::string_view start, bool ifShort) {
-  if (!start.starts_with(kUtf16LeBom)) return false;
-  if (start.size() < kUtf16LeStartSize) return ifShort;
-  return start[3] == '\0' && start[5] == '\0';
-}
-
 void utfPutUtf8(std::uint32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -15,15 +15,6 @@ namespace tav {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The byte-order mark in UTF-16LE.
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
-// How many bytes tell a UTF-16LE export: its mark and two code units.
-constexpr std::size_t kUtf16LeStartSize = 6;
-
-// Whether a text that starts with `start` is a UTF-16LE export: the mark, then two code
-// units below 256 (bytes 3 and 5 are 0), as every export of the service begins. Without
-// the mark it is not; with the mark but fewer than kUtf16LeStartSize bytes there is too
-// little to tell, and the answer is `ifShort`, the caller's rule for such a file.
-bool utfStartsUtf16Le(std::string_view start, bool ifShort);
-
 // The two halves of a UTF-16 surrogate pair: high first, then low.
 constexpr bool utfIsHighSurrogate(std::uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 constexpr bool utfIsLowSurrogate(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }

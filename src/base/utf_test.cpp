@@ -20,35 +20,6 @@ std::string run(std::string_view in, std::size_t chunk) {
   return out;
 }
 
-TEST(Utf, TellsAUtf16LeStartAndLeavesAShortOneToTheCaller) {
-  const std::string mark = "\xFF\xFE";
-  const struct {
-    const char* what;
-    std::string start;
-    bool whenShortNo, whenShortYes;  // the answer with ifShort false, and true
-  } cases[] = {
-      {"mark and two units below 256", mark + std::string("P\0T\0", 4), true, true},
-      {"a whole export's start", mark + std::string("P\0T\0\t\0A\0", 8), true, true},
-      {"units from 256 on", mark + std::string("P\0T\1", 4), false, false},
-      {"second unit from 256 on", mark + std::string("P\x01T\0", 4), false, false},
-      {"bytes 3 and 5 are what counts", mark + std::string("\xE9\0\x80\0", 4), true, true},
-      {"single bytes after the mark", mark + "PT\tAU", false, false},
-      {"no mark", std::string("P\0T\0\t\0", 6), false, false},
-      {"mark reversed", std::string("\xFE\xFFP\0T\0", 6), false, false},
-      {"UTF-8 mark", "\xEF\xBB\xBFPT\t", false, false},
-      {"mark alone: too short", mark, false, true},
-      {"five bytes: too short", mark + std::string("P\0T", 3), false, true},
-      // Too short to tell, whatever follows the mark: the caller's rule decides.
-      {"five bytes of single bytes", mark + "PTA", false, true},
-      {"one byte of the mark", "\xFF", false, false},
-      {"empty", "", false, false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(utfStartsUtf16Le(c.start, false), c.whenShortNo) << c.what;
-    EXPECT_EQ(utfStartsUtf16Le(c.start, true), c.whenShortYes) << c.what;
-  }
-}
-
 TEST(Utf, EncodesAndDecodesEachLengthAtItsBoundaries) {
   const struct {
     std::uint32_t cp;

@@ -2,10 +2,10 @@
 #include "convert/command_line.h"
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <utility>
 
+#include "base/export_format.h"
 #include "base/file_find.h"
 #include "base/file_io.h"
 #include "base/text.h"
@@ -173,9 +173,7 @@ std::optional<CommandAnswer> takeFilter(std::string_view option, std::string_vie
   for (std::string& name : names) {
     if (option == "--with") {
       name = textUpper(name);
-      // The tags of both export formats: two capital letters or digits.
-      if (name.size() != 2 || !std::isalnum(static_cast<unsigned char>(name[0])) ||
-          !std::isalnum(static_cast<unsigned char>(name[1]))) {
+      if (!exportIsTag(name)) {
         return refused(named + ": a tag is two letters or digits, such as CR or AB");
       }
     }

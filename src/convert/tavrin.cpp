@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/export_format.h"
 #include "base/file_find.h"
 #include "base/file_io.h"
 #include "base/memvar.h"
@@ -13,7 +14,7 @@
 #include "console/line_output.h"
 #include "console/run.h"
 #include "console/screen.h"
-#include "convert/export_rewrite.h"
+#include "convert/data_file_rewrite.h"
 #include "convert/record_output.h"
 #include "convert/working_table.h"
 #include "records/export_text.h"
@@ -93,7 +94,7 @@ void TAVRIN() {
   if (!FILE(Value("data.txt")).logical()) {
     proc.setLine(kLineMissing);
     QOUT(Value("The file data.txt is missing."));
-    if (const std::optional<std::string> hint = missingExportHint()) QOUT(Value(*hint));
+    if (const std::optional<std::string> hint = missingDataFileHint()) QOUT(Value(*hint));
     proc.setLine(kLineMissingWait);
     {
       // Nothing was done and nothing more will be: a run without keys ends as cancelled.
@@ -109,7 +110,7 @@ void TAVRIN() {
     runLastLine(std::move(*other));
     return;
   }
-  const ExportLayout layout = rewriteExport(proc);
+  const DataFileLayout layout = rewriteDataFile(proc);
   defineWorkingTable(proc, layout);
   ConversionSummary summary;
   summary.files = writeOutputs(proc);
@@ -152,7 +153,7 @@ std::optional<std::string> otherLayoutLine() {
   std::string start(4096, '\0');
   start.resize(fsRead(file.get(), start.data(), static_cast<std::uint32_t>(start.size())));
   TextEncoding encoding = TextEncoding::kUtf8;
-  textEncodingFromStart(start, encoding);
+  exportEncodingFromStart(start, encoding);
   LineDecoder lines(encoding);
   lines.feed(start);
   lines.finish();
@@ -165,7 +166,7 @@ std::optional<std::string> otherLayoutLine() {
          "data.txt";
 }
 
-std::optional<std::string> missingExportHint() {
+std::optional<std::string> missingDataFileHint() {
   // Windows hides known extensions: a file renamed to "data.txt" there is data.txt.txt.
   if (fsFindFile("data.txt.txt")) {
     return std::string(

@@ -50,7 +50,7 @@ std::string summaryLine(const ConversionSummary& summary);
 // another name (data.txt.txt, savedrecs*.txt): its name and what to do (for several
 // savedrecs*.txt, the complete-records mode, which takes them all). Names are shown
 // escaped (textShownName). None otherwise.
-std::optional<std::string> missingExportHint();
+std::optional<std::string> missingDataFileHint();
 
 // Exit code of a run whose data.txt is an export in another layout: nothing converted.
 inline constexpr int kExitOtherLayout = 2;

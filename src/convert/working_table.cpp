@@ -26,7 +26,7 @@ int rowFirstLine(std::size_t row) {
 
 }  // namespace
 
-void defineWorkingTable(CallFrame& proc, const ExportLayout& layout) {
+void defineWorkingTable(CallFrame& proc, const DataFileLayout& layout) {
   proc.setLine(kLineSelect);
   DBSELECTAREA(Value("1"));
   proc.setLine(kLineCreateStructure);

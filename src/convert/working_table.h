@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/call_stack.h"
-#include "convert/export_rewrite.h"
+#include "convert/data_file_rewrite.h"
 
 namespace tav {
 
@@ -52,6 +52,6 @@ inline constexpr std::array<StructureRow, 18> kWorkingTableRows = {{
 
 // temp.dbf with its 18 rows, tavrin.dbf made from it, data2.txt imported into it with the
 // layout's field list.
-void defineWorkingTable(CallFrame& proc, const ExportLayout& layout);
+void defineWorkingTable(CallFrame& proc, const DataFileLayout& layout);
 
 }  // namespace tav

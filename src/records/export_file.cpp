@@ -2,14 +2,13 @@
 #include "records/export_file.h"
 
 #include <algorithm>
-#include <memory>
 #include <new>
 #include <optional>
 
+#include "base/export_format.h"
 #include "base/file_io.h"
 #include "base/file_kind.h"
 #include "base/owned_file.h"
-#include "base/text.h"
 
 namespace tav {
 namespace {
@@ -75,17 +74,12 @@ bool failed(ExportFileSummary& s, const InputFile& in) {
   return true;
 }
 
-void notExport(ExportFileSummary& s, std::string_view looks) {
-  s.status = ExportFileStatus::kNotExport;
-  s.looks = looks;
-}
-
 // The encoding of a file whose first chunk is `first`: from its start, else from a read
 // of the whole file (which leaves the file at its start again).
 bool findEncoding(InputFile& in, std::string& first, ExportFileSummary& s) {
-  if (textEncodingFromStart(first, s.encoding)) return true;
+  if (exportEncodingFromStart(first, s.encoding)) return true;
   Utf8Check check;
-  std::string_view start = std::string_view(first).substr(textStrayMark(first));
+  std::string_view start = std::string_view(first).substr(exportStrayMark(first));
   // The header line of plain text may hold a byte of another code page (the default
   // run's own record file has its trade mark sign as 0x99): the record lines decide.
   if (start.starts_with("FN")) start = start.substr(std::min(start.find('\n'), start.size()));
@@ -94,7 +88,7 @@ bool findEncoding(InputFile& in, std::string& first, ExportFileSummary& s) {
   // The first invalid byte decides: the rest need not be read.
   while (!check.sawInvalid() && in.next(buf)) check.feed(buf);
   if (failed(s, in)) return false;
-  s.encoding = textEncodingFromCheck(check.finish());
+  s.encoding = exportEncodingFromCheck(check.finish());
   if (!in.rewind()) {
     failed(s, in);
     return false;
@@ -104,92 +98,6 @@ bool findEncoding(InputFile& in, std::string& first, ExportFileSummary& s) {
 }
 
 }  // namespace
-
-// ===== The stream of one export =====
-
-ExportStream::ExportStream(ExportFileSummary& s, const RecordCallback& onRecord)
-    : s_(s), decoder_(s.encoding), onRecord_(onRecord) {}
-
-ExportStream::~ExportStream() = default;
-
-bool ExportStream::feed(std::string_view chunk) {
-  decoder_.feed(chunk);
-  if (!drain()) return false;
-  if (!reader_ && !csv_ && decoder_.pending().size() >= kSniffBytes) {
-    // A first line this long holds no tags; judge it by its start.
-    return sniff(decoder_.pending());
-  }
-  return true;
-}
-
-void ExportStream::finish() {
-  decoder_.finish();
-  if (!drain()) return;
-  // Both readers end alike and tell the same things of what they read.
-  const auto summarize = [this](auto& reader, ExportFormat format) {
-    reader.finish(decoder_.lineNumber());
-    s_.format = format;
-    s_.records = reader.records();
-    s_.tags = reader.tags();
-    s_.warnings = reader.warnings();
-    s_.warningCount = reader.warningCount();
-  };
-  if (csv_) {
-    summarize(*csv_, ExportFormat::kScopusCsv);
-  } else if (reader_) {
-    summarize(*reader_, reader_->format());
-  } else {
-    notExport(s_, "empty");
-  }
-}
-
-bool ExportStream::drain() {
-  std::string_view line;
-  while (decoder_.nextLine(line)) {
-    if (!reader_ && !csv_ && !sniff(line)) return false;
-    if (csv_) {
-      csv_->line(line, decoder_.lineNumber(), decoder_.atEnd());
-    } else {
-      reader_->line(line, decoder_.lineNumber(), decoder_.atEnd());
-    }
-  }
-  return true;
-}
-
-bool ExportStream::sniff(std::string_view firstLine) {
-  const SniffResult r = sniffExport(firstLine);
-  if (r.format == ExportFormat::kNone) {
-    notExport(s_, r.looks);
-    return false;
-  }
-  if (r.format == ExportFormat::kScopusCsv) {
-    csv_ = std::make_unique<ScopusCsvReader>([this](const Record& rec) { count(rec); });
-    return true;
-  }
-  reader_ = std::make_unique<ExportReader>(r.format, [this](const Record& rec) { count(rec); });
-  return true;
-}
-
-void ExportStream::count(const Record& r) {
-  RecordField f{};
-  if (!r.find("UT", f) || textTrimBoth(f.text).empty()) ++s_.recordsWithoutUt;
-  if (r.find("CR", f)) ++s_.recordsWithCr;
-  if (onRecord_) onRecord_(r);
-}
-
-std::string_view exportFormatName(ExportFormat f) {
-  switch (f) {
-    case ExportFormat::kTabDelimited:
-      return "tab-delimited";
-    case ExportFormat::kPlainText:
-      return "plain text";
-    case ExportFormat::kScopusCsv:
-      return "Scopus CSV";
-    case ExportFormat::kNone:
-      break;
-  }
-  return "not an export";
-}
 
 ExportFileSummary readExportFile(std::string_view name, const RecordCallback& onRecord) {
   InputSpool once;
@@ -206,7 +114,8 @@ ExportFileSummary readExportFile(std::string_view name, const RecordCallback& on
   }
   std::string chunk;
   if (!in.next(chunk)) {
-    if (!failed(s, in)) notExport(s, "empty");
+    // No byte at all: the stream says what it says of any text without a line.
+    if (!failed(s, in)) ExportStream(s, onRecord).finish();
     return s;
   }
   if (!findEncoding(in, chunk, s)) return s;
@@ -230,7 +139,7 @@ ExportFormat exportFileFormat(std::string_view name, InputSpool& spool) {
   std::string chunk;
   if (!in.open() || !in.next(chunk)) return ExportFormat::kNone;
   TextEncoding encoding = TextEncoding::kUtf8;
-  textEncodingFromStart(chunk, encoding);
+  exportEncodingFromStart(chunk, encoding);
   LineDecoder decoder(encoding);
   decoder.feed(chunk);
   std::string_view line;

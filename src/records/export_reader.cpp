@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/text.h"
+#include "base/export_format.h"
 
 namespace tav {
 namespace {
@@ -20,11 +20,6 @@ bool onlyBlanksAndTabs(std::string_view s) {
   return true;
 }
 
-// A plain-text field line: two tag characters, then a blank or nothing.
-bool isFieldLine(std::string_view line) {
-  return exportIsPlainTag(line.substr(0, 2)) && (line.size() == 2 || line[2] == ' ');
-}
-
 std::string lineText(std::uint64_t line) { return "line " + std::to_string(line); }
 
 bool hasAnyValue(const Record& r) {
@@ -32,11 +27,6 @@ bool hasAnyValue(const Record& r) {
     if (r.field(i).hasValue()) return true;
   }
   return false;
-}
-
-std::size_t plainTagBit(std::string_view tag) {
-  return static_cast<std::size_t>(static_cast<unsigned char>(tag[0]) << 8 |
-                                  static_cast<unsigned char>(tag[1]));
 }
 
 }  // namespace
@@ -89,10 +79,7 @@ void ExportReader::endRecord() {
 void ExportReader::tabTagLine(std::string_view text, std::uint64_t lineNumber) {
   headerSeen_ = true;
   std::vector<std::string> repeated;
-  for (std::size_t at = 0; at <= text.size();) {
-    const std::size_t tab = std::min(text.find('\t', at), text.size());
-    const std::string_view tag = textTrimBoth(text.substr(at, tab - at));
-    at = tab + 1;
+  exportForEachTag(text, [&](std::string_view tag) {
     std::size_t index = kNoTag;
     if (!tag.empty()) {
       for (index = 0; index < tags_.size() && tags_[index] != tag; ++index) {
@@ -104,7 +91,7 @@ void ExportReader::tabTagLine(std::string_view text, std::uint64_t lineNumber) {
       if (index == tags_.size()) tags_.emplace_back(tag);
     }
     columnTag_.push_back(index);
-  }
+  });
   // Empty tags at the end (a final TAB) are no columns: values under them are extra.
   while (!columnTag_.empty() && columnTag_.back() == kNoTag) {
     columnTag_.pop_back();
@@ -120,20 +107,18 @@ void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
   record_.setLine(lineNumber);
   bool extra = false;
   std::size_t column = 0;
-  for (std::size_t at = 0; at <= text.size(); ++column) {
-    const std::size_t tab = std::min(text.find('\t', at), text.size());
-    const std::string_view value = text.substr(at, tab - at);
-    at = tab + 1;
-    if (onlyBlanksAndTabs(value)) continue;
-    if (column >= columnTag_.size()) {
+  exportForEachValue(text, [&](std::string_view value) {
+    const std::size_t at = column++;
+    if (onlyBlanksAndTabs(value)) return;
+    if (at >= columnTag_.size()) {
       extra = true;
-      continue;
+      return;
     }
-    const std::size_t tag = columnTag_[column];
-    if (tag == kNoTag) continue;
+    const std::size_t tag = columnTag_[at];
+    if (tag == kNoTag) return;
     // The line stays as it is until the record has been handed out.
     record_.addTabValueInPlace(tags_[tag], value);
-  }
+  });
   if (extra) warn(lineNumber, "values past the last tag dropped");
   if (record_.empty()) {
     warn(lineNumber, "no value under any tag: no record");
@@ -146,11 +131,11 @@ void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
 // ===== Plain text =====
 
 void ExportReader::noteTag(std::string_view tag) {
-  // Plain-text tags are two bytes: one bit each says whether it was met.
-  if (seenTags_.empty()) seenTags_.assign(1u << 16, false);
-  const std::size_t bit = plainTagBit(tag);
-  if (seenTags_[bit]) return;
-  seenTags_[bit] = true;
+  // Plain-text tags are the service's: one bit per tag slot says whether it was met.
+  if (seenTags_.empty()) seenTags_.assign(kExportTagSlots, false);
+  const std::size_t slot = exportTagSlot(tag);
+  if (seenTags_[slot]) return;
+  seenTags_[slot] = true;
   tags_.emplace_back(tag);
 }
 
@@ -162,15 +147,15 @@ void ExportReader::plainLine(std::string_view text, std::uint64_t lineNumber, bo
     return;
   }
   if (onlyBlanksAndTabs(text)) return;
-  if (text.starts_with("   ")) {
+  if (text.starts_with(kExportPlainContinuation)) {
     if (fieldOpen_) {
-      record_.continueField(text.substr(3));
+      record_.continueField(text.substr(kExportPlainContinuation.size()));
     } else {
       warn(lineNumber, "a continuation line with no field before it: skipped");
     }
     return;
   }
-  if (!isFieldLine(text)) {
+  if (!exportIsPlainFieldLine(text)) {
     warn(lineNumber, "not a field line: skipped");
     return;
   }
@@ -205,8 +190,8 @@ void ExportReader::plainField(std::string_view text, std::uint64_t lineNumber) {
     fieldOpen_ = false;
     return;
   }
-  if (tagInRecord_.empty()) tagInRecord_.assign(1u << 16, 0);
-  std::uint64_t& stamp = tagInRecord_[plainTagBit(tag)];
+  if (tagInRecord_.empty()) tagInRecord_.assign(kExportTagSlots, 0);
+  std::uint64_t& stamp = tagInRecord_[exportTagSlot(tag)];
   if (stamp == recordSerial_) {
     warn(lineNumber, "the tag " + std::string(tag) + " stands twice in the record: both are kept");
   }

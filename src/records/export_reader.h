@@ -79,8 +79,8 @@ class ExportReader {
   std::vector<std::string> tags_;
   // Tab-delimited: per column, its tag's index in tags_ (kNoTag for an empty tag).
   std::vector<std::size_t> columnTag_;
-  std::vector<bool> seenTags_;  // plain: per two-byte tag, met already
-  // Plain: per two-byte tag, the serial number of the record it last stood in.
+  std::vector<bool> seenTags_;  // plain: per tag slot (exportTagSlot), met already
+  // Plain: per tag slot, the serial number of the record it last stood in.
   std::vector<std::uint64_t> tagInRecord_;
   std::uint64_t recordSerial_ = 0;  // plain: records begun, 1 for the first
   bool headerSeen_ = false;         // tab: tag line read; plain: FN line read

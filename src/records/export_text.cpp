@@ -47,22 +47,6 @@ constexpr std::string_view kStrayMarkAs1252 = "\xC3\xBF\xC3\xBE";
 
 }  // namespace
 
-std::size_t textStrayMark(std::string_view start) {
-  // A file too short to tell is taken for UTF-16: its mark is no stray one.
-  return start.starts_with(kUtf16LeBom) && !utfStartsUtf16Le(start, true) ? kUtf16LeBom.size() : 0;
-}
-
-bool textEncodingFromStart(std::string_view start, TextEncoding& out) {
-  if (utfStartsUtf16Le(start, true)) {
-    out = TextEncoding::kUtf16Le;
-  } else if (start.starts_with(kUtf8Bom)) {
-    out = TextEncoding::kUtf8Marked;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 void textAppendWindows1252(std::string_view bytes, std::string& out) {
   for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
@@ -75,6 +59,20 @@ void textAppendWindows1252(std::string_view bytes, std::string& out) {
       utfPutUtf8(c, out);
     }
   }
+}
+
+std::string_view exportFormatName(ExportFormat f) {
+  switch (f) {
+    case ExportFormat::kTabDelimited:
+      return "tab-delimited";
+    case ExportFormat::kPlainText:
+      return "plain text";
+    case ExportFormat::kScopusCsv:
+      return "Scopus CSV";
+    case ExportFormat::kNone:
+      break;
+  }
+  return "not an export";
 }
 
 // ===== Lines =====
@@ -92,41 +90,32 @@ void LineDecoder::feed(std::string_view bytes) {
 
 void LineDecoder::finish() {
   if (finished_) return;
+  const std::size_t from = text_.size();
   if (encoding_ == TextEncoding::kUtf16Le) utf16_.finish(text_);
   if (encoding_ == TextEncoding::kUtf8Marked) utf8_.finish(text_);
+  lineEnds_.feed(std::string_view(text_).substr(from));
+  lineEnds_.finish();
   finished_ = true;
 }
 
 void LineDecoder::decode(std::string_view bytes) {
+  const std::size_t from = text_.size();
   switch (encoding_) {
     case TextEncoding::kUtf8:
       text_.append(bytes);
-      return;
+      break;
     case TextEncoding::kUtf8Marked:
       utf8_.feed(bytes, text_);
-      return;
+      break;
     case TextEncoding::kUtf16Le:
       utf16_.feed(bytes, text_);
-      return;
+      break;
     case TextEncoding::kWindows1252:
       textAppendWindows1252(bytes, text_);
-      return;
+      break;
   }
-}
-
-void LineDecoder::decideLineEnds() {
-  const std::size_t end = text_.find_first_of("\r\n", at_);
-  if (end == std::string::npos) {
-    if (finished_) lineEnds_ = LineEnds::kLf;  // one line without an end: no CR to judge
-    return;
-  }
-  if (text_[end] == '\n') {
-    lineEnds_ = LineEnds::kLf;
-  } else if (end + 1 < text_.size()) {
-    lineEnds_ = text_[end + 1] == '\n' ? LineEnds::kLf : LineEnds::kMac;
-  } else if (finished_) {
-    lineEnds_ = LineEnds::kMac;
-  }
+  // The marks that nextLine drops hold no CR or LF, so the finder may see them.
+  lineEnds_.feed(std::string_view(text_).substr(from));
 }
 
 bool LineDecoder::nextLine(std::string_view& line) {
@@ -144,9 +133,8 @@ bool LineDecoder::nextLine(std::string_view& line) {
     at_ = scanned_ = mark;
     bomChecked_ = true;
   }
-  if (lineEnds_ == LineEnds::kUndecided) decideLineEnds();
-  if (lineEnds_ == LineEnds::kUndecided) return false;
-  const bool mac = lineEnds_ == LineEnds::kMac;
+  if (lineEnds_.lineEnds() == LineEnds::kUndecided) return false;
+  const bool mac = lineEnds_.lineEnds() == LineEnds::kCr;
   if (mac && dropLf_) {
     if (at_ == text_.size() && !finished_) return false;  // the byte after the CR is to come
     if (at_ < text_.size() && text_[at_] == '\n') ++at_;
@@ -178,26 +166,17 @@ bool LineDecoder::nextLine(std::string_view& line) {
 
 namespace {
 
-bool isTagByte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 // The tab-delimited rule of sniffExport.
 bool looksTabDelimited(std::string_view line) {
   std::size_t column = 0, named = 0;
-  for (std::size_t at = 0; at <= line.size(); ++column) {
-    const std::size_t tab = std::min(line.find('\t', at), line.size());
-    const std::string_view tag = textTrimBoth(line.substr(at, tab - at));
-    at = tab + 1;
-    if (column == 0 && tag != "PT") return false;
-    if (tag.empty()) continue;
-    if (tag.size() > 4) return false;
-    for (const char c : tag) {
-      if (!isTagByte(c)) return false;
-    }
+  bool tags = true;
+  exportForEachTag(line, [&](std::string_view tag) {
+    if (column++ == 0 && tag != "PT") tags = false;
+    if (tag.empty()) return;
+    if (!exportIsTabTag(tag)) tags = false;
     ++named;
-  }
-  return named >= 2;
+  });
+  return tags && named >= 2;
 }
 
 // "@article{key," and the like: an entry type of letters, then its opening brace.
@@ -219,8 +198,8 @@ bool looksBinary(std::string_view line) {
 }  // namespace
 
 SniffResult sniffExport(std::string_view line) {
-  line = line.substr(0, kSniffBytes);
-  if (line.starts_with("FN") && (line.size() == 2 || line[2] == ' ')) {
+  line = line.substr(0, kExportFirstLineLimit);
+  if (line.starts_with("FN") && exportIsPlainFieldLine(line)) {
     return {ExportFormat::kPlainText, {}};
   }
   if (looksTabDelimited(line)) return {ExportFormat::kTabDelimited, {}};

@@ -7,41 +7,25 @@
 #include <string>
 #include <string_view>
 
+#include "base/export_format.h"
 #include "base/utf.h"
 
 namespace tav {
 
-enum class TextEncoding : std::uint8_t { kUtf8, kUtf8Marked, kUtf16Le, kWindows1252 };
-
 // The name the report prints: "UTF-8", "UTF-8" (with a byte-order mark: the same name),
 // "UTF-16", "Windows-1252".
 std::string_view textEncodingName(TextEncoding e);
-
-// The encoding that the first bytes of a file choose by themselves: FF FE is UTF-16LE,
-// EF BB BF is UTF-8; any other start leaves the choice to the whole file's bytes, and
-// this returns false. Some Windows exports put FF FE before 8-bit text: FF FE counts as
-// UTF-16LE only when the 4th and 6th bytes are 0 (or the file is shorter than that), as
-// every tag line in UTF-16 has them; otherwise the mark is stray (see textStrayMark).
-bool textEncodingFromStart(std::string_view start, TextEncoding& out);
-// The bytes of a stray FF FE at the start of 8-bit text (2), or 0: the whole-file check
-// starts after them, and LineDecoder drops them.
-std::size_t textStrayMark(std::string_view start);
-// The encoding of a file whose start chose none: UTF-8 when all of it is valid UTF-8
-// (see Utf8Check), else Windows-1252.
-inline TextEncoding textEncodingFromCheck(bool validUtf8) {
-  return validUtf8 ? TextEncoding::kUtf8 : TextEncoding::kWindows1252;
-}
 
 // Appends the UTF-8 of Windows-1252 bytes to out; the five bytes the code page leaves
 // unassigned (81 8D 8F 90 9D) become U+FFFD.
 void textAppendWindows1252(std::string_view bytes, std::string& out);
 
 // Turns a file's bytes, fed in chunks of any size, into UTF-8 lines:
-//   - the encoding is given (see above); a UTF-16LE or UTF-8 byte-order mark is dropped,
-//     and so is a stray FF FE before 8-bit text;
+//   - the encoding is given (see exportEncodingFromStart); a UTF-16LE or UTF-8
+//     byte-order mark is dropped, and so is a stray FF FE before 8-bit text;
 //     UTF-8 with a mark has each invalid byte replaced by U+FFFD;
-//   - when the first line ends with a CR that no LF follows (Mac line ends), every CR
-//     ends a line, an LF right after one is dropped, and any other LF becomes a blank;
+//   - with Mac line ends (LineEndsFinder, MacLineEndsStart::kAnyStart), every CR ends a
+//     line, an LF right after one is dropped, and any other LF becomes a blank;
 //   - otherwise LF ends a line, one CR before it is dropped, and any other CR becomes a
 //     blank, so that no line is ever broken by one.
 // A last line without a line end is a line too; so no line follows a final line end.
@@ -60,15 +44,13 @@ class LineDecoder {
   bool atEnd() const { return finished_ && at_ >= text_.size(); }
   // The 1-based number of the line nextLine gave last.
   std::uint64_t lineNumber() const { return lineNumber_; }
-  bool macLineEnds() const { return lineEnds_ == LineEnds::kMac; }
+  bool macLineEnds() const { return lineEnds_.lineEnds() == LineEnds::kCr; }
   // The decoded text not yet handed out: the start of a line that has not ended (so a
   // caller can look at a first line that never ends without holding a whole file).
   std::string_view pending() const { return std::string_view(text_).substr(at_); }
 
  private:
-  enum class LineEnds : std::uint8_t { kUndecided, kLf, kMac };
   void decode(std::string_view bytes);
-  void decideLineEnds();
 
   TextEncoding encoding_;
   Utf16LeDecoder utf16_;
@@ -79,16 +61,15 @@ class LineDecoder {
   bool bomChecked_ = false;
   bool finished_ = false;
   bool dropLf_ = false;  // Mac line ends: the last line ended in a CR, an LF may follow
-  LineEnds lineEnds_ = LineEnds::kUndecided;
+  LineEndsFinder lineEnds_{MacLineEndsStart::kAnyStart};
   std::uint64_t lineNumber_ = 0;
 };
 
 // What the start of a file holds.
 enum class ExportFormat : std::uint8_t { kNone, kTabDelimited, kPlainText, kScopusCsv };
 
-// How far into the decoded text sniffExport needs to see: its first line, up to this
-// many bytes.
-constexpr std::size_t kSniffBytes = 65536;
+// The report's name of a format: "tab-delimited", "plain text" or "Scopus CSV".
+std::string_view exportFormatName(ExportFormat f);
 
 struct SniffResult {
   ExportFormat format = ExportFormat::kNone;
@@ -98,11 +79,12 @@ struct SniffResult {
 };
 
 // Tells the format from the first line of the decoded text (the byte-order mark taken
-// off). Plain text: the line begins with "FN" and then a blank or nothing. Tab-delimited:
-// the line's first TAB-separated tag, trimmed, is "PT", there is a second tag, and every
-// tag is at most 4 letters and digits (a trailing empty one from a final TAB allowed).
-// Scopus CSV: see scopusIsHeader. Anything else is kNone, with a short description of
-// what it looks like (Scopus's RIS and BibTeX exports with the advice to export CSV).
+// off), of which it reads kExportFirstLineLimit bytes at most. Plain text: the line is a
+// field line of the tag FN (see exportIsPlainFieldLine). Tab-delimited: the line's first
+// tag (see exportForEachTag) is "PT", there is a second tag, and every tag is one a tag
+// line may hold (exportIsTabTag; empty ones allowed, as a final TAB makes one). Scopus
+// CSV: see scopusIsHeader. Anything else is kNone, with a short description of what it
+// looks like (Scopus's RIS and BibTeX exports with the advice to export CSV).
 SniffResult sniffExport(std::string_view firstLine);
 
 // What sniffExport says of the exports of citation managers and of a CSV file that a
@@ -115,18 +97,5 @@ inline constexpr std::string_view kLooksSemicolons =
 // What to do about a file that is no export, given what it looks like: which export to
 // make instead, or how to mend the file.
 std::string_view sniffAdvice(std::string_view looks);
-
-// True when the tag can head a line of the plain-text layout: two capital letters or
-// digits.
-constexpr bool exportIsPlainTag(std::string_view tag) {
-  const auto ok = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-  return tag.size() == 2 && ok(tag[0]) && ok(tag[1]);
-}
-// True when a field of the tag can be written in the plain-text layout and read back as
-// that field: a plain tag other than ER and EF, which end a record. A field of any other
-// tag (one a tab-delimited tag line may hold) cannot.
-constexpr bool exportPlainWritable(std::string_view tag) {
-  return exportIsPlainTag(tag) && tag != "ER" && tag != "EF";
-}
 
 }  // namespace tav

@@ -101,15 +101,15 @@ TEST(LineDecoder, ChoosesTheEncodingFromTheStartOrTheWholeFile) {
   };
   for (const auto& c : cases) {
     TextEncoding e = TextEncoding::kUtf8;
-    EXPECT_EQ(textEncodingFromStart(c.start, e), c.chosen) << c.start;
+    EXPECT_EQ(exportEncodingFromStart(c.start, e), c.chosen) << c.start;
     EXPECT_EQ(e, c.encoding) << c.start;
     EXPECT_EQ(textEncodingName(e), c.name) << c.start;
   }
-  EXPECT_EQ(textStrayMark("\xFF\xFEPT\tAU"), 2u);
-  EXPECT_EQ(textStrayMark(std::string("\xFF\xFEP\0T\0", 6)), 0u);
-  EXPECT_EQ(textStrayMark("PT\tAU"), 0u);
-  EXPECT_EQ(textEncodingFromCheck(true), TextEncoding::kUtf8);
-  EXPECT_EQ(textEncodingFromCheck(false), TextEncoding::kWindows1252);
+  EXPECT_EQ(exportStrayMark("\xFF\xFEPT\tAU"), 2u);
+  EXPECT_EQ(exportStrayMark(std::string("\xFF\xFEP\0T\0", 6)), 0u);
+  EXPECT_EQ(exportStrayMark("PT\tAU"), 0u);
+  EXPECT_EQ(exportEncodingFromCheck(true), TextEncoding::kUtf8);
+  EXPECT_EQ(exportEncodingFromCheck(false), TextEncoding::kWindows1252);
   EXPECT_EQ(textEncodingName(TextEncoding::kWindows1252), "Windows-1252");
 }
 

@@ -3,51 +3,10 @@
 
 #include <algorithm>
 
+#include "base/export_format.h"
 #include "base/utf.h"
-#include "records/export_text.h"
 
 namespace tav {
-namespace {
-
-// The service's tags are two capital letters or digits: 36 * 36 slots of a direct table.
-constexpr std::size_t kTagSlots = 36 * 36;
-constexpr std::size_t kNoSlot = kTagSlots;
-
-std::size_t tagCharCode(char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<std::size_t>(c - 'A');
-  if (c >= '0' && c <= '9') return static_cast<std::size_t>(c - '0') + 26;
-  return kNoSlot;
-}
-
-// The slot of a tag in TabWriter's direct table, or kNoSlot for any other tag.
-std::size_t tagSlot(std::string_view tag) {
-  if (tag.size() != 2) return kNoSlot;
-  const std::size_t a = tagCharCode(tag[0]), b = tagCharCode(tag[1]);
-  return a == kNoSlot || b == kNoSlot ? kNoSlot : a * 36 + b;
-}
-
-// The service's plain text has the editors (BE) after the full author names (AF, BF),
-// where its tab-delimited layout has them before: the order of the record's fields with
-// each BE held back until the last AF or BF behind it.
-void plainFieldOrder(const Record& r, std::vector<std::size_t>& order) {
-  order.clear();
-  std::size_t lastNames = 0;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    const std::string_view tag = r.field(i).tag;
-    if (tag == "AF" || tag == "BF") lastNames = i;
-  }
-  const auto heldBack = [&](std::size_t i) { return i < lastNames && r.field(i).tag == "BE"; };
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    if (heldBack(i)) continue;
-    order.push_back(i);
-    if (i != lastNames) continue;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (heldBack(j)) order.push_back(j);
-    }
-  }
-}
-
-}  // namespace
 
 void WriterDrain::append(std::string& out, std::string_view text) const {
   const std::size_t piece = this->piece();
@@ -78,13 +37,19 @@ void PlainWriter::record(const Record& r, std::string& out) {
     const RecordField f = r.field(i);
     if (f.tag != "PT" || !f.hasValue()) continue;
     recordForEachLine(f, scratch_, [&](std::string_view line) {
-      out.append(typed ? "\n   " : " ");
+      if (typed) {
+        out += '\n';
+        out.append(kExportPlainContinuation);
+      } else {
+        out += ' ';
+      }
       drain_.append(out, line);
       typed = true;
     });
   }
   out += '\n';
-  plainFieldOrder(r, order_);
+  exportPlainOrder(
+      r.size(), [&r](std::size_t i) { return r.field(i).tag; }, order_);
   for (const std::size_t i : order_) {
     const RecordField f = r.field(i);
     // A tag the layout cannot hold would be read back as a stray line or an end of the
@@ -96,7 +61,7 @@ void PlainWriter::record(const Record& r, std::string& out) {
         out.append(f.tag);
         out += ' ';
       } else {
-        out.append("   ");
+        out.append(kExportPlainContinuation);
       }
       drain_.append(out, line);
       out += '\n';
@@ -110,22 +75,12 @@ void PlainWriter::end(std::string& out) const { out.append("EF\n"); }
 
 // ===== The tag order =====
 
-const std::vector<std::string_view>& coreCollectionTags() {
-  static const std::vector<std::string_view> tags = {
-      "PT", "AU", "BA", "BE", "GP", "AF", "BF", "CA", "TI", "SO", "SE", "BS", "LA", "DT", "CT",
-      "CY", "CL", "SP", "HO", "DE", "ID", "AB", "C1", "C3", "RP", "EM", "RI", "OI", "FU", "FP",
-      "FX", "CR", "NR", "TC", "Z9", "U1", "U2", "PU", "PI", "PA", "SN", "EI", "BN", "J9", "JI",
-      "PD", "PY", "VL", "IS", "PN", "SU", "SI", "MA", "BP", "EP", "AR", "DI", "DL", "D2", "EA",
-      "PG", "WC", "WE", "SC", "GA", "PM", "OA", "HC", "HP", "DA", "UT"};
-  return tags;
-}
-
 void TagCollector::add(const std::vector<std::string>& tags) {
   for (const std::string& tag : tags) add(tag);
 }
 
 void TagCollector::add(std::string_view tag) {
-  const auto& core = coreCollectionTags();
+  const auto& core = kExportTagOrder;
   if (core_.empty()) core_.assign(core.size(), false);
   const auto at = std::find(core.begin(), core.end(), tag);
   if (at != core.end()) {
@@ -137,7 +92,7 @@ void TagCollector::add(std::string_view tag) {
 
 std::vector<std::string> TagCollector::ordered() const {
   std::vector<std::string> tags;
-  const auto& core = coreCollectionTags();
+  const auto& core = kExportTagOrder;
   const auto coreMet = static_cast<std::size_t>(std::count(core_.begin(), core_.end(), true));
   if (coreMet + others_.size() < 2) {
     // A tag line needs PT and at least one tag more to read back as an export (an
@@ -156,10 +111,10 @@ std::vector<std::string> TagCollector::ordered() const {
 // ===== Tab-delimited =====
 
 TabWriter::TabWriter(std::vector<std::string> tags) : tags_(std::move(tags)) {
-  slotColumn_.assign(kTagSlots, -1);
+  slotColumn_.assign(kExportTagSlots, -1);
   for (std::size_t i = 0; i < tags_.size(); ++i) {
-    const std::size_t slot = tagSlot(tags_[i]);
-    if (slot == kNoSlot) {
+    const std::size_t slot = exportTagSlot(tags_[i]);
+    if (slot == kExportNoTagSlot) {
       column_.emplace(tags_[i], i);
     } else if (slotColumn_[slot] < 0) {
       slotColumn_[slot] = static_cast<std::ptrdiff_t>(i);
@@ -181,8 +136,8 @@ void TabWriter::appendValue(const RecordField& f, std::string& out) const {
 }
 
 std::ptrdiff_t TabWriter::columnOf(std::string_view tag) const {
-  const std::size_t slot = tagSlot(tag);
-  if (slot != kNoSlot) return slotColumn_[slot];
+  const std::size_t slot = exportTagSlot(tag);
+  if (slot != kExportNoTagSlot) return slotColumn_[slot];
   const auto at = column_.find(std::string(tag));
   return at == column_.end() ? -1 : static_cast<std::ptrdiff_t>(at->second);
 }
@@ -209,7 +164,7 @@ void TabWriter::record(const Record& r, std::string& out) {
     if (c > 0) out += '\t';
     for (std::ptrdiff_t f = fieldAt_[c]; f >= 0; f = nextField_[static_cast<std::size_t>(f)]) {
       // A tag met twice: its values joined as the items of one value are.
-      if (f != fieldAt_[c]) out.append("; ");
+      if (f != fieldAt_[c]) out.append(kExportItemSeparator);
       appendValue(r.field(static_cast<std::size_t>(f)), out);
     }
   }

@@ -39,11 +39,10 @@ class WriterDrain {
 
 // Plain text: EF BB BF, "FN Clarivate Analytics Web of Science", "VR 1.0"; per record
 // its PT line (every PT value), then each other field with a value and a tag the layout
-// holds (exportPlainWritable), in the record's order but for BE, which follows the
-// record's AF and BF as the service writes it, as its tag, a blank and its first line,
-// every further line behind three blanks (see recordForEachLine), then "ER" and an empty
-// line; at the end "EF". LF line ends, no 0x1A. A record whose PT has no value starts
-// with a bare "PT" line, so that it still reads back as a record of its own.
+// holds (exportPlainWritable), in the order of exportPlainOrder, as its tag, a blank and
+// its first line, every further line behind three blanks (see recordForEachLine), then
+// "ER" and an empty line; at the end "EF". LF line ends, no 0x1A. A record whose PT has no value
+// starts with a bare "PT" line, so that it still reads back as a record of its own.
 class PlainWriter {
  public:
   void begin(std::string& out) const;
@@ -57,14 +56,11 @@ class PlainWriter {
   WriterDrain drain_;
 };
 
-// The 71 tags of the service's current Core Collection layout, in its order ("PT" first,
-// "UT" last).
-const std::vector<std::string_view>& coreCollectionTags();
-
 // Gathers the tags of every input (see ExportReader::tags) and gives them in the order
-// of the tab-delimited output: the tags of the Core Collection layout in its order, then
-// any other tags in the order first met; with fewer than two tags met (no record, or PT
-// alone), the whole Core Collection layout, so that the output still reads back.
+// of the tab-delimited output: the tags of the Core Collection layout in its order
+// (kExportTagOrder), then any other tags in the order first met; with fewer than two
+// tags met (no record, or PT alone), the whole Core Collection layout, so that the
+// output still reads back.
 class TagCollector {
  public:
   void add(const std::vector<std::string>& tags);
@@ -73,7 +69,7 @@ class TagCollector {
 
  private:
   std::vector<std::string> others_;
-  std::vector<bool> core_;  // per tag of coreCollectionTags(): met
+  std::vector<bool> core_;  // per tag of kExportTagOrder: met
 };
 
 // Tab-delimited: EF BB BF, the tag line, then one line per record, values separated by

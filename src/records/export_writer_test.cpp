@@ -116,7 +116,7 @@ TEST(ExportWriter, OrdersTagsAsTheCoreCollectionLayoutThenFirstMet) {
     EXPECT_EQ(all.front(), "PT");
     EXPECT_EQ(all.back(), "UT");
   }
-  EXPECT_EQ(coreCollectionTags().size(), 71u);
+  EXPECT_EQ(TagCollector().ordered(), Strings(kExportTagOrder.begin(), kExportTagOrder.end()));
 }
 
 // Every value of a tag met twice, in the record's order: joined in a column, one line

@@ -7,14 +7,6 @@
 
 namespace tav {
 
-FieldKind recordFieldKind(std::string_view tag) {
-  if (tag == "C1") return FieldKind::kAddresses;
-  if (tag == "AU" || tag == "AF" || tag == "BA" || tag == "BF" || tag == "BE" || tag == "CR") {
-    return FieldKind::kItems;
-  }
-  return FieldKind::kText;
-}
-
 void Record::clear() {
   bytes_.clear();
   fields_.clear();
@@ -131,8 +123,8 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
     appendWithoutTabs(f.text, out, checkpoint);
     return;
   }
-  const FieldKind kind = recordFieldKind(f.tag);
-  const std::string_view sep = kind == FieldKind::kText ? " " : "; ";
+  const FieldKind kind = exportFieldKind(f.tag);
+  const std::string_view sep = kind == FieldKind::kText ? " " : kExportItemSeparator;
   bool first = true;
   records_detail::splitAt(f.text, "\n", false, [&](std::string_view line) {
     if (kind == FieldKind::kAddresses && line.ends_with('.')) line.remove_suffix(1);

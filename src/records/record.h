@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/export_format.h"
 #include "base/text.h"
 
 namespace tav {
@@ -21,12 +22,6 @@ namespace tav {
 // the item fields) are separated by "; "; plain-text lines are the field's lines, the
 // tag or the three leading blanks taken off, joined with LF.
 enum class FieldSource : std::uint8_t { kTabValue, kPlainLines };
-
-// How a tag's items are laid out in plain text. kItems: one item per line (authors,
-// editors, cited references); kAddresses: one address per line, each ending with a
-// point (C1); kText: every other field, one value, continuation lines joined by a blank.
-enum class FieldKind : std::uint8_t { kItems, kAddresses, kText };
-FieldKind recordFieldKind(std::string_view tag);
 
 struct RecordField {
   std::string_view tag;
@@ -155,25 +150,14 @@ class TagFillCounter {
 
 namespace records_detail {
 // Splits text at sep, calling put on each piece (the trimmed pieces, empty ones dropped,
-// when trim is set).
+// when trim is set): textSplit, as the records' code calls it.
 template <typename Put>
-void splitAt(std::string_view text, std::string_view sep, bool trim, Put&& put);
+void splitAt(std::string_view text, std::string_view sep, bool trim, Put&& put) {
+  textSplit(text, sep, trim ? SplitPieces::kTrimmed : SplitPieces::kEvery, std::forward<Put>(put));
+}
 // The end of the address that starts at `at` in a C1 value (see recordForEachLine).
 std::size_t addressEnd(std::string_view value, std::size_t at, bool bracketed);
 }  // namespace records_detail
-
-template <typename Put>
-void records_detail::splitAt(std::string_view text, std::string_view sep, bool trim, Put&& put) {
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t end = text.find(sep, at);
-    std::string_view piece = text.substr(at, end == std::string_view::npos ? end : end - at);
-    if (trim) piece = textTrimBoth(piece);
-    if (!trim || !piece.empty()) put(piece);
-    if (end == std::string_view::npos) return;
-    at = end + sep.size();
-  }
-}
 
 template <typename Put>
 void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put) {
@@ -181,9 +165,9 @@ void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put) {
     records_detail::splitAt(f.text, "\n", false, put);
     return;
   }
-  switch (recordFieldKind(f.tag)) {
+  switch (exportFieldKind(f.tag)) {
     case FieldKind::kItems:
-      records_detail::splitAt(f.text, "; ", true, put);
+      records_detail::splitAt(f.text, kExportItemSeparator, true, put);
       return;
     case FieldKind::kAddresses: {
       const bool bracketed = textTrimBoth(f.text).starts_with('[');

@@ -1,4 +1,4 @@
-// Fuzz target: the export decoder (UTF-16LE and Mac line ends) and the tag line's field
+// Fuzz target: the data.txt decoder (UTF-16LE and Mac line ends) and the tag line's field
 // list. Decoding must not depend on how the export is cut into reads: the input's first
 // bytes choose the cuts, the rest is the export, decoded whole and in pieces.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "convert/export_decode.h"
+#include "convert/data_file_decode.h"
 #include "fuzz/harness.h"
 
 namespace tav::fuzz {
 namespace {
 
 std::string decodeWhole(std::string_view exportBytes) {
-  ExportDecoder decoder;
+  DataFileDecoder decoder;
   std::string out;
   decoder.feed(exportBytes, out);
   decoder.finish(out);
@@ -23,7 +23,7 @@ std::string decodeWhole(std::string_view exportBytes) {
 }
 
 std::string decodeInPieces(std::string_view exportBytes, const std::vector<std::size_t>& cuts) {
-  ExportDecoder decoder;
+  DataFileDecoder decoder;
   std::string out;
   std::size_t at = 0;
   for (std::size_t cut : cuts) {
@@ -37,7 +37,7 @@ std::string decodeInPieces(std::string_view exportBytes, const std::vector<std::
 }
 
 void checkFieldNames(std::string_view decoded) {
-  const auto tags = exportTagLine(decoded);
+  const auto tags = dataFileTagLine(decoded);
   if (!tags) return;
   const std::vector<std::string> names = importFieldNames(*tags);
   if (names.empty()) return;

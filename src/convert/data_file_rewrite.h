@@ -1,4 +1,4 @@
-// The export rewrite: data.txt, tab-separated, to data2.txt, comma/quote delimited.
+// The rewrite of data.txt, tab-separated, to data2.txt, comma/quote delimited.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 namespace tav {
 
 // What the start of data.txt says about reading it.
-struct ExportLayout {
+struct DataFileLayout {
   // The rewrite reads the export through the decoder (UTF-16, or Mac line ends, or not
   // yet ruled out); false: byte for byte.
   bool decode = false;
@@ -22,6 +22,6 @@ struct ExportLayout {
 // data2.txt empty and new, or to read or write them raises a run-time error that offers
 // Retry and Quit: the stage never returns with data2.txt short of the export or left
 // from before.
-ExportLayout rewriteExport(CallFrame& proc);
+DataFileLayout rewriteDataFile(CallFrame& proc);
 
 }  // namespace tav

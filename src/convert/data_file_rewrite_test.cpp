@@ -1,4 +1,4 @@
-// The export rewrite, piece by piece: what data2.txt holds for a given data.txt.
+// The rewrite of data.txt, piece by piece: what data2.txt holds for a given data.txt.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include "base/test_temp_dir.h"
 #include "console/keyboard_testing.h"
 #include "convert/convert_test_support.h"
-#include "convert/export_rewrite.h"
+#include "convert/data_file_rewrite.h"
 
 namespace tav {
 namespace {
@@ -26,7 +26,7 @@ std::string rewrite(const std::string& exportBytes) {
   {
     const ScopedHook<std::filesystem::path> inDir(testEnterFolder, dir.path());
     CallFrame proc("TAVRIN");
-    rewriteExport(proc);
+    rewriteDataFile(proc);
   }
   memvarClear();
   return dir.read("data2.txt");
@@ -40,7 +40,7 @@ std::string repeat(std::string_view s, std::size_t n) {
   return out;
 }
 
-TEST(ExportRewrite, PiecesOfThreeHundredBytes) {
+TEST(DataFileRewrite, PiecesOfThreeHundredBytes) {
   const struct {
     const char* what;
     std::string in;
@@ -78,7 +78,7 @@ TEST(ExportRewrite, PiecesOfThreeHundredBytes) {
 
 // UTF-16 exports and Mac line ends: the pieces are pieces of the decoded export, so every
 // rule above holds for the decoded bytes.
-TEST(ExportRewrite, DecodedExports) {
+TEST(DataFileRewrite, DecodedExports) {
   const std::string bom16 = "\xFF\xFE";
   const struct {
     const char* what;
@@ -140,7 +140,7 @@ std::vector<RaisedFailure> rewriteFailingOnce(const std::string& exportBytes, in
 
 // A step that fails is raised with its file and code, and retried: data2.txt comes out as
 // without the failure, never cut short where the failed read was.
-TEST(ExportRewrite, FailedStepsAreRaisedAndRetried) {
+TEST(DataFileRewrite, FailedStepsAreRaisedAndRetried) {
   const std::string plain = "PT\tAU\r\n" + repeat("J\tAuthor, A; Other, B\r\n", 1500);
   const std::string utf16 = "\xFF\xFE" + utf16Units(plain);
   const struct {
@@ -171,7 +171,7 @@ TEST(ExportRewrite, FailedStepsAreRaisedAndRetried) {
 // A failed write of data2.txt offers Quit and Retry only, so that no run goes on with
 // data2.txt cut short: Quit ends the run, and Default, which the alert does not offer, is
 // an answer no rewrite can take (the unrecoverable-error routine). Neither writes on.
-TEST(ExportRewrite, FailedWriteEndsOnQuitAndRefusesDefault) {
+TEST(DataFileRewrite, FailedWriteEndsOnQuitAndRefusesDefault) {
   struct Unrecoverable {
     int code;
   };
@@ -205,7 +205,7 @@ TEST(ExportRewrite, FailedWriteEndsOnQuitAndRefusesDefault) {
     try {
       const ScopedHook<std::filesystem::path> inDir(testEnterFolder, dir.path());
       CallFrame proc("TAVRIN");
-      rewriteExport(proc);
+      rewriteDataFile(proc);
     } catch (const RunEnd&) {
       ended = true;
     } catch (const Unrecoverable& u) {

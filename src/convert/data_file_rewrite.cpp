@@ -1,5 +1,5 @@
-// The export rewrite: data.txt, tab-separated, to data2.txt, comma/quote delimited, piece by piece.
-#include "convert/export_rewrite.h"
+// The rewrite of data.txt, tab-separated, to data2.txt, comma/quote delimited, piece by piece.
+#include "convert/data_file_rewrite.h"
 
 #include <algorithm>
 #include <optional>
@@ -10,7 +10,7 @@
 #include "base/file_io.h"
 #include "base/file_ops.h"
 #include "base/text.h"
-#include "convert/export_decode.h"
+#include "convert/data_file_decode.h"
 #include "convert/stages.h"
 
 namespace tav {
@@ -139,7 +139,7 @@ class DecodedPieces {
   Value read(const Value& handle, Value& piece);
 
  private:
-  ExportDecoder decoder_;
+  DataFileDecoder decoder_;
   Value raw_{std::string(kRawChunk, ' ')};
   std::string decoded_;
   std::size_t handedOut_ = 0;
@@ -168,13 +168,13 @@ Value DecodedPieces::read(const Value& handle, Value& piece) {
 
 // Reads the start of the export, decoded, up to its first LF, and puts the file back at
 // its start for the rewrite.
-ExportLayout readExportLayout(const Value& handle) {
-  ExportLayout layout;
-  ExportDecoder decoder;
+DataFileLayout readDataFileLayout(const Value& handle) {
+  DataFileLayout layout;
+  DataFileDecoder decoder;
   std::string head;
   Value raw(std::string(kRawChunk, ' '));
   // Up to the first LF, or far enough to know there is none within the limit.
-  while (head.find('\n') == std::string::npos && head.size() < kTagLineLimit) {
+  while (head.find('\n') == std::string::npos && head.size() < kExportFirstLineLimit) {
     const auto got = static_cast<std::size_t>(readPiece(handle, raw, kRawChunk).integer());
     if (got == 0) {
       decoder.finish(head);
@@ -184,7 +184,7 @@ ExportLayout readExportLayout(const Value& handle) {
   }
   fsSeek(static_cast<FileHandle>(handle.integer()), 0, kSeekStart);
   layout.decode = !decoder.passesThrough();
-  if (const auto tags = exportTagLine(head)) layout.fields = importFieldNames(*tags);
+  if (const auto tags = dataFileTagLine(head)) layout.fields = importFieldNames(*tags);
   return layout;
 }
 
@@ -213,7 +213,7 @@ void openFiles(CallFrame& proc, WorkingValue& inFile, WorkingValue& outFile) {
 
 }  // namespace
 
-ExportLayout rewriteExport(CallFrame& proc) {
+DataFileLayout rewriteDataFile(CallFrame& proc) {
   static const Texts t;
   WorkingValue inFile("INFILE"), outFile("OUTFILE"), buffer("BUFFER"), got("V1"), kept("V2");
   // Whether the export's first line is cut off yet: the stage's own, no working value,
@@ -223,7 +223,7 @@ ExportLayout rewriteExport(CallFrame& proc) {
   DecodedPieces decoded;
 
   openFiles(proc, inFile, outFile);
-  const ExportLayout layout = readExportLayout(*inFile);
+  const DataFileLayout layout = readDataFileLayout(*inFile);
   proc.setLine(kLineFirstFlag);
   firstDone = Value(0);
   for (;;) {

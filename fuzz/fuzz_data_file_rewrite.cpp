@@ -1,10 +1,10 @@
-// Fuzz target: the export rewrite of an arbitrary data.txt, the start of the export read
+// Fuzz target: the rewrite of an arbitrary data.txt, the start of the export read
 // first as the conversion reads it.
 #include <cstddef>
 #include <cstdint>
 
 #include "base/call_stack.h"
-#include "convert/export_rewrite.h"
+#include "convert/data_file_rewrite.h"
 #include "fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.write("data.txt", bytesOf(data, size));
   run([&run] {
     CallFrame proc("TAVRIN");
-    rewriteExport(proc);
+    rewriteDataFile(proc);
     // Every piece has its tabs replaced and its bytes 254 and 255 dropped, whatever the
     // export's encoding and wherever its pieces are cut.
     const std::string out = run.read("data2.txt");

@@ -1,5 +1,5 @@
-// Tests of the export decoder and the tag line's field list, on bytes alone.
-#include "convert/export_decode.h"
+// Tests of the data.txt decoder and the tag line's field list, on bytes alone.
+#include "convert/data_file_decode.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 using Names = std::vector<std::string>;
 
 // Feeds the bytes in chunks of `chunk` (0: all at once) and finishes.
-std::string decode(std::string_view in, std::size_t chunk, ExportDecoder& d) {
+std::string decode(std::string_view in, std::size_t chunk, DataFileDecoder& d) {
   std::string out;
   if (chunk == 0) chunk = in.size() + 1;
   for (std::size_t at = 0; at < in.size(); at += chunk) d.feed(in.substr(at, chunk), out);
@@ -25,7 +25,7 @@ std::string decode(std::string_view in, std::size_t chunk, ExportDecoder& d) {
 const std::string kBom16 = "\xFF\xFE";
 const std::string kBom8 = "\xEF\xBB\xBF";
 
-TEST(ExportDecoder, DecodesInAnyChunking) {
+TEST(DataFileDecoder, DecodesInAnyChunking) {
   enum Kind { kSame, kUtf16, kMac, kUtf16Mac };
   const struct {
     const char* what;
@@ -78,7 +78,7 @@ TEST(ExportDecoder, DecodesInAnyChunking) {
   };
   for (const auto& c : cases) {
     for (const std::size_t chunk : {0, 1, 2, 3, 5, 7}) {
-      ExportDecoder d;
+      DataFileDecoder d;
       EXPECT_EQ(decode(c.in, chunk, d), c.out) << c.what << ", chunks of " << chunk;
       EXPECT_EQ(d.utf16(), c.kind == kUtf16 || c.kind == kUtf16Mac) << c.what;
       EXPECT_EQ(d.macLineEnds(), c.kind == kMac || c.kind == kUtf16Mac) << c.what;
@@ -86,7 +86,7 @@ TEST(ExportDecoder, DecodesInAnyChunking) {
   }
 }
 
-TEST(ExportDecoder, PassesThroughOnceBothRulesAreRuledOut) {
+TEST(DataFileDecoder, PassesThroughOnceBothRulesAreRuledOut) {
   const struct {
     std::string head;
     bool passes;
@@ -101,12 +101,12 @@ TEST(ExportDecoder, PassesThroughOnceBothRulesAreRuledOut) {
       {kBom16 + utf16Units("PT\r\n"), false},  // UTF-16 is never passed through
   };
   for (const auto& c : cases) {
-    ExportDecoder d;
+    DataFileDecoder d;
     std::string out;
     d.feed(c.head, out);
     EXPECT_EQ(d.passesThrough(), c.passes) << c.head;
   }
-  ExportDecoder d;
+  DataFileDecoder d;
   std::string out;
   d.feed("abc", out);
   d.finish(out);
@@ -114,14 +114,14 @@ TEST(ExportDecoder, PassesThroughOnceBothRulesAreRuledOut) {
   EXPECT_EQ(out, "abc");
 }
 
-TEST(ExportTagLine, BytesBeforeTheFirstLfWithinTheLimit) {
-  EXPECT_EQ(exportTagLine("PT\tAU\r\nJ\tx\n"), "PT\tAU\r");
-  EXPECT_EQ(exportTagLine("\nJ"), "");
-  EXPECT_EQ(exportTagLine("PT\tAU"), std::nullopt);
-  EXPECT_EQ(exportTagLine(""), std::nullopt);
-  const std::string longest(kTagLineLimit - 1, 'T');
-  EXPECT_EQ(exportTagLine(longest + "\n"), longest);
-  EXPECT_EQ(exportTagLine(longest + "T\n"), std::nullopt);
+TEST(DataFileTagLine, BytesBeforeTheFirstLfWithinTheLimit) {
+  EXPECT_EQ(dataFileTagLine("PT\tAU\r\nJ\tx\n"), "PT\tAU\r");
+  EXPECT_EQ(dataFileTagLine("\nJ"), "");
+  EXPECT_EQ(dataFileTagLine("PT\tAU"), std::nullopt);
+  EXPECT_EQ(dataFileTagLine(""), std::nullopt);
+  const std::string longest(kExportFirstLineLimit - 1, 'T');
+  EXPECT_EQ(dataFileTagLine(longest + "\n"), longest);
+  EXPECT_EQ(dataFileTagLine(longest + "T\n"), std::nullopt);
 }
 
 Names fillers(std::initializer_list<const char*> names) {

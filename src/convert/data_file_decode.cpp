@@ -1,5 +1,5 @@
-// Reading real exports: the UTF-16LE and Mac line-end decoder and the tag line's field list.
-#include "convert/export_decode.h"
+// Reading data.txt: the UTF-16LE and Mac line-end decoder and the tag line's field list.
+#include "convert/data_file_decode.h"
 
 #include <algorithm>
 #include <array>
@@ -10,16 +10,12 @@
 namespace tav {
 namespace {
 
-// The line-end rule's start: the byte-order mark is optional, so a match may skip it.
-constexpr std::string_view kMacPrefix = "\xEF\xBB\xBFPT\t";
-constexpr std::size_t kPrefixAfterBom = 3;
-
 // How many raw bytes decide the encoding: FF FE, then two units below 256.
-constexpr std::size_t kEncodingHead = kUtf16LeStartSize;
+constexpr std::size_t kEncodingHead = kExportUtf16StartSize;
 
-// A file that ends before its 6th byte is not UTF-16: an export of a byte-order mark
-// alone, or of FF FE followed by single bytes, keeps the byte rules.
-bool headIsUtf16(std::string_view head) { return utfStartsUtf16Le(head, false); }
+bool headIsUtf16(std::string_view head) {
+  return exportStartsUtf16(head, ShortMarkedStart::kBytes);
+}
 
 // True when the first bytes seen so far cannot start a UTF-16LE export: completed with
 // the bytes of such a start, they are still not one. Until then the encoding is undecided.
@@ -36,17 +32,15 @@ struct TagColumns {
 TagColumns findTags(std::string_view line) {
   TagColumns c;
   std::size_t column = 0;
-  for (std::size_t at = 0; at <= line.size(); ++column) {
-    const std::size_t end = std::min(line.find('\t', at), line.size());
-    const std::string_view tag = textTrimBoth(line.substr(at, end - at));
+  exportForEachTag(line, [&](std::string_view tag) {
+    ++column;
     std::size_t* slot = tag == "PT"   ? &c.pt
                         : tag == "AU" ? &c.au
                         : tag == "TI" ? &c.ti
                         : tag == "SO" ? &c.so
                                       : nullptr;
-    if (slot != nullptr && *slot == 0) *slot = column + 1;
-    at = end + 1;
-  }
+    if (slot != nullptr && *slot == 0) *slot = column;
+  });
   return c;
 }
 
@@ -54,11 +48,11 @@ TagColumns findTags(std::string_view line) {
 
 // ===== The decoder =====
 
-bool ExportDecoder::passesThrough() const {
-  return encoding_ == Encoding::kBytes && lineEnds_ == LineEnds::kAsIs;
+bool DataFileDecoder::passesThrough() const {
+  return encoding_ == Encoding::kBytes && lineEnds_.lineEnds() == LineEnds::kLf;
 }
 
-void ExportDecoder::feed(std::string_view bytes, std::string& out) {
+void DataFileDecoder::feed(std::string_view bytes, std::string& out) {
   if (finished_) return;
   if (encoding_ == Encoding::kUndecided) {
     const std::size_t take = std::min(bytes.size(), kEncodingHead - head_.size());
@@ -74,7 +68,7 @@ void ExportDecoder::feed(std::string_view bytes, std::string& out) {
   }
 }
 
-void ExportDecoder::finish(std::string& out) {
+void DataFileDecoder::finish(std::string& out) {
   if (finished_) return;
   if (encoding_ == Encoding::kUndecided) decideEncoding(out);
   units_.clear();
@@ -83,14 +77,14 @@ void ExportDecoder::finish(std::string& out) {
   if (heldCr_) {
     // The last byte of the export is a CR, so nothing follows it: on the first line that
     // makes the export one with Mac line ends.
+    lineEnds_.finish();
     out += '\n';
-    lineEnds_ = LineEnds::kMac;
     heldCr_ = false;
   }
   finished_ = true;
 }
 
-void ExportDecoder::decideEncoding(std::string& out) {
+void DataFileDecoder::decideEncoding(std::string& out) {
   encoding_ = headIsUtf16(head_) ? Encoding::kUtf16 : Encoding::kBytes;
   std::string head;
   head.swap(head_);
@@ -101,59 +95,55 @@ void ExportDecoder::decideEncoding(std::string& out) {
   }
 }
 
-void ExportDecoder::decodeUtf16(std::string_view bytes, std::string& out) {
+void DataFileDecoder::decodeUtf16(std::string_view bytes, std::string& out) {
   units_.clear();
   utf16_.feed(bytes, units_);
   putLineEnds(units_, out);
 }
 
-bool ExportDecoder::matchPrefix(unsigned char c) {
-  if (prefixAt_ == 0 && c == static_cast<unsigned char>(kMacPrefix[kPrefixAfterBom])) {
-    prefixAt_ = kPrefixAfterBom;
-  }
-  if (c != static_cast<unsigned char>(kMacPrefix[prefixAt_])) return false;
-  ++prefixAt_;
-  return true;
-}
-
-void ExportDecoder::putLineEnds(std::string_view decoded, std::string& out) {
-  std::size_t i = 0;
-  for (; i < decoded.size() && lineEnds_ != LineEnds::kAsIs; ++i) {
-    const char c = decoded[i];
-    if (lineEnds_ == LineEnds::kPrefix) {
-      if (!matchPrefix(static_cast<unsigned char>(c))) {
-        lineEnds_ = LineEnds::kAsIs;
-        break;  // this byte passes with the rest
+void DataFileDecoder::putLineEnds(std::string_view decoded, std::string& out) {
+  LineEnds ends = lineEnds_.lineEnds();
+  if (ends == LineEnds::kUndecided) {
+    ends = lineEnds_.feed(decoded);
+    if (ends == LineEnds::kUndecided) {
+      // No line end has come yet, but for a CR as the last byte: the byte after it tells
+      // whether it stays.
+      if (decoded.ends_with('\r')) {
+        decoded.remove_suffix(1);
+        heldCr_ = true;
       }
-      if (prefixAt_ == kMacPrefix.size()) lineEnds_ = LineEnds::kFirstLine;
-      out += c;
-      continue;
+      out.append(decoded);
+      return;
     }
+  }
+  if (ends == LineEnds::kLf) {
+    if (heldCr_) out += '\r';
+    heldCr_ = false;
+    out.append(decoded);
+    return;
+  }
+  // The text before the first line end holds no CR, so all of it may pass here.
+  for (const char c : decoded) {
     if (heldCr_) {
       heldCr_ = false;
       if (c == '\n') {
-        // CR LF: an ordinary line end, and on the first line the end of the rule.
         out += "\r\n";
-        if (lineEnds_ == LineEnds::kFirstLine) lineEnds_ = LineEnds::kAsIs;
         continue;
       }
       out += '\n';
-      lineEnds_ = LineEnds::kMac;
     }
     if (c == '\r') {
       heldCr_ = true;
     } else {
-      if (c == '\n' && lineEnds_ == LineEnds::kFirstLine) lineEnds_ = LineEnds::kAsIs;
       out += c;
     }
   }
-  if (i < decoded.size()) out.append(decoded.substr(i));
 }
 
 // ===== The tag line =====
 
-std::optional<std::string_view> exportTagLine(std::string_view head) {
-  const std::size_t lf = head.substr(0, kTagLineLimit).find('\n');
+std::optional<std::string_view> dataFileTagLine(std::string_view head) {
+  const std::size_t lf = head.substr(0, kExportFirstLineLimit).find('\n');
   if (lf == std::string_view::npos) return std::nullopt;
   return head.substr(0, lf);
 }

@@ -1,0 +1,83 @@
+// Reading one export from its bytes, a chunk at a time.
+#include "records/export_stream.h"
+
+#include <utility>
+
+#include "base/text.h"
+
+namespace tav {
+namespace {
+
+void notExport(ExportFileSummary& s, std::string_view looks) {
+  s.status = ExportFileStatus::kNotExport;
+  s.looks = looks;
+}
+
+}  // namespace
+
+ExportStream::ExportStream(ExportFileSummary& s, const RecordCallback& onRecord)
+    : s_(s), decoder_(s.encoding), onRecord_(onRecord) {}
+
+bool ExportStream::feed(std::string_view chunk) {
+  decoder_.feed(chunk);
+  if (!drain()) return false;
+  if (!reader_ && decoder_.pending().size() >= kExportFirstLineLimit) {
+    // A first line this long holds no tags; judge it by its start.
+    return sniff(decoder_.pending());
+  }
+  return true;
+}
+
+void ExportStream::finish() {
+  decoder_.finish();
+  if (!drain()) return;
+  if (!reader_) {
+    notExport(s_, "empty");
+    return;
+  }
+  std::visit(
+      [this](auto& reader) {
+        reader.finish(decoder_.lineNumber());
+        s_.format = format_;
+        s_.records = reader.records();
+        s_.tags = reader.tags();
+        s_.warnings = reader.warnings();
+        s_.warningCount = reader.warningCount();
+      },
+      *reader_);
+}
+
+bool ExportStream::drain() {
+  std::string_view line;
+  while (decoder_.nextLine(line)) {
+    if (!reader_ && !sniff(line)) return false;
+    std::visit([&](auto& reader) { reader.line(line, decoder_.lineNumber(), decoder_.atEnd()); },
+               *reader_);
+  }
+  return true;
+}
+
+bool ExportStream::sniff(std::string_view firstLine) {
+  const SniffResult r = sniffExport(firstLine);
+  if (r.format == ExportFormat::kNone) {
+    notExport(s_, r.looks);
+    return false;
+  }
+  RecordCallback counted = [this](const Record& rec) { count(rec); };
+  if (r.format == ExportFormat::kScopusCsv) {
+    reader_.emplace(std::in_place_type<ScopusCsvReader>, std::move(counted));
+  } else {
+    reader_.emplace(std::in_place_type<ExportReader>, r.format, std::move(counted));
+  }
+  format_ = r.format;
+  return true;
+}
+
+void ExportStream::count(const Record& r) {
+  RecordField f{};
+  if (!r.find("UT", f) || textTrimBoth(f.text).empty()) ++s_.recordsWithoutUt;
+  if (r.find("CR", f)) ++s_.recordsWithCr;
+  if (onRecord_) onRecord_(r);
+}
+
+}  // namespace tav
