@@ -6,7 +6,6 @@
 #include "base/file_find.h"
 #include "base/file_io.h"
 #include "base/input_spool.h"
-#include "base/staged_output.h"
 #include "base/text.h"
 
 namespace tav {
