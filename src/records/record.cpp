@@ -1,6 +1,7 @@
 // The record: fields in one reusable buffer, the layouts of their items, duplicate keys.
 #include "records/record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/text.h"
@@ -13,8 +14,18 @@ void Record::clear() {
   line_ = 0;
 }
 
+// A long value is mostly followed by short ones (the record's further fields, a line end):
+// room for them comes with it, so that the next short one does not move the whole
+// buffer while both copies are held, which for a moment would hold the value twice.
+void Record::makeRoom(std::size_t more) {
+  const std::size_t need = bytes_.size() + more;
+  if (need <= bytes_.capacity()) return;
+  bytes_.reserve(std::max(2 * bytes_.capacity(), need + need / 8 + 4096));
+}
+
 void Record::addTabValue(std::string_view tag, std::string_view value) {
   const auto tagAt = static_cast<std::uint32_t>(bytes_.size());
+  makeRoom(tag.size() + value.size());
   bytes_.append(tag);
   bytes_.append(value);
   fields_.push_back({tagAt, static_cast<std::uint32_t>(tag.size()),
@@ -37,6 +48,7 @@ void Record::addPlainField(std::string_view tag, std::string_view firstLine) {
 
 void Record::continueField(std::string_view line) {
   // The last field's text ends the buffer, so a line joins it where it stands.
+  makeRoom(line.size() + 1);
   bytes_ += '\n';
   bytes_.append(line);
   fields_.back().textSize += static_cast<std::uint32_t>(line.size() + 1);

@@ -69,6 +69,7 @@ class Record {
   // Calls take(field) for each field with this tag, in order, until it returns true.
   template <typename Take>
   bool findIf(std::string_view tag, Take&& take) const;
+  void makeRoom(std::size_t more);
 
   std::string bytes_;  // tags and texts of every field, one after the other
   std::vector<Slot> fields_;
