@@ -154,16 +154,23 @@ std::string filterReasonName(const FilterVerdict& v) {
 
 // ===== FilterVocabulary =====
 
+FilterVocabulary::FilterVocabulary(const RecordFilters& f) {
+  for (const std::string& name : f.types) types_.unmet.insert(textUpper(name));
+  for (const std::string& name : f.languages) languages_.unmet.insert(textUpper(name));
+}
+
 void FilterVocabulary::add(const Record& r) {
-  if (types_.wanted) addItems(types_, r, "DT");
-  if (languages_.wanted) addItems(languages_, r, "LA");
+  if (!types_.unmet.empty()) addItems(types_, r, "DT");
+  if (!languages_.unmet.empty()) addItems(languages_, r, "LA");
 }
 
 void FilterVocabulary::addItems(Names& set, const Record& r, std::string_view tag) {
   forEachItem(valueOf(r, tag), [&](std::string_view item) {
     // Nearly every record repeats a name met as it stands: found so, it costs no copy.
     if (std::find(set.names.begin(), set.names.end(), item) != set.names.end()) return;
-    if (set.byLower.try_emplace(textUpper(item), set.names.size()).second) {
+    std::string upper = textUpper(item);
+    set.unmet.erase(upper);
+    if (set.byLower.try_emplace(std::move(upper), set.names.size()).second) {
       set.names.emplace_back(item);
     }
   });

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "records/record.h"
@@ -63,13 +64,11 @@ std::string filterReasonName(const FilterVerdict& v);
 
 // The document types and languages the inputs hold, each once whatever its case, in the
 // order first met; used to refuse a filter value that no record could match. Only the
-// fields that the filters name values of are looked at.
+// fields that the filters name values of are looked at, and only until every name they
+// want has been met: from then on nothing is refused, and a record costs nothing.
 class FilterVocabulary {
  public:
-  explicit FilterVocabulary(const RecordFilters& f) {
-    types_.wanted = !f.types.empty();
-    languages_.wanted = !f.languages.empty();
-  }
+  explicit FilterVocabulary(const RecordFilters& f);
   void add(const Record& r);
   // The names of `wanted` that no record holds.
   std::vector<std::string> unknownTypes(const RecordFilters& f) const;
@@ -80,7 +79,7 @@ class FilterVocabulary {
 
  private:
   struct Names {
-    bool wanted = false;
+    std::unordered_set<std::string> unmet;  // the wanted names not met yet, in upper case
     std::vector<std::string> names;
     std::unordered_map<std::string, std::size_t> byLower;
   };
