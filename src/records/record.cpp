@@ -146,11 +146,12 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
   });
 }
 
-std::string recordDoiKey(std::string_view doi) {
-  std::string key;
-  doi = textTrimBoth(doi);
-  key.reserve(doi.size());
-  for (const char c : doi) key += textLowerByte(c);
+namespace {
+
+// Sets key to the DOI key of doi (see recordDoiKey), reusing its capacity.
+void doiKeyInto(std::string_view doi, std::string& key) {
+  key.clear();
+  for (const char c : textTrimBoth(doi)) key += textLowerByte(c);
   for (const std::string_view prefix : {"https://doi.org/", "http://doi.org/",
                                         "https://dx.doi.org/", "http://dx.doi.org/", "doi:"}) {
     if (std::string_view(key).starts_with(prefix)) {
@@ -158,6 +159,21 @@ std::string recordDoiKey(std::string_view doi) {
       break;
     }
   }
+}
+
+// Sets key to the record's UT key (see recordIdKey), reusing its capacity.
+void idKeyInto(const Record& r, std::string& key) {
+  key.clear();
+  RecordField f{};
+  if (!r.find("UT", f)) return;
+  for (const char c : textTrimBoth(f.text)) key += textLowerByte(c);
+}
+
+}  // namespace
+
+std::string recordDoiKey(std::string_view doi) {
+  std::string key;
+  doiKeyInto(doi, key);
   return key;
 }
 
@@ -171,12 +187,8 @@ std::string doiKeyOf(const Record& r) {
 }  // namespace
 
 std::string recordIdKey(const Record& r) {
-  RecordField f{};
   std::string key;
-  if (!r.find("UT", f)) return key;
-  const std::string_view value = textTrimBoth(f.text);
-  key.reserve(value.size());
-  for (const char c : value) key += textLowerByte(c);
+  idKeyInto(r, key);
   return key;
 }
 
@@ -204,7 +216,15 @@ std::optional<DuplicateFilter::Match> DuplicateFilter::add(std::string_view id,
 }
 
 std::optional<DuplicateFilter::Match> DuplicateFilter::add(const Record& r) {
-  return add(recordIdKey(r), doiKeyOf(r), added_++);
+  // Every record passes here: its keys are made in buffers kept from one to the next.
+  idKeyInto(r, id_);
+  RecordField f{};
+  if (r.find("DI", f)) {
+    doiKeyInto(f.text, doi_);
+  } else {
+    doi_.clear();
+  }
+  return add(id_, doi_, added_++);
 }
 
 void TagFillCounter::add(const Record& r) {

@@ -130,6 +130,7 @@ class DuplicateFilter {
  private:
   std::unordered_map<std::string, std::uint64_t> seen_;  // "UT " or "DI " and the key
   std::string key_;
+  std::string id_, doi_;  // a record's keys, made anew for each
   std::uint64_t added_ = 0;
 };
 
