@@ -161,12 +161,29 @@ void doiKeyInto(std::string_view doi, std::string& key) {
   }
 }
 
+// Sets key to the duplicate key of a record with these keys (see recordKey): "UT " and
+// the id, else "DI " and the DOI key.
+void duplicateKeyInto(std::string_view id, std::string_view doi, std::string& key) {
+  key.assign(id.empty() ? "DI " : "UT ");
+  key += id.empty() ? doi : id;
+}
+
 // Sets key to the record's UT key (see recordIdKey), reusing its capacity.
 void idKeyInto(const Record& r, std::string& key) {
   key.clear();
   RecordField f{};
   if (!r.find("UT", f)) return;
   for (const char c : textTrimBoth(f.text)) key += textLowerByte(c);
+}
+
+// Sets key to the DOI key of the record's DI, reusing its capacity; empty without one.
+void recordDoiKeyInto(const Record& r, std::string& key) {
+  RecordField f{};
+  if (r.find("DI", f)) {
+    doiKeyInto(f.text, key);
+  } else {
+    key.clear();
+  }
 }
 
 }  // namespace
@@ -177,15 +194,6 @@ std::string recordDoiKey(std::string_view doi) {
   return key;
 }
 
-namespace {
-
-std::string doiKeyOf(const Record& r) {
-  RecordField f{};
-  return r.find("DI", f) ? recordDoiKey(f.text) : std::string();
-}
-
-}  // namespace
-
 std::string recordIdKey(const Record& r) {
   std::string key;
   idKeyInto(r, key);
@@ -193,9 +201,11 @@ std::string recordIdKey(const Record& r) {
 }
 
 std::string recordKey(const Record& r) {
-  if (std::string id = recordIdKey(r); !id.empty()) return "UT " + id;
-  const std::string doi = doiKeyOf(r);
-  return doi.empty() ? doi : "DI " + doi;
+  std::string id, doi, key;
+  idKeyInto(r, id);
+  recordDoiKeyInto(r, doi);
+  if (!id.empty() || !doi.empty()) duplicateKeyInto(id, doi, key);
+  return key;
 }
 
 std::optional<DuplicateFilter::Match> DuplicateFilter::add(std::string_view id,
@@ -203,13 +213,11 @@ std::optional<DuplicateFilter::Match> DuplicateFilter::add(std::string_view id,
                                                            std::uint64_t number) {
   const bool byId = !id.empty();
   if (!byId && doi.empty()) return std::nullopt;
-  key_.assign(byId ? "UT " : "DI ");
-  key_ += byId ? id : doi;
+  duplicateKeyInto(id, doi, key_);
   const auto [at, added] = seen_.try_emplace(key_, number);
   if (!added) return Match{byId ? DuplicateBy::kId : DuplicateBy::kDoi, at->second};
   if (byId && !doi.empty()) {
-    key_.assign("DI ");
-    key_ += doi;
+    duplicateKeyInto({}, doi, key_);
     seen_.try_emplace(key_, number);
   }
   return std::nullopt;
@@ -218,12 +226,7 @@ std::optional<DuplicateFilter::Match> DuplicateFilter::add(std::string_view id,
 std::optional<DuplicateFilter::Match> DuplicateFilter::add(const Record& r) {
   // Every record passes here: its keys are made in buffers kept from one to the next.
   idKeyInto(r, id_);
-  RecordField f{};
-  if (r.find("DI", f)) {
-    doiKeyInto(f.text, doi_);
-  } else {
-    doi_.clear();
-  }
+  recordDoiKeyInto(r, doi_);
   return add(id_, doi_, added_++);
 }
 

@@ -128,16 +128,28 @@ void RecordMerge::learn(const Record& r) {
 }
 
 void RecordMerge::decide() {
-  fate_.assign(keys_.size(), kKeep);
+  dropped_.assign(keys_.size(), false);
   if (keepDuplicates_) return;
   decideWithin();
   decideAcross();
 }
 
-void RecordMerge::drop(std::uint64_t i, Fate why, std::uint64_t kept) {
-  fate_[i] = why;
-  keptFor_.emplace(i, kept);
-  ++(why == kById ? counts_.byId : why == kByDoi ? counts_.byDoi : counts_.byTitle);
+void RecordMerge::drop(std::uint64_t i, DuplicateBy by, std::uint64_t kept) {
+  dropped_[i] = true;
+  keptFor_.emplace(i, Kept{kept, by});
+  ++(by == DuplicateBy::kId    ? counts_.byId
+     : by == DuplicateBy::kDoi ? counts_.byDoi
+                               : counts_.byTitle);
+  fillsNeeded_ = fillsNeeded_ || donorFor(i) != nullptr;
+}
+
+// A record dropped for one of the other database is a Scopus copy of a service record.
+const std::uint64_t* RecordMerge::donorFor(std::uint64_t i) const {
+  const auto kept = keptFor_.find(i);
+  if (kept == keptFor_.end() || keys_[i].scopus == keys_[kept->second.record].scopus) {
+    return nullptr;
+  }
+  return &kept->second.record;
 }
 
 // Within each database the rule of DuplicateFilter: the databases' identifiers never
@@ -148,7 +160,7 @@ void RecordMerge::decideWithin() {
     const Keys& k = keys_[i];
     const std::optional<DuplicateFilter::Match> match =
         (k.scopus ? scopus : service).add(lowered(k.id), k.scopus ? "" : k.doi, i);
-    if (match) drop(i, match->by == DuplicateBy::kId ? kById : kByDoi, match->first);
+    if (match) drop(i, match->by, match->first);
   }
 }
 
@@ -159,49 +171,43 @@ void RecordMerge::decideAcross() {
   std::unordered_multimap<std::string, std::uint64_t> byTitle;
   for (std::uint64_t i = 0; i < keys_.size(); ++i) {
     const Keys& k = keys_[i];
-    if (k.scopus || fate_[i] != kKeep) continue;
+    if (k.scopus || dropped_[i]) continue;
     if (!k.doi.empty()) byDoi.emplace(k.doi, i);
     if (!k.title.empty()) byTitle.emplace(k.title, i);
   }
   for (std::uint64_t i = 0; i < keys_.size(); ++i) {
     const Keys& k = keys_[i];
-    if (!k.scopus || fate_[i] != kKeep) continue;
+    if (!k.scopus || dropped_[i]) continue;
     if (const auto it = k.doi.empty() ? byDoi.end() : byDoi.find(k.doi); it != byDoi.end()) {
-      drop(i, kByDoi, it->second);
-      donorOf_.emplace(i, it->second);
+      drop(i, DuplicateBy::kDoi, it->second);
       continue;
     }
     const auto [from, to] = byTitle.equal_range(k.title);
     for (auto it = from; it != to && !k.title.empty(); ++it) {
       const Keys& w = keys_[it->second];
       if (std::abs(w.year - k.year) > 1 || !mergeSameSurname(w.surname, k.surname)) continue;
-      drop(i, kByTitle, it->second);
-      donorOf_.emplace(i, it->second);
+      drop(i, DuplicateBy::kTitle, it->second);
       break;
     }
   }
 }
 
 RecordMerge::Drop RecordMerge::lastDrop() const {
-  const std::uint64_t kept = keptFor_.at(lastDropped_);
-  const Fate why = fate_[lastDropped_];
+  const Kept& kept = keptFor_.at(lastDropped_);
   // The last file that starts at or before the record (a file without records starts
   // where the next one does).
-  const auto after = std::upper_bound(fileStart_.begin(), fileStart_.end(), kept);
-  return {why == kById    ? DuplicateBy::kId
-          : why == kByDoi ? DuplicateBy::kDoi
-                          : DuplicateBy::kTitle,
-          keys_[kept].id, static_cast<std::size_t>(after - fileStart_.begin()) - 1,
-          keys_[kept].line};
+  const auto after = std::upper_bound(fileStart_.begin(), fileStart_.end(), kept.record);
+  return {kept.by, keys_[kept.record].id, static_cast<std::size_t>(after - fileStart_.begin()) - 1,
+          keys_[kept.record].line};
 }
 
 void RecordMerge::collect(const Record& r) {
   const std::uint64_t i = at_++;
-  const auto donor = donorOf_.find(i);
-  if (donor == donorOf_.end()) return;
+  const std::uint64_t* donor = donorFor(i);
+  if (donor == nullptr) return;
   // Only the references written count as converted.
   convert(r, out_, false);
-  std::vector<Fill>& fills = fills_[donor->second];
+  std::vector<Fill>& fills = fills_[*donor];
   for (std::size_t f = 0; f < out_.size(); ++f) {
     const RecordField field = out_.field(f);
     if (field.tag == "UT" || !field.hasValue()) continue;
@@ -211,7 +217,7 @@ void RecordMerge::collect(const Record& r) {
 
 const Record* RecordMerge::next(const Record& r) {
   const std::uint64_t i = at_++;
-  if (i < fate_.size() && fate_[i] != kKeep) {
+  if (i < dropped_.size() && dropped_[i]) {
     lastDropped_ = i;
     return nullptr;
   }

@@ -41,7 +41,7 @@ class RecordMerge {
   void startFile(std::size_t file, bool fromScopus);
   void learn(const Record& r);
   void decide();
-  bool fillsNeeded() const { return !donorOf_.empty(); }
+  bool fillsNeeded() const { return fillsNeeded_; }
   void collect(const Record& r);
   const Record* next(const Record& r);
   // What the last next() that returned null dropped the record for.
@@ -65,7 +65,11 @@ class RecordMerge {
     int year = 0;
     bool scopus = false;
   };
-  enum Fate : std::uint8_t { kKeep, kById, kByDoi, kByTitle };
+  // A dropped record's match: the record kept in its place, and how it was found.
+  struct Kept {
+    std::uint64_t record;
+    DuplicateBy by;
+  };
   struct Fill {
     std::string tag;
     std::string text;
@@ -74,7 +78,9 @@ class RecordMerge {
 
   void decideWithin();
   void decideAcross();
-  void drop(std::uint64_t i, Fate why, std::uint64_t kept);
+  void drop(std::uint64_t i, DuplicateBy by, std::uint64_t kept);
+  // The service record that the record i, a Scopus copy, fills; null for any other.
+  const std::uint64_t* donorFor(std::uint64_t i) const;
   // counted: the references count as converted (they are written).
   void convert(const Record& r, Record& out, bool counted);
   void fill(const Record& r, std::uint64_t at, Record& out);
@@ -85,9 +91,9 @@ class RecordMerge {
   bool fromScopus_ = false;
   std::uint64_t at_ = 0;  // the record the pass is at
   std::vector<Keys> keys_;
-  std::vector<Fate> fate_;
-  std::unordered_map<std::uint64_t, std::uint64_t> keptFor_;  // dropped record to the one kept
-  std::unordered_map<std::uint64_t, std::uint64_t> donorOf_;  // Scopus copy to service record
+  std::vector<bool> dropped_;                        // per record, once decided
+  std::unordered_map<std::uint64_t, Kept> keptFor_;  // per dropped record
+  bool fillsNeeded_ = false;  // a Scopus copy of a service record was dropped
   std::uint64_t lastDropped_ = 0;
   std::unordered_map<std::uint64_t, std::vector<Fill>> fills_;  // per service record
   JournalAbbrevs abbrevs_;

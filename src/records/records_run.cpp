@@ -111,8 +111,8 @@ class RecordsJob {
   }
 
   // A run with a Scopus export merges; a run of the service's exports alone streams,
-  // unless it lists what it drops: only the merge knows which record a duplicate's
-  // was kept in its place.
+  // unless it lists what it drops: only the merge knows which record was kept in a
+  // duplicate's place.
   void findScopus() {
     for (const std::string& in : inputs_) {
       scopus_.push_back(exportFileFormat(in, spool_) == ExportFormat::kScopusCsv);
@@ -225,8 +225,7 @@ class RecordsJob {
             if (needsVocabulary()) vocabulary_.add(r);
             if (merge_) {
               merge_->learn(r);
-            } else if (isDropped(r)) {
-            } else {
+            } else if (!isDropped(r)) {
               applyFilters(r);
             }
           },
