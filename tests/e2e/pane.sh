@@ -12,6 +12,12 @@
 
 tm() { tmux -L "$PANE_SOCKET" -f /dev/null "$@"; }
 
+# The server lives until the caller's kill-server. Left to end with its last session, it
+# would end each time a check kills its pane's session, and the next check's new session
+# could reach it on its way out ("server exited unexpectedly"), as a busy machine makes
+# likely.
+tm start-server \; set-option -s exit-empty off
+
 passed=0
 failed=0
 check() {
