@@ -85,6 +85,8 @@ constexpr bool exportIsPlainFieldLine(std::string_view line) {
   return exportIsTag(line.substr(0, 2)) && (line.size() == 2 || line[2] == ' ');
 }
 inline constexpr std::string_view kExportPlainContinuation = "   ";
+// What stands between two lines of one field: a line end and the continuation's blanks.
+inline constexpr std::string_view kExportPlainLineBreak = "\n   ";
 
 // ===== Tab-delimited lines =====
 

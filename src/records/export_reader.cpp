@@ -196,7 +196,7 @@ void ExportReader::plainField(std::string_view text, std::uint64_t lineNumber) {
     warn(lineNumber, "the tag " + std::string(tag) + " stands twice in the record: both are kept");
   }
   stamp = recordSerial_;
-  record_.addPlainField(tag, value);
+  record_.addPlainFieldInPlace(tag, value);
   fieldOpen_ = true;
   noteTag(tag);
 }

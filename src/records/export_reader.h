@@ -54,6 +54,12 @@ class ExportReader {
   void line(std::string_view text, std::uint64_t lineNumber, bool last = false);
   // The export ended after line lastLine: hands out a record still open.
   void finish(std::uint64_t lastLine);
+  // The lines given so far are about to move or go: a record still open keeps copies.
+  // Until then it refers to them where they lie, so that a field read is copied once,
+  // into the output, not into the record first.
+  void detach() {
+    if (inRecord_) record_.detach();
+  }
 
   ExportFormat format() const { return format_; }
   std::uint64_t records() const { return records_; }

@@ -23,7 +23,12 @@ std::string show(const Record& r) {
     if (i > 0) s += " | ";
     s.append(f.tag);
     s += f.source == FieldSource::kTabValue ? '=' : ':';
-    for (const char c : f.text) s += c == '\n' ? '/' : c;
+    bool first = true;
+    records_detail::splitAt(f.text, kExportPlainLineBreak, false, [&](std::string_view line) {
+      if (!first) s += '/';
+      s.append(line);
+      first = false;
+    });
   }
   return s;
 }
@@ -46,6 +51,20 @@ Read readBytes(std::string_view bytes) {
   return r;
 }
 
+// The same bytes fed to the stream in chunks of `chunk` bytes: a record refers to the
+// lines where they lie until they move, so every chunking must read the same records.
+Strings readInChunks(std::string_view bytes, TextEncoding encoding, std::size_t chunk) {
+  ExportFileSummary s;
+  s.encoding = encoding;
+  Strings records;
+  const RecordCallback each = [&](const Record& rec) { records.push_back(show(rec)); };
+  ExportStream stream(s, each);
+  for (std::size_t at = 0; at < bytes.size() && stream.feed(bytes.substr(at, chunk)); at += chunk) {
+  }
+  stream.finish();
+  return records;
+}
+
 struct ReaderCase {
   const char* what;
   std::string in;
@@ -63,6 +82,10 @@ void expectReads(const std::vector<ReaderCase>& cases, ExportFormat format) {
     EXPECT_EQ(r.summary.records, c.records.size()) << c.what;
     EXPECT_EQ(r.warnings, c.warnings) << c.what;
     EXPECT_EQ(r.summary.tags, c.tags) << c.what;
+    for (std::size_t chunk = 1; chunk < c.in.size(); ++chunk) {
+      EXPECT_EQ(readInChunks(c.in, r.summary.encoding, chunk), c.records)
+          << c.what << ", chunks of " << chunk;
+    }
   }
 }
 

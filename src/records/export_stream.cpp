@@ -19,6 +19,7 @@ ExportStream::ExportStream(ExportFileSummary& s, const RecordCallback& onRecord)
     : s_(s), decoder_(s.encoding), onRecord_(onRecord) {}
 
 bool ExportStream::feed(std::string_view chunk) {
+  detach();
   decoder_.feed(chunk);
   if (!drain()) return false;
   if (!reader_ && decoder_.pending().size() >= kExportFirstLineLimit) {
@@ -29,6 +30,7 @@ bool ExportStream::feed(std::string_view chunk) {
 }
 
 void ExportStream::finish() {
+  detach();
   decoder_.finish();
   if (!drain()) return;
   if (!reader_) {
@@ -45,6 +47,10 @@ void ExportStream::finish() {
         s_.warningCount = reader.warningCount();
       },
       *reader_);
+}
+
+void ExportStream::detach() {
+  if (reader_) std::visit([](auto& reader) { reader.detach(); }, *reader_);
 }
 
 bool ExportStream::drain() {

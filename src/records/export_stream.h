@@ -67,6 +67,8 @@ class ExportStream {
   using FormatReader = std::variant<ExportReader, ScopusCsvReader>;
 
   bool drain();
+  // The reader's record may refer to the decoder's lines: it copies them before they move.
+  void detach();
   bool sniff(std::string_view firstLine);
   void count(const Record& r);
 

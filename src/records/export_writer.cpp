@@ -55,6 +55,14 @@ void PlainWriter::record(const Record& r, std::string& out) {
     // A tag the layout cannot hold would be read back as a stray line or an end of the
     // record: the run reports it (see exportPlainWritable).
     if (f.tag == "PT" || !f.hasValue() || !exportPlainWritable(f.tag)) continue;
+    if (f.source == FieldSource::kPlainLines) {
+      // Read from plain text, the field already has the layout: it goes out as it stands.
+      out.append(f.tag);
+      out += ' ';
+      drain_.append(out, f.text);
+      out += '\n';
+      continue;
+    }
     bool first = true;
     recordForEachLine(f, scratch_, [&](std::string_view line) {
       if (first) {

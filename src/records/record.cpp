@@ -8,6 +8,21 @@
 
 namespace tav {
 
+Record::Record(const Record& other)
+    : bytes_(other.bytes_), fields_(other.fields_), line_(other.line_) {
+  detach();
+}
+
+Record& Record::operator=(const Record& other) {
+  if (this != &other) {
+    bytes_ = other.bytes_;
+    fields_ = other.fields_;
+    line_ = other.line_;
+    detach();
+  }
+  return *this;
+}
+
 void Record::clear() {
   bytes_.clear();
   fields_.clear();
@@ -46,12 +61,42 @@ void Record::addPlainField(std::string_view tag, std::string_view firstLine) {
   fields_.back().source = FieldSource::kPlainLines;
 }
 
+void Record::addPlainFieldInPlace(std::string_view tag, std::string_view firstLine) {
+  addTabValueInPlace(tag, firstLine);
+  fields_.back().source = FieldSource::kPlainLines;
+}
+
 void Record::continueField(std::string_view line) {
+  Slot& last = fields_.back();
+  const std::size_t size = kExportPlainLineBreak.size() + line.size();
+  if (last.outside != nullptr) {
+    // A reader's lines lie one after the other: the field grows over the next one.
+    const char* const end = last.outside + last.textSize;
+    if (end + kExportPlainLineBreak.size() == line.data() &&
+        std::string_view(end, kExportPlainLineBreak.size()) == kExportPlainLineBreak) {
+      last.textSize += static_cast<std::uint32_t>(size);
+      return;
+    }
+    detach(last);
+  }
   // The last field's text ends the buffer, so a line joins it where it stands.
-  makeRoom(line.size() + 1);
-  bytes_ += '\n';
+  makeRoom(size);
+  bytes_.append(kExportPlainLineBreak);
   bytes_.append(line);
-  fields_.back().textSize += static_cast<std::uint32_t>(line.size() + 1);
+  last.textSize += static_cast<std::uint32_t>(size);
+}
+
+void Record::detach() {
+  for (Slot& s : fields_) {
+    if (s.outside != nullptr) detach(s);
+  }
+}
+
+void Record::detach(Slot& s) {
+  makeRoom(s.textSize);
+  s.textAt = static_cast<std::uint32_t>(bytes_.size());
+  bytes_.append(s.outside, s.textSize);
+  s.outside = nullptr;
 }
 
 RecordField Record::field(std::size_t i) const {
@@ -138,7 +183,7 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
   const FieldKind kind = exportFieldKind(f.tag);
   const std::string_view sep = kind == FieldKind::kText ? " " : kExportItemSeparator;
   bool first = true;
-  records_detail::splitAt(f.text, "\n", false, [&](std::string_view line) {
+  records_detail::splitAt(f.text, kExportPlainLineBreak, false, [&](std::string_view line) {
     if (kind == FieldKind::kAddresses && line.ends_with('.')) line.remove_suffix(1);
     if (!first) out.append(sep);
     appendWithoutTabs(line, out, checkpoint);

@@ -19,13 +19,14 @@
 namespace tav {
 
 // Where a field's text came from. A tab-delimited value is one string whose items (for
-// the item fields) are separated by "; "; plain-text lines are the field's lines, the
-// tag or the three leading blanks taken off, joined with LF.
+// the item fields) are separated by "; "; plain-text lines are the field's lines as the
+// layout holds them, the tag taken off: each further line after kExportPlainLineBreak,
+// so that a field read from plain text is written back as it stands.
 enum class FieldSource : std::uint8_t { kTabValue, kPlainLines };
 
 struct RecordField {
   std::string_view tag;
-  std::string_view text;  // a tab value, or plain lines joined with LF
+  std::string_view text;  // a tab value, or plain lines (see FieldSource)
   FieldSource source;
   // True when the field has a value: more than blanks, TABs and line ends.
   bool hasValue() const { return text.find_first_not_of(" \t\n") != std::string_view::npos; }
@@ -36,6 +37,13 @@ struct RecordField {
 // change of the record.
 class Record {
  public:
+  Record() = default;
+  // A copy owns its texts: it may outlive the lines the record refers to.
+  Record(const Record& other);
+  Record& operator=(const Record& other);
+  Record(Record&&) = default;
+  Record& operator=(Record&&) = default;
+
   void clear();
   // Adds a field from a tab-delimited value, as it stands.
   void addTabValue(std::string_view tag, std::string_view value);
@@ -45,8 +53,14 @@ class Record {
   void addTabValueInPlace(std::string_view tag, std::string_view value);
   // Adds a plain-text field with its first line; continueField() adds further lines.
   void addPlainField(std::string_view tag, std::string_view firstLine);
-  // Adds a line to the last field, which must come from plain text.
+  // The same without a copy, on the terms of addTabValueInPlace until detach().
+  void addPlainFieldInPlace(std::string_view tag, std::string_view firstLine);
+  // Adds a line to the last field, which must come from plain text. A line that follows
+  // an in-place field where it lies (after kExportPlainLineBreak) joins it uncopied.
   void continueField(std::string_view line);
+  // Copies every text the record holds in place into its own buffer: for a reader whose
+  // lines are about to move while the record is still being read.
+  void detach();
 
   std::size_t size() const { return fields_.size(); }
   bool empty() const { return fields_.empty(); }
@@ -70,6 +84,7 @@ class Record {
   template <typename Take>
   bool findIf(std::string_view tag, Take&& take) const;
   void makeRoom(std::size_t more);
+  void detach(Slot& s);
 
   std::string bytes_;  // tags and texts of every field, one after the other
   std::vector<Slot> fields_;
@@ -164,7 +179,7 @@ std::size_t addressEnd(std::string_view value, std::size_t at, bool bracketed);
 template <typename Put>
 void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put) {
   if (f.source == FieldSource::kPlainLines) {
-    records_detail::splitAt(f.text, "\n", false, put);
+    records_detail::splitAt(f.text, kExportPlainLineBreak, false, put);
     return;
   }
   switch (exportFieldKind(f.tag)) {

@@ -193,7 +193,7 @@ TEST(RecordMerge, ConvertsTheReferencesItWrites) {
   const Record* out = m.next(scopus);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(valueOf(*out, "CR"),
-            "Brennan PF, 2015, J NURS SCHOLARSHIP, V47, P477\n[Anonymous], LONE TITLE");
+            "Brennan PF, 2015, J NURS SCHOLARSHIP, V47, P477\n   [Anonymous], LONE TITLE");
   EXPECT_EQ(m.counts().referencesConverted, 2u);
 }
 

@@ -65,6 +65,8 @@ class ScopusCsvReader {
   explicit ScopusCsvReader(RecordCallback onRecord);
   void line(std::string_view text, std::uint64_t lineNumber, bool last = false);
   void finish(std::uint64_t lastLine);
+  // Its rows are copies of the lines they came from: nothing to do when the lines move.
+  void detach() {}
 
   std::uint64_t records() const { return records_; }
   // The tags the header's columns give, in the order a record holds them.
