@@ -130,10 +130,9 @@ void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
 
 // ===== Plain text =====
 
-void ExportReader::noteTag(std::string_view tag) {
+void ExportReader::noteTag(std::string_view tag, std::size_t slot) {
   // Plain-text tags are the service's: one bit per tag slot says whether it was met.
   if (seenTags_.empty()) seenTags_.assign(kExportTagSlots, false);
-  const std::size_t slot = exportTagSlot(tag);
   if (seenTags_[slot]) return;
   seenTags_[slot] = true;
   tags_.emplace_back(tag);
@@ -144,6 +143,12 @@ void ExportReader::plainLine(std::string_view text, std::uint64_t lineNumber, bo
   if (last && text.ends_with('\x1A')) text.remove_suffix(1);
   if (!headerSeen_) {
     headerSeen_ = true;  // the FN line, which the format's check has seen
+    return;
+  }
+  // Most lines continue a field (authors, references): they take the shortest way.
+  if (fieldOpen_ && text.size() > kExportPlainContinuation.size() &&
+      text.starts_with(kExportPlainContinuation) && !isBlankOrTab(text[3])) {
+    record_.continueField(text.substr(kExportPlainContinuation.size()));
     return;
   }
   if (onlyBlanksAndTabs(text)) return;
@@ -190,15 +195,16 @@ void ExportReader::plainField(std::string_view text, std::uint64_t lineNumber) {
     fieldOpen_ = false;
     return;
   }
+  const std::size_t slot = exportTagSlot(tag);
   if (tagInRecord_.empty()) tagInRecord_.assign(kExportTagSlots, 0);
-  std::uint64_t& stamp = tagInRecord_[exportTagSlot(tag)];
+  std::uint64_t& stamp = tagInRecord_[slot];
   if (stamp == recordSerial_) {
     warn(lineNumber, "the tag " + std::string(tag) + " stands twice in the record: both are kept");
   }
   stamp = recordSerial_;
   record_.addPlainFieldInPlace(tag, value);
   fieldOpen_ = true;
-  noteTag(tag);
+  noteTag(tag, slot);
 }
 
 }  // namespace tav

@@ -76,7 +76,7 @@ class ExportReader {
   void plainLine(std::string_view text, std::uint64_t lineNumber, bool last);
   void plainField(std::string_view text, std::uint64_t lineNumber);
   void endRecord();
-  void noteTag(std::string_view tag);
+  void noteTag(std::string_view tag, std::size_t slot);  // slot: see exportTagSlot
   void warn(std::uint64_t lineNumber, std::string message);
 
   ExportFormat format_;

@@ -55,11 +55,18 @@ void ExportStream::detach() {
 
 bool ExportStream::drain() {
   std::string_view line;
-  while (decoder_.nextLine(line)) {
-    if (!reader_ && !sniff(line)) return false;
+  if (!reader_) {
+    if (!decoder_.nextLine(line)) return true;
+    if (!sniff(line)) return false;
     std::visit([&](auto& reader) { reader.line(line, decoder_.lineNumber(), decoder_.atEnd()); },
                *reader_);
   }
+  // The reader is chosen once for the lines of the whole chunk, not once for each line.
+  std::visit(
+      [&](auto& reader) {
+        while (decoder_.nextLine(line)) reader.line(line, decoder_.lineNumber(), decoder_.atEnd());
+      },
+      *reader_);
   return true;
 }
 

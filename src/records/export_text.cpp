@@ -83,6 +83,7 @@ void LineDecoder::feed(std::string_view bytes) {
     // Lines already handed out are dropped once per chunk, not once per line.
     text_.erase(0, at_);
     scanned_ -= std::min(scanned_, at_);
+    settled_ -= std::min(settled_, at_);
     at_ = 0;
   }
   decode(bytes);
@@ -118,6 +119,33 @@ void LineDecoder::decode(std::string_view bytes) {
   lineEnds_.feed(std::string_view(text_).substr(from));
 }
 
+// With LF line ends, a CR before an LF is taken out and any other CR becomes a blank:
+// once for each new stretch of text, not once for each line. A CR that ends the text so
+// far waits for the byte after it.
+void LineDecoder::settleCarriageReturns() {
+  std::size_t end = text_.size();
+  if (!finished_ && end > settled_ && text_[end - 1] == '\r') --end;
+  if (settled_ >= end) return;
+  char* const base = text_.data();
+  const char* from = base + settled_;
+  const char* const stop = base + end;
+  char* to = base + settled_;
+  while (const auto* cr = static_cast<const char*>(std::memchr(from, '\r', stop - from))) {
+    const std::size_t run = static_cast<std::size_t>(cr - from);
+    if (to != from) std::memmove(to, from, run);
+    to += run;
+    if (cr + 1 == base + text_.size() || cr[1] != '\n') *to++ = ' ';
+    from = cr + 1;
+  }
+  const auto rest = static_cast<std::size_t>(stop - from);
+  if (to != from) std::memmove(to, from, rest);
+  to += rest;
+  const auto kept = static_cast<std::size_t>(to - base);
+  text_.erase(kept, end - kept);
+  scanned_ = std::min(scanned_, settled_);
+  settled_ = kept;
+}
+
 bool LineDecoder::nextLine(std::string_view& line) {
   if (!bomChecked_) {
     if (text_.size() < kStrayMarkAs1252.size() && !finished_) return false;
@@ -140,6 +168,7 @@ bool LineDecoder::nextLine(std::string_view& line) {
     if (at_ < text_.size() && text_[at_] == '\n') ++at_;
     dropLf_ = false;
   }
+  if (!mac) settleCarriageReturns();
   const char lineEnd = mac ? '\r' : '\n';
   const std::size_t end = text_.find(lineEnd, std::max(at_, scanned_));
   std::size_t size = 0;
@@ -153,8 +182,7 @@ bool LineDecoder::nextLine(std::string_view& line) {
   }
   char* const begin = text_.data() + at_;
   const std::size_t next = end == std::string::npos ? text_.size() : end + 1;
-  if (!mac && end != std::string::npos && size > 0 && begin[size - 1] == '\r') --size;
-  blankOut(begin, size, mac ? '\n' : '\r');
+  if (mac) blankOut(begin, size, '\n');
   line = std::string_view(begin, size);
   at_ = scanned_ = next;
   dropLf_ = mac && end != std::string::npos;

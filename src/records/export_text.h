@@ -51,6 +51,7 @@ class LineDecoder {
 
  private:
   void decode(std::string_view bytes);
+  void settleCarriageReturns();
 
   TextEncoding encoding_;
   Utf16LeDecoder utf16_;
@@ -58,6 +59,7 @@ class LineDecoder {
   std::string text_;         // decoded text not yet handed out as lines
   std::size_t at_ = 0;       // where in text_ the next line starts
   std::size_t scanned_ = 0;  // how far past at_ no line end was found
+  std::size_t settled_ = 0;  // LF line ends: text_ up to here holds no CR but line ends
   bool bomChecked_ = false;
   bool finished_ = false;
   bool dropLf_ = false;  // Mac line ends: the last line ended in a CR, an LF may follow

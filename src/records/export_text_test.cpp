@@ -140,8 +140,7 @@ TEST(SniffExport, TellsTheFormatOrWhatTheFileLooksLike) {
       {"Source title,Title", ExportFormat::kScopusCsv, ""},
       {"Name,Title,Year", none, "comma-separated values"},
       {"Authors,Year,EID", none, "comma-separated values"},
-      {"Authors;Title;Year", none,
-       "values separated by ';', as a spreadsheet saves them"},
+      {"Authors;Title;Year", none, "values separated by ';', as a spreadsheet saves them"},
       {"%PDF-1.7", none, "a PDF document"},
       {std::string("PK\x03\x04\x14\0", 6), none, "a ZIP archive or an office document"},
       {std::string("\x7F"

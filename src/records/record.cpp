@@ -66,19 +66,10 @@ void Record::addPlainFieldInPlace(std::string_view tag, std::string_view firstLi
   fields_.back().source = FieldSource::kPlainLines;
 }
 
-void Record::continueField(std::string_view line) {
+void Record::continueFieldCopied(std::string_view line) {
   Slot& last = fields_.back();
   const std::size_t size = kExportPlainLineBreak.size() + line.size();
-  if (last.outside != nullptr) {
-    // A reader's lines lie one after the other: the field grows over the next one.
-    const char* const end = last.outside + last.textSize;
-    if (end + kExportPlainLineBreak.size() == line.data() &&
-        std::string_view(end, kExportPlainLineBreak.size()) == kExportPlainLineBreak) {
-      last.textSize += static_cast<std::uint32_t>(size);
-      return;
-    }
-    detach(last);
-  }
+  if (last.outside != nullptr) detach(last);
   // The last field's text ends the buffer, so a line joins it where it stands.
   makeRoom(size);
   bytes_.append(kExportPlainLineBreak);
@@ -99,14 +90,6 @@ void Record::detach(Slot& s) {
   s.outside = nullptr;
 }
 
-RecordField Record::field(std::size_t i) const {
-  const Slot& s = fields_[i];
-  const std::string_view all(bytes_);
-  const std::string_view text = s.outside != nullptr ? std::string_view(s.outside, s.textSize)
-                                                     : all.substr(s.textAt, s.textSize);
-  return {all.substr(s.tagAt, s.tagSize), text, s.source};
-}
-
 // Looked up for every record by the duplicate rule and the filters: the tags are
 // compared where they lie, and only a field whose tag matches is made.
 template <typename Take>
@@ -114,9 +97,8 @@ bool Record::findIf(std::string_view tag, Take&& take) const {
   const char* bytes = bytes_.data();
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const Slot& s = fields_[i];
-    if (s.tagSize != tag.size() || std::memcmp(bytes + s.tagAt, tag.data(), tag.size()) != 0) {
-      continue;
-    }
+    // Tags are short: compared inline, not by a call for each field.
+    if (s.tagSize != tag.size() || !std::equal(tag.begin(), tag.end(), bytes + s.tagAt)) continue;
     if (take(field(i))) return true;
   }
   return false;

@@ -85,6 +85,7 @@ class Record {
   bool findIf(std::string_view tag, Take&& take) const;
   void makeRoom(std::size_t more);
   void detach(Slot& s);
+  void continueFieldCopied(std::string_view line);
 
   std::string bytes_;  // tags and texts of every field, one after the other
   std::vector<Slot> fields_;
@@ -164,6 +165,28 @@ class TagFillCounter {
 };
 
 // ===== Inline bodies =====
+
+inline RecordField Record::field(std::size_t i) const {
+  const Slot& s = fields_[i];
+  const char* const bytes = bytes_.data();
+  const char* const text = s.outside != nullptr ? s.outside : bytes + s.textAt;
+  return {std::string_view(bytes + s.tagAt, s.tagSize), std::string_view(text, s.textSize),
+          s.source};
+}
+
+inline void Record::continueField(std::string_view line) {
+  Slot& last = fields_.back();
+  if (last.outside != nullptr) {
+    // A reader's lines lie one after the other: the field grows over the next one.
+    const char* const end = last.outside + last.textSize;
+    if (end + kExportPlainLineBreak.size() == line.data() &&
+        std::string_view(end, kExportPlainLineBreak.size()) == kExportPlainLineBreak) {
+      last.textSize += static_cast<std::uint32_t>(kExportPlainLineBreak.size() + line.size());
+      return;
+    }
+  }
+  continueFieldCopied(line);
+}
 
 namespace records_detail {
 // Splits text at sep, calling put on each piece (the trimmed pieces, empty ones dropped,
