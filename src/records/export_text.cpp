@@ -97,6 +97,7 @@ void LineDecoder::finish() {
   lineEnds_.feed(std::string_view(text_).substr(from));
   lineEnds_.finish();
   finished_ = true;
+  settleCarriageReturns();
 }
 
 void LineDecoder::decode(std::string_view bytes) {
@@ -117,12 +118,14 @@ void LineDecoder::decode(std::string_view bytes) {
   }
   // The marks that nextLine drops hold no CR or LF, so the finder may see them.
   lineEnds_.feed(std::string_view(text_).substr(from));
+  settleCarriageReturns();
 }
 
 // With LF line ends, a CR before an LF is taken out and any other CR becomes a blank:
-// once for each new stretch of text, not once for each line. A CR that ends the text so
-// far waits for the byte after it.
+// once for each new stretch of text, as it is decoded, not once for each line. A CR that ends the
+// text so far waits for the byte after it.
 void LineDecoder::settleCarriageReturns() {
+  if (lineEnds_.lineEnds() != LineEnds::kLf) return;
   std::size_t end = text_.size();
   if (!finished_ && end > settled_ && text_[end - 1] == '\r') --end;
   if (settled_ >= end) return;
@@ -168,7 +171,6 @@ bool LineDecoder::nextLine(std::string_view& line) {
     if (at_ < text_.size() && text_[at_] == '\n') ++at_;
     dropLf_ = false;
   }
-  if (!mac) settleCarriageReturns();
   const char lineEnd = mac ? '\r' : '\n';
   const std::size_t end = text_.find(lineEnd, std::max(at_, scanned_));
   std::size_t size = 0;

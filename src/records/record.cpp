@@ -38,32 +38,35 @@ void Record::makeRoom(std::size_t more) {
   bytes_.reserve(std::max(2 * bytes_.capacity(), need + need / 8 + 4096));
 }
 
-void Record::addTabValue(std::string_view tag, std::string_view value) {
+// Appends the tag to the buffer and the field's slot; the text is at textAt in the
+// buffer, or at `outside`.
+void Record::addSlot(std::string_view tag, std::size_t textAt, std::size_t textSize,
+                     FieldSource source, const char* outside) {
   const auto tagAt = static_cast<std::uint32_t>(bytes_.size());
-  makeRoom(tag.size() + value.size());
   bytes_.append(tag);
-  bytes_.append(value);
   fields_.push_back({tagAt, static_cast<std::uint32_t>(tag.size()),
-                     static_cast<std::uint32_t>(tagAt + tag.size()),
-                     static_cast<std::uint32_t>(value.size()), FieldSource::kTabValue, nullptr});
+                     static_cast<std::uint32_t>(textAt), static_cast<std::uint32_t>(textSize),
+                     source, outside, codeOf(tag)});
+}
+
+void Record::addTabValue(std::string_view tag, std::string_view value) {
+  makeRoom(tag.size() + value.size());
+  addSlot(tag, bytes_.size() + tag.size(), value.size(), FieldSource::kTabValue, nullptr);
+  bytes_.append(value);
 }
 
 void Record::addTabValueInPlace(std::string_view tag, std::string_view value) {
-  const auto tagAt = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.append(tag);
-  fields_.push_back({tagAt, static_cast<std::uint32_t>(tag.size()), 0,
-                     static_cast<std::uint32_t>(value.size()), FieldSource::kTabValue,
-                     value.data()});
+  addSlot(tag, 0, value.size(), FieldSource::kTabValue, value.data());
 }
 
 void Record::addPlainField(std::string_view tag, std::string_view firstLine) {
-  addTabValue(tag, firstLine);
-  fields_.back().source = FieldSource::kPlainLines;
+  makeRoom(tag.size() + firstLine.size());
+  addSlot(tag, bytes_.size() + tag.size(), firstLine.size(), FieldSource::kPlainLines, nullptr);
+  bytes_.append(firstLine);
 }
 
 void Record::addPlainFieldInPlace(std::string_view tag, std::string_view firstLine) {
-  addTabValueInPlace(tag, firstLine);
-  fields_.back().source = FieldSource::kPlainLines;
+  addSlot(tag, 0, firstLine.size(), FieldSource::kPlainLines, firstLine.data());
 }
 
 void Record::continueFieldCopied(std::string_view line) {
@@ -95,10 +98,13 @@ void Record::detach(Slot& s) {
 template <typename Take>
 bool Record::findIf(std::string_view tag, Take&& take) const {
   const char* bytes = bytes_.data();
+  const std::uint16_t code = codeOf(tag);
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const Slot& s = fields_[i];
-    // Tags are short: compared inline, not by a call for each field.
-    if (s.tagSize != tag.size() || !std::equal(tag.begin(), tag.end(), bytes + s.tagAt)) continue;
+    if (s.code != code || s.tagSize != tag.size() ||
+        (code == 0 && !std::equal(tag.begin(), tag.end(), bytes + s.tagAt))) {
+      continue;
+    }
     if (take(field(i))) return true;
   }
   return false;
@@ -175,10 +181,15 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
 
 namespace {
 
+// Sets key to the text with its ASCII letters lowered, reusing its capacity.
+void lowerInto(std::string_view text, std::string& key) {
+  key.assign(text);
+  for (char& c : key) c = textLowerByte(c);
+}
+
 // Sets key to the DOI key of doi (see recordDoiKey), reusing its capacity.
 void doiKeyInto(std::string_view doi, std::string& key) {
-  key.clear();
-  for (const char c : textTrimBoth(doi)) key += textLowerByte(c);
+  lowerInto(textTrimBoth(doi), key);
   for (const std::string_view prefix : {"https://doi.org/", "http://doi.org/",
                                         "https://dx.doi.org/", "http://dx.doi.org/", "doi:"}) {
     if (std::string_view(key).starts_with(prefix)) {
@@ -200,7 +211,7 @@ void idKeyInto(const Record& r, std::string& key) {
   key.clear();
   RecordField f{};
   if (!r.find("UT", f)) return;
-  for (const char c : textTrimBoth(f.text)) key += textLowerByte(c);
+  lowerInto(textTrimBoth(f.text), key);
 }
 
 // Sets key to the DOI key of the record's DI, reusing its capacity; empty without one.

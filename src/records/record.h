@@ -79,7 +79,15 @@ class Record {
     std::uint32_t tagAt, tagSize, textAt, textSize;
     FieldSource source;
     const char* outside;  // the text's first byte when it is the caller's, else nullptr
+    std::uint16_t code;   // a two-byte tag's bytes (see codeOf), for a lookup without a call
   };
+  static std::uint16_t codeOf(std::string_view tag) {
+    return tag.size() == 2 ? static_cast<std::uint16_t>(static_cast<unsigned char>(tag[0]) |
+                                                        static_cast<unsigned char>(tag[1]) << 8)
+                           : 0;
+  }
+  void addSlot(std::string_view tag, std::size_t textAt, std::size_t textSize, FieldSource source,
+               const char* outside);
   // Calls take(field) for each field with this tag, in order, until it returns true.
   template <typename Take>
   bool findIf(std::string_view tag, Take&& take) const;
