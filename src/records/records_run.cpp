@@ -36,11 +36,11 @@ class RecordsJob {
 
   int run() {
     if (req_.mode == RecordsMode::kCheck) {
-      findScopus();
+      lookAtStarts();
       return check();
     }
     if (const int refused = refuseOutput(); refused != kRecordsDone) return refused;
-    findScopus();
+    lookAtStarts();
     // The inputs are read once before anything is written when the output needs their
     // tags, when it is a stream that cannot be taken back, or when Scopus's records are
     // merged: the service's record is kept and filled from a later Scopus copy.
@@ -112,10 +112,13 @@ class RecordsJob {
 
   // A run with a Scopus export merges; a run of the service's exports alone streams,
   // unless it lists what it drops: only the merge knows which record was kept in a
-  // duplicate's place.
-  void findScopus() {
+  // duplicate's place. The tag lines give the tab-delimited output the columns that
+  // the layout lacks.
+  void lookAtStarts() {
     for (const std::string& in : inputs_) {
-      scopus_.push_back(exportFileFormat(in, spool_) == ExportFormat::kScopusCsv);
+      const ExportFileStart start = exportFileStart(in, spool_);
+      scopus_.push_back(start.format == ExportFormat::kScopusCsv);
+      tags_.add(start.tags);
     }
     const auto scopusFiles = std::count(scopus_.begin(), scopus_.end(), true);
     scopusRun_ = scopusFiles > 0;
@@ -479,7 +482,7 @@ class RecordsJob {
   FilterTally filtered_;
   std::uint64_t serviceRead_ = 0;  // a merged run's records read, by database
   std::uint64_t scopusRead_ = 0;
-  TagCollector tags_;
+  TagCollector tags_;  // the tab-delimited output's tags
   DuplicateFilter keys_;
   MergeCounts streamed_;    // the duplicates a run without a merge dropped
   bool scopusRun_ = false;  // a Scopus export is among the inputs
