@@ -163,9 +163,11 @@ void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint6
   const tav::FileHandle h = tav::fsCreate((dir / "out.txt").string(), tav::ATTR_NORMAL);
   std::uint64_t read = 0, written = 0;
   if (tab) {
-    // The tag line needs every input's tags first: a pass of its own.
+    // The tag line as the mode makes it before its one reading: the layout, then the other
+    // tags of the inputs' tag lines.
     tav::TagCollector tags;
-    for (const std::string& name : inputs) tags.add(tav::readExportFile(name, nullptr).tags);
+    tav::InputSpool spool;
+    for (const std::string& name : inputs) tags.add(tav::exportFileStart(name, spool).tags);
     tav::TabWriter w(tags.ordered());
     merge(inputs, w, h, read, written);
   } else {

@@ -109,6 +109,7 @@ std::string checkTabLines(std::string_view bytes, const Read& first) {
   ExportStream stream(s, onRecord);
   if (stream.feed(bytes)) stream.finish();
   if (lines.size() != first.plain.size()) finding("the tab-delimited writer saw other records");
+  if (tab.leftOut()) finding("a record holds a tag that its export's tags lack");
   for (const std::string& line : lines) {
     if (!line.ends_with("\r\n")) finding("a tab-delimited record without its CR LF");
     if (line.find_first_of("\r\n") != line.size() - 2)

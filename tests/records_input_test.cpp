@@ -22,20 +22,10 @@ namespace fs = std::filesystem;
 const char* const kTabUtf8 = "wosfile_wos_tab_delimited_win_utf8.txt";
 const char* const kPlain = "wosfile_wos_plaintext.txt";
 
-class RecordsInput : public RecordsProgramTest {
- protected:
-  // One run with the bytes on its standard input. The program reads all of its input
-  // before it writes anything, so the whole feed goes in before its output is taken.
-  ProgramResult runFed(std::vector<std::string> words, const std::string& bytes) {
-    ProgramRun program(work_.path(), aside_.file("stderr"), std::move(words),
-                       aside_.path() / "stdout");
-    program.send(bytes);
-    return program.finish();
-  }
-};
+class RecordsInput : public RecordsProgramTest {};
 
-// Standard input as "-" or as /dev/stdin, both modes (each reads its input twice): the
-// output is the one the file itself gives.
+// Standard input as "-" or as /dev/stdin, both modes, to a file and to standard output
+// (which has the run read its input twice): the output is the one the file itself gives.
 TEST_F(RecordsInput, StandardInputIsReadAsOftenAsTheRunNeeds) {
   copyReal(kTabUtf8, "a.txt");
   const std::string bytes = work_.read("a.txt");

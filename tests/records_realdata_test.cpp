@@ -96,6 +96,7 @@ std::string convert(const Strings& files, bool plain) {
     EXPECT_EQ(s.status, ExportFileStatus::kRead) << f;
   }
   plain ? pw.end(out) : tw.end(out);
+  EXPECT_FALSE(tw.leftOut());
   return out;
 }
 

@@ -143,7 +143,8 @@ TEST_F(RecordsRun, RefusalsLeaveTheFolderAsItWas) {
        "tavrin: none.txt: cannot be read: " + missing + "\n" + none},
       {{"--tab", "-o", "out.txt", "a.txt", "p.pdf"},
        2,
-       "tavrin: p.pdf: not an export (a PDF document)" + hint},
+       "a.txt: tab-delimited, UTF-8, 50 records\ntavrin: p.pdf: not an export (a PDF document)" +
+           hint},
       {{"-o", "missing/out.txt", "a.txt"},
        1,
        "tavrin: missing/out.txt: cannot be written: " + missing + "\n"},

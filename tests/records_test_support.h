@@ -61,6 +61,14 @@ class RecordsProgramTest : public ::testing::Test {
                        std::move(words), aside_.path() / "stdout", -1, {}, std::move(env));
     return program.finish();
   }
+  // One run with the bytes on its standard input. The program reads all of its input
+  // before it writes anything, so the whole feed goes in before its output is taken.
+  ProgramResult runFed(std::vector<std::string> words, const std::string& bytes) {
+    ProgramRun program(work_.path(), aside_.file("stderr"), std::move(words),
+                       aside_.path() / "stdout");
+    program.send(bytes);
+    return program.finish();
+  }
 
   TestTempDir work_;
   TestTempDir aside_;

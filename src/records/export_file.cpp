@@ -134,17 +134,31 @@ ExportFileSummary readExportFile(std::string_view name, const RecordCallback& on
   return s;
 }
 
-ExportFormat exportFileFormat(std::string_view name, InputSpool& spool) {
+ExportFileStart exportFileStart(std::string_view name, InputSpool& spool) {
+  ExportFileStart start;
   InputFile in(name, spool);
   std::string chunk;
-  if (!in.open() || !in.next(chunk)) return ExportFormat::kNone;
+  if (!in.open() || !in.next(chunk)) return start;
   TextEncoding encoding = TextEncoding::kUtf8;
   exportEncodingFromStart(chunk, encoding);
   LineDecoder decoder(encoding);
   decoder.feed(chunk);
   std::string_view line;
-  if (!decoder.nextLine(line)) line = decoder.pending();
-  return sniffExport(line).format;
+  bool whole = decoder.nextLine(line);
+  if (!whole && !in.next(chunk)) {
+    // The chunk was the whole file: its one line ends there.
+    decoder.finish();
+    whole = decoder.nextLine(line);
+  }
+  if (!whole) line = decoder.pending();
+  start.format = sniffExport(line).format;
+  if (start.format != ExportFormat::kTabDelimited) return start;
+  // A tag cut by the chunk's end would be taken for a tag of its own.
+  if (!whole) line = line.substr(0, std::min(line.rfind('\t'), line.size()));
+  ExportReader tagLine(start.format, {});
+  tagLine.line(line, 1);
+  start.tags = tagLine.tags();
+  return start;
 }
 
 }  // namespace tav

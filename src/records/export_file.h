@@ -2,7 +2,9 @@
 // content, its records handed out one at a time, and a summary for the report.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/input_spool.h"
 #include "records/export_stream.h"
@@ -22,8 +24,14 @@ ExportFileSummary readExportFile(std::string_view name, const RecordCallback& on
 ExportFileSummary readExportFile(std::string_view name, const RecordCallback& onRecord,
                                  InputSpool& spool);
 
-// The format the first line of the file `name` shows (see sniffExport), read from its
-// first chunk alone; kNone also when it cannot be read (readExportFile then says why).
-ExportFormat exportFileFormat(std::string_view name, InputSpool& spool);
+// What the first line of an export file shows, read from its first chunk alone: its
+// format (see sniffExport; kNone also when it cannot be read, and readExportFile then
+// says why) and, for a tab-delimited export, the tags of its tag line as its reader takes
+// them (see ExportReader::tags). A tag line the chunk cuts gives the tags before the cut.
+struct ExportFileStart {
+  ExportFormat format = ExportFormat::kNone;
+  std::vector<std::string> tags;
+};
+ExportFileStart exportFileStart(std::string_view name, InputSpool& spool);
 
 }  // namespace tav

@@ -306,5 +306,80 @@ TEST(ExportReader, DropsAStrayUtf16MarkBefore8BitText) {
   EXPECT_EQ(r.records, Strings{"PT=J | AU=M\xC3\xBCller, J"});
 }
 
+// The look at a file's first chunk gives its format, and a tab-delimited export's tags as
+// the whole reading of it does; a tag the chunk cuts is not taken for one of its own.
+TEST(ExportReader, TheFirstChunkTellsTheFormatAndTheTagLine) {
+  const auto utf16 = [](std::string_view text) {
+    std::string out = "\xFF\xFE";
+    for (const char c : text) out += {c, '\0'};
+    return out;
+  };
+  // A tag line longer than the first chunk (65,536 bytes), which ends inside ABCD.
+  std::string cut = "PT\tAU";
+  cut += std::string(65534 - cut.size(), '\t') + "ABCD\tXY\r\nJ\tA\r\n";
+  const struct {
+    const char* what;
+    std::string in;
+    ExportFormat format;
+    Strings tags;
+    bool asRead;  // the whole reading gives the same tags
+  } cases[] = {
+      {"tags of its own, a final TAB",
+       "\xEF\xBB\xBFPT\tAU\tXY\tn1\t\r\nJ\tA\tB\tC\r\n",
+       ExportFormat::kTabDelimited,
+       {"PT", "AU", "XY", "n1"},
+       true},
+      {"UTF-16",
+       utf16("PT\tAU\tZZ\r\nJ\tA\tB\r\n"),
+       ExportFormat::kTabDelimited,
+       {"PT", "AU", "ZZ"},
+       true},
+      {"a tag twice",
+       "PT\tEM\t EM \tUT\nJ\ta\tb\tWOS:1\n",
+       ExportFormat::kTabDelimited,
+       {"PT", "EM", "UT"},
+       true},
+      {"Mac line ends",
+       "PT\tAU\tZZ\rJ\tA\tB\r",
+       ExportFormat::kTabDelimited,
+       {"PT", "AU", "ZZ"},
+       true},
+      {"a tag line alone, without a line end",
+       "PT\tAU\tZZ",
+       ExportFormat::kTabDelimited,
+       {"PT", "AU", "ZZ"},
+       true},
+      {"a tag line longer than the chunk", cut, ExportFormat::kTabDelimited, {"PT", "AU"}, false},
+      {"plain text: its tags stand in its records",
+       "FN x\nVR 1.0\nPT J\nXY v\nER\nEF\n",
+       ExportFormat::kPlainText,
+       {},
+       false},
+      {"Scopus",
+       "Authors,Author full names,Title,Year,Source title,Document Type,EID\n",
+       ExportFormat::kScopusCsv,
+       {},
+       false},
+      {"no export", "%PDF-1.4\n", ExportFormat::kNone, {}, false},
+      {"empty", "", ExportFormat::kNone, {}, false},
+  };
+  for (const auto& c : cases) {
+    TestTempDir dir;
+    dir.write("in.txt", c.in);
+    InputSpool spool;
+    const ExportFileStart start = exportFileStart(dir.file("in.txt"), spool);
+    EXPECT_EQ(start.format, c.format) << c.what;
+    EXPECT_EQ(start.tags, c.tags) << c.what;
+    if (c.asRead) {
+      EXPECT_EQ(readExportFile(dir.file("in.txt"), nullptr).tags, c.tags) << c.what;
+    }
+  }
+  InputSpool spool;
+  TestTempDir dir;
+  const ExportFileStart missing = exportFileStart(dir.file("missing.txt"), spool);
+  EXPECT_EQ(missing.format, ExportFormat::kNone);
+  EXPECT_TRUE(missing.tags.empty());
+}
+
 }  // namespace
 }  // namespace tav

@@ -89,29 +89,12 @@ void TagCollector::add(const std::vector<std::string>& tags) {
 
 void TagCollector::add(std::string_view tag) {
   const auto& core = kExportTagOrder;
-  if (core_.empty()) core_.assign(core.size(), false);
-  const auto at = std::find(core.begin(), core.end(), tag);
-  if (at != core.end()) {
-    core_[static_cast<std::size_t>(at - core.begin())] = true;
-  } else if (std::find(others_.begin(), others_.end(), tag) == others_.end()) {
-    others_.emplace_back(tag);
-  }
+  if (std::find(core.begin(), core.end(), tag) != core.end()) return;
+  if (std::find(others_.begin(), others_.end(), tag) == others_.end()) others_.emplace_back(tag);
 }
 
 std::vector<std::string> TagCollector::ordered() const {
-  std::vector<std::string> tags;
-  const auto& core = kExportTagOrder;
-  const auto coreMet = static_cast<std::size_t>(std::count(core_.begin(), core_.end(), true));
-  if (coreMet + others_.size() < 2) {
-    // A tag line needs PT and at least one tag more to read back as an export (an
-    // output with no record, or with PT alone): the whole layout, and any other tag.
-    std::vector<std::string> all(core.begin(), core.end());
-    all.insert(all.end(), others_.begin(), others_.end());
-    return all;
-  }
-  for (std::size_t i = 0; i < core_.size(); ++i) {
-    if (core_[i]) tags.emplace_back(core[i]);
-  }
+  std::vector<std::string> tags(kExportTagOrder.begin(), kExportTagOrder.end());
   tags.insert(tags.end(), others_.begin(), others_.end());
   return tags;
 }
@@ -158,8 +141,12 @@ void TabWriter::record(const Record& r, std::string& out) {
   nextField_.assign(r.size(), -1);
   for (std::size_t i = 0; i < r.size(); ++i) {
     const RecordField f = r.field(i);
+    if (!f.hasValue()) continue;
     const std::ptrdiff_t column = columnOf(f.tag);
-    if (column < 0 || !f.hasValue()) continue;
+    if (column < 0) {
+      leftOut_ = true;
+      continue;
+    }
     const auto field = static_cast<std::ptrdiff_t>(i);
     if (fieldAt_[column] < 0) {
       fieldAt_[column] = field;

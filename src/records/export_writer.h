@@ -56,11 +56,11 @@ class PlainWriter {
   WriterDrain drain_;
 };
 
-// Gathers the tags of every input (see ExportReader::tags) and gives them in the order
-// of the tab-delimited output: the tags of the Core Collection layout in its order
-// (kExportTagOrder), then any other tags in the order first met; with fewer than two
-// tags met (no record, or PT alone), the whole Core Collection layout, so that the
-// output still reads back.
+// The tags of the tab-delimited output, in its order: the whole Core Collection layout
+// (kExportTagOrder), as the service's own tab-delimited exports always hold it, then each
+// other tag added (see ExportReader::tags), in the order first added. The layout's tags
+// need no reading of the inputs, so that an output of the service's tags alone can be
+// written while its inputs are read.
 class TagCollector {
  public:
   void add(const std::vector<std::string>& tags);
@@ -69,13 +69,13 @@ class TagCollector {
 
  private:
   std::vector<std::string> others_;
-  std::vector<bool> core_;  // per tag of kExportTagOrder: met
 };
 
 // Tab-delimited: EF BB BF, the tag line, then one line per record, values separated by
-// TAB (see recordAppendTabValue), CR LF line ends. The tags must hold every tag the
-// records have; a field whose tag is missing is left out. The values of a tag met twice
-// in a record are joined with "; ", in the record's order.
+// TAB (see recordAppendTabValue), CR LF line ends. The tags should hold every tag the
+// records have: a field whose tag is missing is left out, and leftOut() tells that one
+// was. The values of a tag met twice in a record are joined with "; ", in the record's
+// order.
 class TabWriter {
  public:
   explicit TabWriter(std::vector<std::string> tags);
@@ -83,6 +83,8 @@ class TabWriter {
   void record(const Record& r, std::string& out);
   void end(std::string&) const {}
   WriterDrain& drain() { return drain_; }
+  // True once a record held a value under a tag that has no column.
+  bool leftOut() const { return leftOut_; }
 
  private:
   WriterDrain drain_;
@@ -97,6 +99,7 @@ class TabWriter {
   std::vector<std::ptrdiff_t> fieldAt_;    // per column, the record's first field, or -1
   std::vector<std::ptrdiff_t> lastAt_;     // per column, the record's last field, or -1
   std::vector<std::ptrdiff_t> nextField_;  // per field, the next of its column, or -1
+  bool leftOut_ = false;
 };
 
 }  // namespace tav

@@ -78,10 +78,7 @@ TEST(ExportWriter, WritesEditorsAfterTheFullAuthorNamesInPlainText) {
 TEST(ExportWriter, WritesTheTabDelimitedLayout) {
   Record tab, plain;
   sampleRecords(tab, plain);
-  TagCollector tags;
-  tags.add(Strings{"PT", "AU", "TI", "C1", "AB", "UT"});
-  tags.add(Strings{"PT", "TI", "C1", "XX"});
-  TabWriter w(tags.ordered());
+  TabWriter w({"PT", "AU", "TI", "AB", "C1", "UT", "XX"});
   std::string out;
   w.begin(out);
   w.record(tab, out);
@@ -92,31 +89,52 @@ TEST(ExportWriter, WritesTheTabDelimitedLayout) {
       "\xEF\xBB\xBFPT\tAU\tTI\tAB\tC1\tUT\tXX\r\n"
       "J\tSmith, A; Lee, B\tA title\t\t[Smith, A] Univ X, USA; [Lee, B] Univ Y, Korea\tWOS:1\t\r\n"
       "B\t\tA long title\t\tUniv Z, France\t\tOther\r\n");
+  EXPECT_FALSE(w.leftOut());
 }
 
-TEST(ExportWriter, OrdersTagsAsTheCoreCollectionLayoutThenFirstMet) {
+// A value under a tag with no column is left out, and the writer says so: the run then
+// learns the tags and writes again. A field of blanks alone loses nothing.
+TEST(ExportWriter, TellsAValueLeftOutForWantOfAColumn) {
+  Record tab, plain;
+  sampleRecords(tab, plain);
+  TabWriter w({"PT", "AU", "TI", "C1", "UT"});
+  std::string out;
+  w.record(tab, out);
+  EXPECT_FALSE(w.leftOut()) << "AB holds blanks alone";
+  EXPECT_EQ(
+      out,
+      "J\tSmith, A; Lee, B\tA title\t[Smith, A] Univ X, USA; [Lee, B] Univ Y, Korea\tWOS:1\r\n");
+  out.clear();
+  w.record(plain, out);
+  EXPECT_TRUE(w.leftOut()) << "XX has no column";
+  EXPECT_EQ(out, "B\t\tA long title\tUniv Z, France\t\r\n");
+  w.record(tab, out);
+  EXPECT_TRUE(w.leftOut()) << "once told, it stays told";
+}
+
+TEST(ExportWriter, OrdersTagsAsTheWholeCoreCollectionLayoutThenFirstMet) {
+  const Strings layout(kExportTagOrder.begin(), kExportTagOrder.end());
   const struct {
     std::vector<Strings> inputs;
-    Strings ordered;
+    Strings others;  // the tags after the layout
   } cases[] = {
-      {{{"UT", "TI", "PT"}}, {"PT", "TI", "UT"}},
-      {{{"PT", "ZZ", "AU"}, {"YY", "AU", "ZZ", "EY"}}, {"PT", "AU", "ZZ", "YY", "EY"}},
-      {{{"DA", "HP", "DI", "C3"}, {"EM", "PT"}}, {"PT", "C3", "EM", "DI", "HP", "DA"}},
+      {{}, {}},
+      {{{"UT", "TI", "PT"}}, {}},
+      {{{"PT", "ZZ", "AU"}, {"YY", "AU", "ZZ", "EY"}}, {"ZZ", "YY", "EY"}},
+      {{{"DA", "HP", "DI", "C3"}, {"EM", "PT"}}, {}},
+      // A tab-delimited tag line's own names: of either case, up to four long.
+      {{{"PT", "xy", "N", "XY", "ABCD"}}, {"xy", "N", "XY", "ABCD"}},
   };
   for (const auto& c : cases) {
     TagCollector tags;
     for (const Strings& in : c.inputs) tags.add(in);
-    EXPECT_EQ(tags.ordered(), c.ordered);
+    Strings expected = layout;
+    expected.insert(expected.end(), c.others.begin(), c.others.end());
+    EXPECT_EQ(tags.ordered(), expected) << ::testing::PrintToString(c.inputs);
   }
-  // No tag met at all, or PT alone: the whole layout, so that the output reads back.
-  TagCollector typeOnly;
-  typeOnly.add(Strings{"PT"});
-  for (const Strings& all : {TagCollector().ordered(), typeOnly.ordered()}) {
-    ASSERT_EQ(all.size(), 71u);
-    EXPECT_EQ(all.front(), "PT");
-    EXPECT_EQ(all.back(), "UT");
-  }
-  EXPECT_EQ(TagCollector().ordered(), Strings(kExportTagOrder.begin(), kExportTagOrder.end()));
+  ASSERT_EQ(layout.size(), 71u);
+  EXPECT_EQ(layout.front(), "PT");
+  EXPECT_EQ(layout.back(), "UT");
 }
 
 // Every value of a tag met twice, in the record's order: joined in a column, one line

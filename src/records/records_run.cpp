@@ -27,6 +27,10 @@
 namespace tav {
 namespace {
 
+// What write() returns when a record held a tag that the output's tag line lacks: nothing
+// was written, and the tags are all known now.
+constexpr int kWriteAgain = -1;
+
 // ===== The run =====
 
 class RecordsJob {
@@ -36,18 +40,18 @@ class RecordsJob {
 
   int run() {
     if (req_.mode == RecordsMode::kCheck) {
-      findScopus();
+      lookAtStarts();
       return check();
     }
     if (const int refused = refuseOutput(); refused != kRecordsDone) return refused;
-    findScopus();
-    // The inputs are read once before anything is written when the output needs their
-    // tags, when it is a stream that cannot be taken back, or when Scopus's records are
-    // merged: the service's record is kept and filled from a later Scopus copy.
-    // Otherwise a filter's names are checked once the output is written, before it
-    // takes its name: a file not yet renamed is not written either.
-    if (req_.mode == RecordsMode::kTab || outputKindOf(req_.output) != OutputKind::kFile ||
-        merge_) {
+    lookAtStarts();
+    // The inputs are read once before anything is written when the output is a stream
+    // that cannot be taken back (a filter's names, and the tab-delimited output's tags,
+    // must be known before its first byte), or when Scopus's records are merged: the
+    // service's record is kept and filled from a later Scopus copy. Otherwise a filter's
+    // names are checked once the output is written, before it takes its name: a file not
+    // yet renamed is not written either.
+    if (outputKindOf(req_.output) != OutputKind::kFile || merge_) {
       if (const int failed = survey(); failed != kRecordsDone) return failed;
       if (refusesFilterNames()) return kRecordsRefused;
       surveyed_ = true;
@@ -55,7 +59,14 @@ class RecordsJob {
     if (merge_ && merge_->fillsNeeded()) {
       if (const int failed = collectFills(); failed != kRecordsDone) return failed;
     }
-    return write();
+    std::string report = removeAbandoned(req_.output);
+    if (listsDropped()) report += removeAbandoned(req_.dropped);
+    const int written = write(report);
+    if (written != kWriteAgain) return written;
+    // That writing read every input to its end: it was the survey.
+    surveyed_ = true;
+    forgetWrite();
+    return write(report);
   }
 
  private:
@@ -112,10 +123,13 @@ class RecordsJob {
 
   // A run with a Scopus export merges; a run of the service's exports alone streams,
   // unless it lists what it drops: only the merge knows which record was kept in a
-  // duplicate's place.
-  void findScopus() {
+  // duplicate's place. The tag lines give the tab-delimited output the columns that
+  // the layout lacks.
+  void lookAtStarts() {
     for (const std::string& in : inputs_) {
-      scopus_.push_back(exportFileFormat(in, spool_) == ExportFormat::kScopusCsv);
+      const ExportFileStart start = exportFileStart(in, spool_);
+      scopus_.push_back(start.format == ExportFormat::kScopusCsv);
+      tags_.add(start.tags);
     }
     const auto scopusFiles = std::count(scopus_.begin(), scopus_.end(), true);
     scopusRun_ = scopusFiles > 0;
@@ -322,9 +336,11 @@ class RecordsJob {
            textCounted(c.referencesConverted, "reference", "references") + " converted";
   }
 
-  int write() {
-    std::string report = removeAbandoned(req_.output);
-    if (listsDropped()) report += removeAbandoned(req_.dropped);
+  // Writes the output; `report` holds the lines to give before the files' own. Without a
+  // survey a tab-delimited output's tag line holds the layout and the inputs' tag lines
+  // alone: a plain-text record with any other tag makes it kWriteAgain, the output
+  // dropped before it takes its name, and the rest of that pass only learns the tags.
+  int write(std::string report) {
     RecordsSink sink;
     if (!sink.open(req_.output)) {
       recordsReport(report);
@@ -354,6 +370,7 @@ class RecordsJob {
     std::uint64_t read = 0;
     std::uint64_t written = 0;
     const bool learnNames = needsVocabulary() && !surveyed_;
+    const auto writeAgain = [&] { return !surveyed_ && tab && tab->leftOut(); };
     for (std::size_t at = 0; at < inputs_.size(); ++at) {
       const std::string& in = inputs_[at];
       if (merge_) merge_->startFile(at, scopus_[at]);
@@ -361,6 +378,7 @@ class RecordsJob {
           in,
           [&](const Record& given) {
             if (learnNames) vocabulary_.add(given);
+            if (writeAgain()) return;
             const Record* r = &given;
             if (merge_) {
               r = merge_->next(given);
@@ -391,10 +409,12 @@ class RecordsJob {
       if (merge_) (scopus_[at] ? scopusRead_ : serviceRead_) += s.records;
       report += recordsFileLines(in, s, scopusRun_);
       if (plain) report += recordsUnwritableTags(s);
+      tags_.add(s.tags);
     }
     if (tab) tab->end(buffer_);
     if (plain) plain->end(buffer_);
     if (learnNames && refusesFilterNames()) return kRecordsRefused;
+    if (writeAgain()) return kWriteAgain;
     if (listsDropped() && !listSink.put(listBuffer_, true)) {
       recordsReport(report);
       return recordsFail(targetName(req_.dropped) + ": cannot be written: " + listSink.reason());
@@ -419,6 +439,17 @@ class RecordsJob {
     // A file in place shows the outcome; a stream's reader may not know it ended whole.
     if (!told && outputKindOf(req_.output) != OutputKind::kFile) return kRecordsFailed;
     return kRecordsDone;
+  }
+
+  // Forgets what a write that is to be done again counted; the filters' names and the
+  // tags it learned stay.
+  void forgetWrite() {
+    keys_ = DuplicateFilter();
+    streamed_ = MergeCounts();
+    filtered_ = FilterTally();
+    listed_ = 0;
+    listBuffer_.clear();
+    buffer_.clear();
   }
 
   // The lines that name the unfinished outputs of earlier runs removed beside the target.
@@ -479,7 +510,7 @@ class RecordsJob {
   FilterTally filtered_;
   std::uint64_t serviceRead_ = 0;  // a merged run's records read, by database
   std::uint64_t scopusRead_ = 0;
-  TagCollector tags_;
+  TagCollector tags_;  // the tab-delimited output's tags
   DuplicateFilter keys_;
   MergeCounts streamed_;    // the duplicates a run without a merge dropped
   bool scopusRun_ = false;  // a Scopus export is among the inputs

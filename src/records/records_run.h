@@ -32,12 +32,16 @@ inline constexpr int kRecordsRefused = 2;  // an input is no export, or the outp
 // The output name that stands for the standard output stream.
 inline constexpr const char* kRecordsStdout = "-";
 
-// Reads every input (twice for kTab: first to learn the tags the output needs), keeps the
-// first of each set of duplicates (same UT, else same DI; all with keepDuplicates) and
-// writes the records in the order of the files and of their lines. With a Scopus CSV
-// export among the inputs every input is read first to decide the duplicates across the
-// databases (see RecordMerge: the service's copy is kept and filled), and Scopus's
-// references are written in the service's form. The report goes to
+// Reads every input, keeps the first of each set of duplicates (same UT, else same DI;
+// all with keepDuplicates) and writes the records in the order of the files and of their
+// lines. With a Scopus CSV export among the inputs every input is read first to decide
+// the duplicates across the databases (see RecordMerge: the service's copy is kept and
+// filled), and Scopus's references are written in the service's form. An output that is
+// a stream has every input read first too: what it is given cannot be taken back. kTab's
+// tag line is the whole Core Collection layout, then the other tags of the inputs' tag
+// lines (see TagCollector); a record that holds yet another tag (one of plain text) has
+// its run learn the tags and write the output again, before it takes its name. The
+// report goes to
 // the standard error stream: per file a line with its format, encoding and record count,
 // then its warnings; kCheck adds how many records fill each tag; a last line gives the
 // totals. A failure is one line naming the file and the reason, and nothing is written:
