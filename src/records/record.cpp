@@ -153,8 +153,10 @@ void appendWithoutTabs(std::string_view text, std::string& out,
     text.remove_prefix(piece.size());
     const std::size_t start = out.size();
     out.append(piece);
-    for (std::size_t i = start; i < out.size(); ++i) {
-      if (out[i] == '\t') out[i] = ' ';
+    // A TAB is rare in a value: it is looked for, not each byte tested.
+    char* const end = out.data() + out.size();
+    for (char* p = out.data() + start; (p = static_cast<char*>(std::memchr(p, '\t', end - p)));) {
+      *p++ = ' ';
     }
     if (checkpoint) checkpoint(out);
   } while (!text.empty());
