@@ -146,6 +146,15 @@ namespace {
 // caller's checkpoint.
 constexpr std::size_t kTabValuePiece = 1 << 16;
 
+// Turns every TAB in out from `from` on into a blank. A TAB is rare in a value: it is
+// looked for, not each byte tested.
+void blankTabs(std::string& out, std::size_t from) {
+  char* const end = out.data() + out.size();
+  for (char* p = out.data() + from; (p = static_cast<char*>(std::memchr(p, '\t', end - p)));) {
+    *p++ = ' ';
+  }
+}
+
 void appendWithoutTabs(std::string_view text, std::string& out,
                        const std::function<void(std::string&)>& checkpoint) {
   do {
@@ -153,11 +162,7 @@ void appendWithoutTabs(std::string_view text, std::string& out,
     text.remove_prefix(piece.size());
     const std::size_t start = out.size();
     out.append(piece);
-    // A TAB is rare in a value: it is looked for, not each byte tested.
-    char* const end = out.data() + out.size();
-    for (char* p = out.data() + start; (p = static_cast<char*>(std::memchr(p, '\t', end - p)));) {
-      *p++ = ' ';
-    }
+    blankTabs(out, start);
     if (checkpoint) checkpoint(out);
   } while (!text.empty());
 }
@@ -172,13 +177,29 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
   }
   const FieldKind kind = exportFieldKind(f.tag);
   const std::string_view sep = kind == FieldKind::kText ? " " : kExportItemSeparator;
+  // Short lines are joined first and looked at for TABs together, and the checkpoint
+  // comes once a piece's worth has gathered; a longer line goes out in pieces.
+  std::size_t unchecked = out.size();
+  const auto settle = [&] {
+    blankTabs(out, unchecked);
+    if (checkpoint) checkpoint(out);
+    unchecked = out.size();
+  };
   bool first = true;
   records_detail::splitAt(f.text, kExportPlainLineBreak, false, [&](std::string_view line) {
     if (kind == FieldKind::kAddresses && line.ends_with('.')) line.remove_suffix(1);
     if (!first) out.append(sep);
-    appendWithoutTabs(line, out, checkpoint);
     first = false;
+    if (line.size() < kTabValuePiece) {
+      out.append(line);
+      if (out.size() - unchecked >= kTabValuePiece) settle();
+      return;
+    }
+    settle();
+    appendWithoutTabs(line, out, checkpoint);
+    unchecked = out.size();
   });
+  settle();
 }
 
 namespace {
