@@ -6,14 +6,6 @@
 namespace tav {
 namespace {
 
-// A slot per tag of the service: its two bytes as digits of base 36, the capitals first.
-constexpr std::size_t kTagBytes = 36;
-
-std::size_t tagByteCode(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<std::size_t>(c - 'A')
-                              : static_cast<std::size_t>(c - '0') + 26;
-}
-
 // The start that Mac line ends ask for under kPtTabStart. The byte-order mark is
 // optional, so a match may skip it.
 constexpr std::string_view kPtTabStart = "\xEF\xBB\xBFPT\t";
@@ -29,11 +21,6 @@ bool exportIsTabTag(std::string_view tag) {
     if (!exportIsTagByte(textUpperByte(c))) return false;
   }
   return true;
-}
-
-std::size_t exportTagSlot(std::string_view tag) {
-  if (!exportIsTag(tag)) return kExportNoTagSlot;
-  return tagByteCode(tag[0]) * kTagBytes + tagByteCode(tag[1]);
 }
 
 FieldKind exportFieldKind(std::string_view tag) {

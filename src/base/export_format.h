@@ -47,7 +47,39 @@ bool exportIsTabTag(std::string_view tag);
 // tag; any other tag has kExportNoTagSlot.
 constexpr std::size_t kExportTagSlots = 36 * 36;
 constexpr std::size_t kExportNoTagSlot = kExportTagSlots;
-std::size_t exportTagSlot(std::string_view tag);
+
+namespace export_detail {
+// A slot per tag of the service: its two bytes as digits of base 36, the capitals first.
+constexpr std::size_t kTagBytes = 36;
+constexpr std::size_t tagByteCode(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<std::size_t>(c - 'A')
+                              : static_cast<std::size_t>(c - '0') + 26;
+}
+constexpr char tagByteOf(std::size_t code) {
+  return static_cast<char>(code < 26 ? 'A' + code : '0' + (code - 26));
+}
+// Every tag's two bytes, by slot.
+inline constexpr auto kTagTexts = [] {
+  std::array<char, 2 * kExportTagSlots> texts{};
+  for (std::size_t slot = 0; slot < kExportTagSlots; ++slot) {
+    texts[2 * slot] = tagByteOf(slot / kTagBytes);
+    texts[2 * slot + 1] = tagByteOf(slot % kTagBytes);
+  }
+  return texts;
+}();
+}  // namespace export_detail
+
+constexpr std::size_t exportTagSlot(std::string_view tag) {
+  using namespace export_detail;
+  if (!exportIsTag(tag)) return kExportNoTagSlot;
+  return tagByteCode(tag[0]) * kTagBytes + tagByteCode(tag[1]);
+}
+
+// The tag of a slot below kExportTagSlots, as a view that lasts as long as the program:
+// a tag of the service can be named without a copy of it.
+constexpr std::string_view exportSlotTag(std::size_t slot) {
+  return {export_detail::kTagTexts.data() + 2 * slot, 2};
+}
 
 // ===== Tag orders =====
 

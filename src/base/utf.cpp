@@ -49,6 +49,13 @@ Sequence scanSequence(std::string_view s) {
 // (memcpy makes the load safe at any alignment), the tail byte by byte.
 std::size_t asciiRunEnd(std::string_view s, std::size_t at) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  // Most text is ASCII for long stretches: 32 bytes a step, then 8.
+  while (at + 32 <= s.size()) {
+    std::uint64_t words[4];
+    std::memcpy(words, s.data() + at, 32);
+    if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
+    at += 32;
+  }
   while (at + 8 <= s.size()) {
     std::uint64_t word;
     std::memcpy(&word, s.data() + at, 8);

@@ -8,7 +8,7 @@
 
 namespace tav {
 
-void WriterDrain::append(std::string& out, std::string_view text) const {
+void WriterDrain::appendInPieces(std::string& out, std::string_view text) const {
   const std::size_t piece = this->piece();
   while (text.size() > piece) {
     out.append(text.substr(0, piece));

@@ -25,7 +25,11 @@ class WriterDrain {
     drain_ = std::move(drain);
   }
   // Appends the text, in pieces when a drain is set, handing the output on as it fills.
-  void append(std::string& out, std::string_view text) const;
+  void append(std::string& out, std::string_view text) const {
+    if (text.size() > piece()) return appendInPieces(out, text);
+    out.append(text);
+    check(out);
+  }
   // Hands the output on when it is full.
   void check(std::string& out) const {
     if (drain_ && out.size() >= at_) drain_(out);
@@ -33,6 +37,8 @@ class WriterDrain {
   std::size_t piece() const { return drain_ ? at_ : static_cast<std::size_t>(-1); }
 
  private:
+  void appendInPieces(std::string& out, std::string_view text) const;
+
   std::size_t at_ = 0;
   std::function<void(std::string&)> drain_;
 };

@@ -43,15 +43,17 @@ void Record::makeRoom(std::size_t more) {
 void Record::addSlot(std::string_view tag, std::size_t textAt, std::size_t textSize,
                      FieldSource source, const char* outside) {
   const auto tagAt = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.append(tag);
+  const std::size_t slot = exportTagSlot(tag);
+  if (slot == kExportNoTagSlot) bytes_.append(tag);
   fields_.push_back({tagAt, static_cast<std::uint32_t>(tag.size()),
                      static_cast<std::uint32_t>(textAt), static_cast<std::uint32_t>(textSize),
-                     source, outside, codeOf(tag)});
+                     source, static_cast<std::uint16_t>(slot), outside});
 }
 
 void Record::addTabValue(std::string_view tag, std::string_view value) {
   makeRoom(tag.size() + value.size());
-  addSlot(tag, bytes_.size() + tag.size(), value.size(), FieldSource::kTabValue, nullptr);
+  addSlot(tag, 0, value.size(), FieldSource::kTabValue, nullptr);
+  fields_.back().textAt = static_cast<std::uint32_t>(bytes_.size());
   bytes_.append(value);
 }
 
@@ -61,7 +63,8 @@ void Record::addTabValueInPlace(std::string_view tag, std::string_view value) {
 
 void Record::addPlainField(std::string_view tag, std::string_view firstLine) {
   makeRoom(tag.size() + firstLine.size());
-  addSlot(tag, bytes_.size() + tag.size(), firstLine.size(), FieldSource::kPlainLines, nullptr);
+  addSlot(tag, 0, firstLine.size(), FieldSource::kPlainLines, nullptr);
+  fields_.back().textAt = static_cast<std::uint32_t>(bytes_.size());
   bytes_.append(firstLine);
 }
 
@@ -98,11 +101,11 @@ void Record::detach(Slot& s) {
 template <typename Take>
 bool Record::findIf(std::string_view tag, Take&& take) const {
   const char* bytes = bytes_.data();
-  const std::uint16_t code = codeOf(tag);
+  const std::size_t slot = exportTagSlot(tag);
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const Slot& s = fields_[i];
-    if (s.code != code || s.tagSize != tag.size() ||
-        (code == 0 && !std::equal(tag.begin(), tag.end(), bytes + s.tagAt))) {
+    if (s.slot != slot ||
+        (slot == kExportNoTagSlot && std::string_view(bytes + s.tagAt, s.tagSize) != tag)) {
       continue;
     }
     if (take(field(i))) return true;

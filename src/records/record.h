@@ -78,14 +78,11 @@ class Record {
   struct Slot {
     std::uint32_t tagAt, tagSize, textAt, textSize;
     FieldSource source;
+    // The tag's slot (exportTagSlot): a tag of the service is named from the table of
+    // slots, not copied, and looked up by its number; any other tag is in the buffer.
+    std::uint16_t slot;
     const char* outside;  // the text's first byte when it is the caller's, else nullptr
-    std::uint16_t code;   // a two-byte tag's bytes (see codeOf), for a lookup without a call
   };
-  static std::uint16_t codeOf(std::string_view tag) {
-    return tag.size() == 2 ? static_cast<std::uint16_t>(static_cast<unsigned char>(tag[0]) |
-                                                        static_cast<unsigned char>(tag[1]) << 8)
-                           : 0;
-  }
   void addSlot(std::string_view tag, std::size_t textAt, std::size_t textSize, FieldSource source,
                const char* outside);
   // Calls take(field) for each field with this tag, in order, until it returns true.
@@ -178,8 +175,10 @@ inline RecordField Record::field(std::size_t i) const {
   const Slot& s = fields_[i];
   const char* const bytes = bytes_.data();
   const char* const text = s.outside != nullptr ? s.outside : bytes + s.textAt;
-  return {std::string_view(bytes + s.tagAt, s.tagSize), std::string_view(text, s.textSize),
-          s.source};
+  const std::string_view tag = s.slot != kExportNoTagSlot
+                                   ? exportSlotTag(s.slot)
+                                   : std::string_view(bytes + s.tagAt, s.tagSize);
+  return {tag, std::string_view(text, s.textSize), s.source};
 }
 
 inline void Record::continueField(std::string_view line) {
