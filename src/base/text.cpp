@@ -90,7 +90,7 @@ std::string_view textTrim(std::string_view s) {
   return s.substr(0, n);
 }
 
-std::string_view textTrimBoth(std::string_view s) {
+std::string_view textTrimBlanks(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   return textTrim(s.substr(i));

@@ -4,9 +4,11 @@
 // 1-based and a search that finds nothing gives 0; an empty search text is never found.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +29,12 @@ std::string_view textSubstr(std::string_view s, std::int64_t start,
 // s without its trailing blanks (byte 32 only).
 std::string_view textTrim(std::string_view s);
 // s without its leading and trailing blanks (byte 32 only).
-std::string_view textTrimBoth(std::string_view s);
+std::string_view textTrimBlanks(std::string_view s);
+// The same, with the common case, nothing to trim, inline: items and keys pass here.
+inline std::string_view textTrimBoth(std::string_view s) {
+  if (!s.empty() && s.front() != ' ' && s.back() != ' ') return s;
+  return textTrimBlanks(s);
+}
 // The bytes that names and numbers may be preceded by: blank, TAB, CR and LF. Looked up,
 // not compared four times: numbers read from table fields skip their padding here.
 inline constexpr std::array<bool, 256> kTextSpaces = [] {
@@ -100,11 +107,29 @@ Value textPlus(Value a, const Value& b);
 
 // ===== Inline bodies =====
 
+namespace text_detail {
+// Where sep (not empty) first stands in s from `at` on, or npos: its first byte found
+// with memchr, the rest compared in place, as separators are a few bytes long.
+inline std::size_t findSeparator(std::string_view s, std::string_view sep, std::size_t at) {
+  const std::size_t last = s.size() - std::min(s.size(), sep.size() - 1);
+  while (at < last) {
+    const void* hit = std::memchr(s.data() + at, sep[0], last - at);
+    if (hit == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    std::size_t i = 1;
+    while (i < sep.size() && s[at + i] == sep[i]) ++i;
+    if (i == sep.size()) return at;
+    ++at;
+  }
+  return std::string_view::npos;
+}
+}  // namespace text_detail
+
 template <typename Put>
 void textSplit(std::string_view s, std::string_view sep, SplitPieces pieces, Put&& put) {
   const bool trim = pieces == SplitPieces::kTrimmed;
   for (std::size_t at = 0;;) {
-    const std::size_t end = s.find(sep, at);
+    const std::size_t end = text_detail::findSeparator(s, sep, at);
     std::string_view piece = s.substr(at, end == std::string_view::npos ? end : end - at);
     if (trim) piece = textTrimBoth(piece);
     if (!trim || !piece.empty()) put(piece);
