@@ -53,16 +53,18 @@ Read readBytes(std::string_view bytes) {
 
 // The same bytes fed to the stream in chunks of `chunk` bytes: a record refers to the
 // lines where they lie until they move, so every chunking must read the same records.
+// The records and then the warnings, with their line numbers.
 Strings readInChunks(std::string_view bytes, TextEncoding encoding, std::size_t chunk) {
   ExportFileSummary s;
   s.encoding = encoding;
-  Strings records;
-  const RecordCallback each = [&](const Record& rec) { records.push_back(show(rec)); };
+  Strings read;
+  const RecordCallback each = [&](const Record& rec) { read.push_back(show(rec)); };
   ExportStream stream(s, each);
   for (std::size_t at = 0; at < bytes.size() && stream.feed(bytes.substr(at, chunk)); at += chunk) {
   }
   stream.finish();
-  return records;
+  for (const ReadWarning& w : s.warnings) read.push_back(std::to_string(w.line) + ": " + w.message);
+  return read;
 }
 
 struct ReaderCase {
@@ -82,8 +84,10 @@ void expectReads(const std::vector<ReaderCase>& cases, ExportFormat format) {
     EXPECT_EQ(r.summary.records, c.records.size()) << c.what;
     EXPECT_EQ(r.warnings, c.warnings) << c.what;
     EXPECT_EQ(r.summary.tags, c.tags) << c.what;
+    Strings whole = c.records;
+    whole.insert(whole.end(), c.warnings.begin(), c.warnings.end());
     for (std::size_t chunk = 1; chunk < c.in.size(); ++chunk) {
-      EXPECT_EQ(readInChunks(c.in, r.summary.encoding, chunk), c.records)
+      EXPECT_EQ(readInChunks(c.in, r.summary.encoding, chunk), whole)
           << c.what << ", chunks of " << chunk;
     }
   }

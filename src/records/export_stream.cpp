@@ -61,10 +61,21 @@ bool ExportStream::drain() {
     std::visit([&](auto& reader) { reader.line(line, decoder_.lineNumber(), decoder_.atEnd()); },
                *reader_);
   }
-  // The reader is chosen once for the lines of the whole chunk, not once for each line.
+  // The reader is chosen once for the lines of the whole chunk, not once for each line;
+  // a reader that takes runs of lines with a lead gets them at once.
   std::visit(
       [&](auto& reader) {
-        while (decoder_.nextLine(line)) reader.line(line, decoder_.lineNumber(), decoder_.atEnd());
+        for (;;) {
+          if constexpr (requires { reader.runLead(); }) {
+            const std::string_view lead = reader.runLead();
+            if (!lead.empty() && decoder_.nextLeadRun(lead, line)) {
+              reader.leadRun(line);
+              continue;
+            }
+          }
+          if (!decoder_.nextLine(line)) return;
+          reader.line(line, decoder_.lineNumber(), decoder_.atEnd());
+        }
       },
       *reader_);
   return true;

@@ -192,6 +192,36 @@ bool LineDecoder::nextLine(std::string_view& line) {
   return true;
 }
 
+bool LineDecoder::nextLeadRun(std::string_view lead, std::string_view& run) {
+  if (!bomChecked_ || lineEnds_.lineEnds() != LineEnds::kLf) return false;
+  const char* const base = text_.data();
+  const std::size_t size = text_.size();
+  std::size_t at = at_;
+  std::size_t lastEnd = 0;
+  std::uint64_t lines = 0;
+  const auto leads = [&](std::size_t from) {
+    std::size_t i = 0;
+    while (i < lead.size() && base[from + i] == lead[i]) ++i;
+    return i == lead.size();
+  };
+  while (at + lead.size() < size && leads(at)) {
+    const char first = base[at + lead.size()];
+    if (first == ' ' || first == '\t') break;
+    const void* lf = std::memchr(base + at + lead.size(), '\n', size - at - lead.size());
+    if (lf == nullptr) break;
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+    if (finished_ && end + 1 == size) break;  // the last line: nextLine tells it so
+    lastEnd = end;
+    at = end + 1;
+    ++lines;
+  }
+  if (lines == 0) return false;
+  run = std::string_view(base + at_ + lead.size(), lastEnd - at_ - lead.size());
+  at_ = scanned_ = at;
+  lineNumber_ += lines;
+  return true;
+}
+
 // ===== Sniffing =====
 
 namespace {
