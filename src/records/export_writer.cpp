@@ -57,8 +57,8 @@ void PlainWriter::record(const Record& r, std::string& out) {
     if (f.tag == "PT" || !f.hasValue() || !exportPlainWritable(f.tag)) continue;
     if (f.source == FieldSource::kPlainLines) {
       // Read from plain text, the field already has the layout: it goes out as it stands.
-      out.append(f.tag);
-      out += ' ';
+      const char head[] = {f.tag[0], f.tag[1], ' '};
+      out.append(head, sizeof head);
       drain_.append(out, f.text);
       out += '\n';
       continue;
@@ -155,14 +155,20 @@ void TabWriter::record(const Record& r, std::string& out) {
     }
     lastAt_[column] = field;
   }
+  // Most columns of a record are empty: the TABs before a value go out together.
+  std::size_t tabs = 0;
   for (std::size_t c = 0; c < tags_.size(); ++c) {
-    if (c > 0) out += '\t';
+    if (c > 0) ++tabs;
+    if (fieldAt_[c] < 0) continue;
+    out.append(tabs, '\t');
+    tabs = 0;
     for (std::ptrdiff_t f = fieldAt_[c]; f >= 0; f = nextField_[static_cast<std::size_t>(f)]) {
       // A tag met twice: its values joined as the items of one value are.
       if (f != fieldAt_[c]) out.append(kExportItemSeparator);
       appendValue(r.field(static_cast<std::size_t>(f)), out);
     }
   }
+  out.append(tabs, '\t');
   out.append("\r\n");
 }
 
