@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "base/text.h"
 
@@ -278,13 +280,45 @@ std::optional<DuplicateFilter::Match> DuplicateFilter::add(std::string_view id,
   const bool byId = !id.empty();
   if (!byId && doi.empty()) return std::nullopt;
   duplicateKeyInto(id, doi, key_);
-  const auto [at, added] = seen_.try_emplace(key_, number);
-  if (!added) return Match{byId ? DuplicateBy::kId : DuplicateBy::kDoi, at->second};
+  std::uint64_t first = 0;
+  if (!insert(key_, number, first))
+    return Match{byId ? DuplicateBy::kId : DuplicateBy::kDoi, first};
   if (byId && !doi.empty()) {
     duplicateKeyInto({}, doi, key_);
-    seen_.try_emplace(key_, number);
+    insert(key_, number, first);
   }
   return std::nullopt;
+}
+
+bool DuplicateFilter::insert(std::string_view key, std::uint64_t number, std::uint64_t& first) {
+  if (2 * (count_ + 1) > table_.size()) grow();
+  const std::uint64_t hash = std::hash<std::string_view>{}(key);
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    Entry& e = table_[i];
+    if (e.size == 0) {
+      e = {hash, keys_.size(), number, static_cast<std::uint32_t>(key.size())};
+      keys_.append(key);
+      ++count_;
+      return true;
+    }
+    if (e.hash == hash && std::string_view(keys_).substr(e.at, e.size) == key) {
+      first = e.number;
+      return false;
+    }
+  }
+}
+
+void DuplicateFilter::grow() {
+  std::vector<Entry> old =
+      std::exchange(table_, std::vector<Entry>(std::max<std::size_t>(1024, 2 * table_.size())));
+  const std::size_t mask = table_.size() - 1;
+  for (const Entry& e : old) {
+    if (e.size == 0) continue;
+    std::size_t i = e.hash & mask;
+    while (table_[i].size != 0) i = (i + 1) & mask;
+    table_[i] = e;
+  }
 }
 
 std::optional<DuplicateFilter::Match> DuplicateFilter::add(const Record& r) {

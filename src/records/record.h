@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -132,8 +131,8 @@ enum class DuplicateBy : std::uint8_t { kId, kDoi, kTitle };
 
 // The keys of the records of one database met so far. add() takes a record's keys and
 // tells which earlier record had them; a record with an identifier adds its DOI too, so
-// that a record without one is matched against every earlier record's DOI. Memory: one
-// short string and a number per distinct key.
+// that a record without one is matched against every earlier record's DOI. Memory: the
+// bytes of each distinct key and an entry of 32 bytes, in a table at most half full.
 class DuplicateFilter {
  public:
   struct Match {
@@ -146,10 +145,25 @@ class DuplicateFilter {
   // add() with the record's own keys, numbered in the order given.
   std::optional<Match> add(const Record& r);
   bool isDuplicate(const Record& r) { return add(r).has_value(); }
-  std::size_t keys() const { return seen_.size(); }
+  std::size_t keys() const { return count_; }
 
  private:
-  std::unordered_map<std::string, std::uint64_t> seen_;  // "UT " or "DI " and the key
+  // Every record passes here: the keys lie one after the other in one string, and an
+  // open table of their hashes finds them, so that a key costs no allocation of its own.
+  struct Entry {
+    std::uint64_t hash;
+    std::uint64_t at;  // where the key starts in keys_
+    std::uint64_t number;
+    std::uint32_t size;  // 0: the entry is free (no key is empty)
+  };
+  // Adds the key with the number; when it was there, sets first to its number and
+  // returns false.
+  bool insert(std::string_view key, std::uint64_t number, std::uint64_t& first);
+  void grow();
+
+  std::vector<Entry> table_;  // a power of two of entries, at most half of them used
+  std::string keys_;          // "UT " or "DI " and the key, of every entry
+  std::size_t count_ = 0;
   std::string key_;
   std::string id_, doi_;  // a record's keys, made anew for each
   std::uint64_t added_ = 0;

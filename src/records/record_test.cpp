@@ -140,6 +140,28 @@ TEST(Record, FilterDropsLaterRecordsWithAKeySeenBefore) {
   EXPECT_EQ(filter.keys(), 6u);
 }
 
+TEST(Record, TheDuplicateFilterKeepsEveryKeyAsItGrows) {
+  // Enough keys that the table grows several times, and keys that differ in one byte.
+  constexpr std::uint64_t kKeys = 20000;
+  DuplicateFilter filter;
+  for (std::uint64_t i = 0; i < kKeys; ++i) {
+    ASSERT_FALSE(filter.add("wos:" + std::to_string(i), "10.1/" + std::to_string(i), i));
+  }
+  EXPECT_EQ(filter.keys(), 2 * kKeys);
+  for (std::uint64_t i = 0; i < kKeys; i += 7) {
+    const auto byId = filter.add("wos:" + std::to_string(i), "", kKeys + i);
+    ASSERT_TRUE(byId);
+    EXPECT_EQ(byId->first, i);
+    EXPECT_EQ(byId->by, DuplicateBy::kId);
+    const auto byDoi = filter.add("", "10.1/" + std::to_string(i), kKeys + i);
+    ASSERT_TRUE(byDoi);
+    EXPECT_EQ(byDoi->first, i);
+    EXPECT_EQ(byDoi->by, DuplicateBy::kDoi);
+  }
+  EXPECT_FALSE(filter.add("wos:" + std::to_string(kKeys), "", 0));
+  EXPECT_EQ(filter.keys(), 2 * kKeys + 1);
+}
+
 TEST(Record, CountsTheRecordsThatFillEachTag) {
   const std::vector<std::vector<std::pair<std::string, std::string>>> records = {
       {{"PT", "J"}, {"AU", "A"}, {"AU", "B"}, {"TI", " "}},
