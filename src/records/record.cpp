@@ -172,6 +172,30 @@ void appendWithoutTabs(std::string_view text, std::string& out,
   } while (!text.empty());
 }
 
+// Appends plain lines joined with sep, each without one final point when `addresses`,
+// TABs as blanks: the text is copied whole and its line breaks closed up in place, which
+// never outruns the copy, as a separator is shorter than a line break.
+void joinLines(std::string_view lines, std::string_view sep, bool addresses, std::string& out) {
+  const std::size_t start = out.size();
+  out.append(lines);
+  const std::string_view text(out);
+  char* const base = out.data();
+  std::size_t from = start, to = start;
+  for (;;) {
+    const std::size_t found = text_detail::findSeparator(text, kExportPlainLineBreak, from);
+    const std::size_t end = found == std::string_view::npos ? text.size() : found;
+    std::memmove(base + to, base + from, end - from);
+    to += end - from;
+    if (addresses && end > from && base[to - 1] == '.') --to;
+    if (found == std::string_view::npos) break;
+    std::memcpy(base + to, sep.data(), sep.size());
+    to += sep.size();
+    from = found + kExportPlainLineBreak.size();
+  }
+  out.resize(to);
+  blankTabs(out, start);
+}
+
 }  // namespace
 
 void recordAppendTabValue(const RecordField& f, std::string& out,
@@ -182,6 +206,11 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
   }
   const FieldKind kind = exportFieldKind(f.tag);
   const std::string_view sep = kind == FieldKind::kText ? " " : kExportItemSeparator;
+  if (f.text.size() < kTabValuePiece) {
+    joinLines(f.text, sep, kind == FieldKind::kAddresses, out);
+    if (checkpoint) checkpoint(out);
+    return;
+  }
   // Short lines are joined first and looked at for TABs together, and the checkpoint
   // comes once a piece's worth has gathered; a longer line goes out in pieces.
   std::size_t unchecked = out.size();
