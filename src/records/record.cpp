@@ -59,7 +59,10 @@ void Record::addTabValue(std::string_view tag, std::string_view value) {
   bytes_.append(value);
 }
 
+// An empty text is the record's own: its view may have no address to refer to, and a
+// plain field that continues must start at the buffer's end.
 void Record::addTabValueInPlace(std::string_view tag, std::string_view value) {
+  if (value.empty()) return addTabValue(tag, value);
   addSlot(tag, 0, value.size(), FieldSource::kTabValue, value.data());
 }
 
@@ -71,14 +74,17 @@ void Record::addPlainField(std::string_view tag, std::string_view firstLine) {
 }
 
 void Record::addPlainFieldInPlace(std::string_view tag, std::string_view firstLine) {
+  if (firstLine.empty()) return addPlainField(tag, firstLine);
   addSlot(tag, 0, firstLine.size(), FieldSource::kPlainLines, firstLine.data());
 }
 
 void Record::continueFieldCopied(std::string_view line) {
   Slot& last = fields_.back();
   const std::size_t size = kExportPlainLineBreak.size() + line.size();
-  if (last.outside != nullptr) detach(last);
-  // The last field's text ends the buffer, so a line joins it where it stands.
+  // A line joins the last field's text where it stands once that text ends the buffer:
+  // a text held in place, or one that other fields' detached texts have followed, is
+  // moved there first.
+  if (last.outside != nullptr || last.textAt + last.textSize != bytes_.size()) toEnd(last);
   makeRoom(size);
   bytes_.append(kExportPlainLineBreak);
   bytes_.append(line);
@@ -87,14 +93,15 @@ void Record::continueFieldCopied(std::string_view line) {
 
 void Record::detach() {
   for (Slot& s : fields_) {
-    if (s.outside != nullptr) detach(s);
+    if (s.outside != nullptr) toEnd(s);
   }
 }
 
-void Record::detach(Slot& s) {
-  makeRoom(s.textSize);
+void Record::toEnd(Slot& s) {
+  makeRoom(s.textSize);  // first: the text may lie in the buffer, which may move
+  const char* const text = s.outside != nullptr ? s.outside : bytes_.data() + s.textAt;
   s.textAt = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.append(s.outside, s.textSize);
+  bytes_.append(text, s.textSize);
   s.outside = nullptr;
 }
 

@@ -88,7 +88,8 @@ class Record {
   template <typename Take>
   bool findIf(std::string_view tag, Take&& take) const;
   void makeRoom(std::size_t more);
-  void detach(Slot& s);
+  // Copies the slot's text to the end of the buffer, from where it lies.
+  void toEnd(Slot& s);
   void continueFieldCopied(std::string_view line);
 
   std::string bytes_;  // tags and texts of every field, one after the other
