@@ -1,6 +1,7 @@
 // Text primitives: byte-string cores and the procedure's operations on values.
 #include "base/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -50,13 +51,40 @@ Value addNumbers(const Value& a, const Value& b) {
   return Value(a.number() + b.number());
 }
 
+// Out of line, so that findFrom stays small enough to be inlined in the loops.
+std::size_t findText(std::string_view s, std::string_view search, std::size_t from) {
+  return s.find(search, from);
+}
+// The first occurrence of search (not empty) in s at or after from. Most searches are one
+// byte (a separator, a line end): those go to the byte search alone, where the search for
+// a text calls a compare for every byte it stops at.
+inline std::size_t findFrom(std::string_view s, std::string_view search, std::size_t from) {
+  return search.size() == 1 ? s.find(search.front(), from) : findText(s, search, from);
+}
+
+// The occurrences of one byte, which cannot overlap: counted in blocks into a one-byte
+// counter, which the compiler adds up sixteen bytes at a time (a block is a multiple of
+// sixteen, so only the last one has a rest to count byte by byte); a search call per
+// occurrence costs more where they are dense, as in a line of empty columns.
+std::size_t countByte(std::string_view s, char c) {
+  constexpr std::size_t kBlock = 240;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t end = std::min(s.size(), i + kBlock);
+    std::uint8_t block = 0;
+    for (; i < end; ++i) block = static_cast<std::uint8_t>(block + (s[i] == c));
+    count += block;
+  }
+  return count;
+}
+
 }  // namespace
 
 // ===== Cores =====
 
 std::size_t textAt(std::string_view search, std::string_view s) {
   if (search.empty() || search.size() > s.size()) return 0;
-  const std::size_t pos = s.find(search);
+  const std::size_t pos = findFrom(s, search, 0);
   return pos == std::string_view::npos ? 0 : pos + 1;
 }
 
@@ -104,9 +132,10 @@ std::string_view textSkipSpace(std::string_view s) {
 
 std::size_t textCount(std::string_view s, std::string_view search) {
   if (search.empty() || search.size() > s.size()) return 0;
+  if (search.size() == 1) return countByte(s, search.front());
   std::size_t count = 0;
-  for (std::size_t pos = s.find(search); pos != std::string_view::npos;
-       pos = s.find(search, pos + search.size())) {
+  for (std::size_t pos = findFrom(s, search, 0); pos != std::string_view::npos;
+       pos = findFrom(s, search, pos + search.size())) {
     ++count;
   }
   return count;
@@ -114,21 +143,24 @@ std::size_t textCount(std::string_view s, std::string_view search) {
 
 std::optional<std::string> textReplace(std::string_view s, std::string_view search,
                                        std::string_view replacement) {
-  const std::size_t found = textCount(s, search);
-  if (found == 0) return std::nullopt;
-  std::string out;
+  if (search.empty() || search.size() > s.size()) return std::nullopt;
+  // Most texts hold none: one search tells, before any count.
+  const std::size_t first = findFrom(s, search, 0);
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t found = 1 + textCount(s.substr(first + search.size()), search);
   const std::size_t size = s.size() - found * search.size() + found * replacement.size();
-  if (size == 0) return out;
-  out.reserve(size);
-  // The second pass scans s as it was; the replacement is appended, never scanned.
+  // Made at its final size and filled through a pointer: the rewrite replaces thousands
+  // of separators per megabyte, and an append checks the room for each part.
+  std::string out(size, '\0');
+  char* to = out.data();
+  // The second pass scans s as it was; the replacement is written, never scanned.
   std::size_t from = 0;
-  for (std::size_t pos = s.find(search); pos != std::string_view::npos;
-       pos = s.find(search, from)) {
-    out.append(s.substr(from, pos - from));
-    out.append(replacement);
+  for (std::size_t pos = first; pos != std::string_view::npos; pos = findFrom(s, search, from)) {
+    to = std::copy(s.begin() + from, s.begin() + pos, to);
+    to = std::copy(replacement.begin(), replacement.end(), to);
     from = pos + search.size();
   }
-  out.append(s.substr(from));
+  std::copy(s.begin() + from, s.end(), to);
   return out;
 }
 

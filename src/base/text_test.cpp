@@ -91,6 +91,42 @@ TEST(TextTest, Strtran) {
   EXPECT_EQ(STRTRAN("abc", "b", Value(5)), Value("ac")) << "a non-text replacement is empty";
 }
 
+// Texts of hundreds of bytes: occurrences dense enough to pass any per-block counter,
+// single ones at every distance from a block's edge, and texts of two-byte searches.
+TEST(TextTest, CountsAndReplacesInLongTexts) {
+  const auto repeated = [](std::string_view part, std::size_t times) {
+    std::string s;
+    for (std::size_t i = 0; i < times; ++i) s += part;
+    return s;
+  };
+  struct Case {
+    std::string s;
+    std::string search;
+    std::size_t count;
+  } cases[] = {
+      {std::string(1000, '\t'), "\t", 1000}, {repeated("ab\t", 300), "\t", 300},
+      {repeated("aa", 500), "aa", 500},      {repeated("aa", 500) + "a", "aa", 500},
+      {std::string(700, 'x'), "\t", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(textCount(c.s, c.search), c.count) << c.s.size() << " bytes";
+    std::string expected = c.s;
+    for (std::size_t at = 0; (at = expected.find(c.search, at)) != std::string::npos; ++at) {
+      expected.replace(at, c.search.size(), "-");
+    }
+    EXPECT_EQ(STRTRAN(c.s, c.search, "-"), Value(expected)) << c.s.size() << " bytes";
+  }
+  // One occurrence at each place of a text of 600 bytes.
+  for (std::size_t at = 0; at < 600; ++at) {
+    std::string s(600, 'x');
+    s[at] = ';';
+    EXPECT_EQ(textCount(s, ";"), 1u) << at;
+    std::string expected = s;
+    expected.replace(at, 1, "<>");
+    EXPECT_EQ(STRTRAN(s, ";", "<>"), Value(expected)) << at;
+  }
+}
+
 TEST(TextTest, UnchangedResultsAreTheArgumentItself) {
   // Moved-in texts come back with their own bytes where nothing changes.
   struct Case {
