@@ -105,15 +105,20 @@ std::string_view textSubstr(std::string_view s, std::int64_t start,
 }
 
 std::string_view textTrim(std::string_view s) {
-  // Table fields end in long runs of blanks: eight at a time while a whole word is blank.
+  // Table fields end in long runs of blanks, hundreds of bytes: 32 at a time while four
+  // whole words are blank, then eight at a time while one is.
   constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
-  std::size_t n = s.size();
-  while (n >= 8) {
+  // The bits in which the eight bytes before end differ from blanks.
+  const auto nonBlank = [&s](std::size_t end) {
     std::uint64_t word = 0;
-    std::memcpy(&word, s.data() + n - 8, 8);
-    if (word != kEightBlanks) break;
-    n -= 8;
+    std::memcpy(&word, s.data() + end - 8, 8);
+    return word ^ kEightBlanks;
+  };
+  std::size_t n = s.size();
+  while (n >= 32 && (nonBlank(n) | nonBlank(n - 8) | nonBlank(n - 16) | nonBlank(n - 24)) == 0) {
+    n -= 32;
   }
+  while (n >= 8 && nonBlank(n) == 0) n -= 8;
   while (n > 0 && s[n - 1] == ' ') --n;
   return s.substr(0, n);
 }

@@ -174,6 +174,13 @@ TEST(TextTest, TrimAndLen) {
     EXPECT_EQ(LEN(c.s).integer(), static_cast<std::int64_t>(c.s.size()));
   }
   EXPECT_EQ(LEN("\0\0a\0"s).integer(), 4);
+  // One byte other than a blank at each place of a field of 100 bytes: every distance
+  // from the edges of the steps that trimming takes over long runs of blanks.
+  for (std::size_t at = 0; at < 100; ++at) {
+    std::string s(100, ' ');
+    s[at] = at % 2 == 0 ? 'x' : '\0';
+    EXPECT_EQ(TRIM(s), Value(s.substr(0, at + 1))) << at;
+  }
 }
 
 // The cores that names are cleaned with: blanks only on both sides, or every kind of
