@@ -221,9 +221,13 @@ std::uint32_t DelimArea::plainRun(int stop) const {
   const auto lineEndLen = static_cast<std::uint32_t>(lineEnd_.size());
   if (bufIndex_ + lineEndLen >= bufCount_) return 0;
   const char* from = buffer_.data() + bufIndex_;
+  const char lineEndFirst = lineEnd_.empty() ? '\0' : lineEnd_[0];
+  // Every value asks once more where the byte at the index ends the run (the separator
+  // after a closing quote): that needs no search.
+  if (*from == lineEndFirst || static_cast<unsigned char>(*from) == stop) return 0;
   std::size_t n = bufCount_ - lineEndLen - bufIndex_;
   if (stop >= 0) n = bytesBefore(from, std::min(n, kStopLookAhead), stop);
-  return static_cast<std::uint32_t>(bytesBefore(from, n, lineEnd_.empty() ? 0 : lineEnd_[0]));
+  return static_cast<std::uint32_t>(bytesBefore(from, n, lineEndFirst));
 }
 
 // Reads one value into its field; ch holds the first byte after the blanks and, on
