@@ -171,9 +171,9 @@ void writeAsking(OutputFile& f, std::string_view bytes) {
 }  // namespace
 
 void altWrite(std::string_view bytes) {
-  const Settings& s = settings();
+  Settings& s = settings();
   if (!s.alternate || !s.alternateFile.file.isOpen()) return;
-  writeAsking(settings().alternateFile, bytes);
+  writeAsking(s.alternateFile, bytes);
 }
 
 // The end byte and the close are the file's last writes; either failing leaves a file
