@@ -284,9 +284,17 @@ Value SUBSTR(Value s, const Value& start) {
   return s;
 }
 
-Value SUBSTR(Value s, const Value& start, const Value& count) {
+Value SUBSTR(const Value& s, const Value& start, const Value& count) {
   if (!s.isText() || !start.isNumber() || !count.isNumber()) {
     return raiseArgument(kSubSubstr, "SUBSTR", {s, start, count});
+  }
+  return Value(textSubstr(s.text(), start.integer(), count.integer()));
+}
+
+Value SUBSTR(Value&& s, const Value& start, const Value& count) {
+  // The kept value's overload raises the argument error, with the same arguments.
+  if (!s.isText() || !start.isNumber() || !count.isNumber()) {
+    return SUBSTR(std::as_const(s), start, count);
   }
   std::string& t = s.text();
   const std::string_view part = textSubstr(t, start.integer(), count.integer());

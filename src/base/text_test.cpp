@@ -38,6 +38,12 @@ TEST(TextTest, Substr) {
     EXPECT_EQ(textSubstr(kAbc, c.start, c.count), c.expected) << label;
     const Value v = c.count ? SUBSTR(kAbc, c.start, *c.count) : SUBSTR(kAbc, c.start);
     EXPECT_EQ(v, Value(c.expected)) << label;
+    if (c.count) {
+      // A text the caller keeps gives the same part and stays as it was.
+      const Value kept(kAbc);
+      EXPECT_EQ(SUBSTR(kept, c.start, *c.count), Value(c.expected)) << label;
+      EXPECT_EQ(kept, Value(kAbc)) << label;
+    }
   }
 }
 
