@@ -1,6 +1,10 @@
 // Benchmark of the whole conversion: times each stage on generated exports of two sizes and
 // prints throughput and peak memory. Each size runs in a child process of its own, so
 // the peak memory of one run is its own.
+//
+//   conversion_bench [small MB (50)] [large MB (220)]
+//   conversion_bench --make FILE records   only writes an export of that many records to
+//     FILE, for bench/default_run.sh, which times the program's default run on it
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,16 +49,18 @@ std::string exportLine(std::mt19937& rng) {
   return line + "\r\n";
 }
 
-std::size_t makeExport(const fs::path& file, std::size_t bytes) {
+// Writes lines until `bytes` bytes are out (the last megabyte may pass them) and at least
+// `records` records are written; returns the count of records written.
+std::size_t makeExport(const fs::path& file, std::size_t bytes, std::size_t records = 0) {
   std::mt19937 rng(42);
   std::ofstream out(file, std::ios::binary);
   std::string chunk =
       "\xff\xfePT\tAU\tBA\tCA\tGP\tRI\tOI\tBE\tZ2\tTI\tX1\tY1\tZ1\tFT\tPN\tAE\tZ3\tSO\r\n";
-  std::size_t written = 0, records = 0;
-  while (written < bytes) {
+  std::size_t written = 0, lines = 0;
+  while (written < bytes || lines < records) {
     const std::string line = exportLine(rng);
     chunk += line;
-    ++records;
+    ++lines;
     if (chunk.size() > (1 << 20)) {
       out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
       written += chunk.size();
@@ -62,7 +68,7 @@ std::size_t makeExport(const fs::path& file, std::size_t bytes) {
     }
   }
   out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-  return records;
+  return lines;
 }
 
 double seconds(Clock::time_point a, Clock::time_point b) {
@@ -106,6 +112,14 @@ void convert(std::size_t exportBytes, std::size_t records) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--make") {
+    if (argc != 4) {
+      std::fprintf(stderr, "usage: conversion_bench --make FILE records\n");
+      return 2;
+    }
+    makeExport(argv[2], 0, std::strtoul(argv[3], nullptr, 10));
+    return 0;
+  }
   const fs::path root = fs::temp_directory_path() / ("tavrin-bench-" + std::to_string(getpid()));
   // Sizes in MB: a second, larger export shows whether memory grows with the input.
   const std::size_t small = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;

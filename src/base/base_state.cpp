@@ -8,21 +8,16 @@
 #include "base/process.h"
 
 namespace tav {
-namespace {
 
-constinit LayerRecord<BaseState> record("base");
-
-}  // namespace
-
-BaseState& baseState() { return record.get(); }
+constinit LayerRecord<BaseState> baseRecord("base");
 
 void baseStateStart() {
-  record.make();
+  baseRecord.make();
   fsResetState();
   procSettleExit(-1);
 }
 
-void baseStateEnd() { record.drop(); }
+void baseStateEnd() { baseRecord.drop(); }
 
 void stateMissing(std::string_view layer) {
   // The standard C stream, not the file layer: the file layer's own record may be the

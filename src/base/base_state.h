@@ -62,10 +62,6 @@ struct BaseState {
   BaseTesting testing;
 };
 
-// The record of the run. A call before baseStateStart() or after baseStateEnd() is a
-// fault in the program: it ends the process with a line on the standard error stream.
-BaseState& baseState();
-
 // Makes a fresh record with every start value, dropping any record before it: the
 // settings get their defaults, no error handler or unrecoverable-error routine, no call
 // level, no working value, both file-layer codes and FERROR 0 with nothing armed. The
@@ -104,5 +100,13 @@ class LayerRecord {
   std::unique_ptr<State> state_;
   std::string_view layer_;
 };
+
+// The base layer's record, defined in its state file. Declared here so that baseState()
+// is inlined: every statement, call level, piece of output and file call reaches it.
+extern LayerRecord<BaseState> baseRecord;
+
+// The record of the run. A call before baseStateStart() or after baseStateEnd() is a
+// fault in the program: it ends the process with a line on the standard error stream.
+inline BaseState& baseState() { return baseRecord.get(); }
 
 }  // namespace tav

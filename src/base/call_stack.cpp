@@ -21,7 +21,12 @@ CallFrame::CallFrame(std::string_view name, std::string_view module) {
   s.levels.push_back(CallLevel{name, 0, module});
 }
 
-CallFrame::~CallFrame() { stack().levels.resize(static_cast<std::size_t>(index_)); }
+// Erased, not resized: a resize brings its path for growing along, and every output line
+// and file call ends a level.
+CallFrame::~CallFrame() {
+  std::vector<CallLevel>& levels = stack().levels;
+  levels.erase(levels.begin() + index_, levels.end());
+}
 
 void CallFrame::setLine(int line) { stack().levels[static_cast<std::size_t>(index_)].line = line; }
 

@@ -327,8 +327,10 @@ class PosixFileSizeSignalHold {
   PosixFileSizeSignalHold& operator=(const PosixFileSizeSignalHold&) = delete;
 
  private:
-  sigset_t set_{};
-  sigset_t saved_{};
+  // Left unset until a hold fills them: every write makes a hold, nearly always one
+  // with nothing to hold, and two signal sets are 256 bytes to clear.
+  sigset_t set_;
+  sigset_t saved_;
   bool held_ = false;
 };
 

@@ -1,6 +1,7 @@
 // Text primitives: byte-string cores and the procedure's operations on values.
 #include "base/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -50,13 +51,40 @@ Value addNumbers(const Value& a, const Value& b) {
   return Value(a.number() + b.number());
 }
 
+// Out of line, so that findFrom stays small enough to be inlined in the loops.
+std::size_t findText(std::string_view s, std::string_view search, std::size_t from) {
+  return s.find(search, from);
+}
+// The first occurrence of search (not empty) in s at or after from. Most searches are one
+// byte (a separator, a line end): those go to the byte search alone, where the search for
+// a text calls a compare for every byte it stops at.
+inline std::size_t findFrom(std::string_view s, std::string_view search, std::size_t from) {
+  return search.size() == 1 ? s.find(search.front(), from) : findText(s, search, from);
+}
+
+// The occurrences of one byte, which cannot overlap: counted in blocks into a one-byte
+// counter, which the compiler adds up sixteen bytes at a time (a block is a multiple of
+// sixteen, so only the last one has a rest to count byte by byte); a search call per
+// occurrence costs more where they are dense, as in a line of empty columns.
+std::size_t countByte(std::string_view s, char c) {
+  constexpr std::size_t kBlock = 240;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t end = std::min(s.size(), i + kBlock);
+    std::uint8_t block = 0;
+    for (; i < end; ++i) block = static_cast<std::uint8_t>(block + (s[i] == c));
+    count += block;
+  }
+  return count;
+}
+
 }  // namespace
 
 // ===== Cores =====
 
 std::size_t textAt(std::string_view search, std::string_view s) {
   if (search.empty() || search.size() > s.size()) return 0;
-  const std::size_t pos = s.find(search);
+  const std::size_t pos = findFrom(s, search, 0);
   return pos == std::string_view::npos ? 0 : pos + 1;
 }
 
@@ -77,15 +105,20 @@ std::string_view textSubstr(std::string_view s, std::int64_t start,
 }
 
 std::string_view textTrim(std::string_view s) {
-  // Table fields end in long runs of blanks: eight at a time while a whole word is blank.
+  // Table fields end in long runs of blanks, hundreds of bytes: 32 at a time while four
+  // whole words are blank, then eight at a time while one is.
   constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
-  std::size_t n = s.size();
-  while (n >= 8) {
+  // The bits in which the eight bytes before end differ from blanks.
+  const auto nonBlank = [&s](std::size_t end) {
     std::uint64_t word = 0;
-    std::memcpy(&word, s.data() + n - 8, 8);
-    if (word != kEightBlanks) break;
-    n -= 8;
+    std::memcpy(&word, s.data() + end - 8, 8);
+    return word ^ kEightBlanks;
+  };
+  std::size_t n = s.size();
+  while (n >= 32 && (nonBlank(n) | nonBlank(n - 8) | nonBlank(n - 16) | nonBlank(n - 24)) == 0) {
+    n -= 32;
   }
+  while (n >= 8 && nonBlank(n) == 0) n -= 8;
   while (n > 0 && s[n - 1] == ' ') --n;
   return s.substr(0, n);
 }
@@ -104,9 +137,10 @@ std::string_view textSkipSpace(std::string_view s) {
 
 std::size_t textCount(std::string_view s, std::string_view search) {
   if (search.empty() || search.size() > s.size()) return 0;
+  if (search.size() == 1) return countByte(s, search.front());
   std::size_t count = 0;
-  for (std::size_t pos = s.find(search); pos != std::string_view::npos;
-       pos = s.find(search, pos + search.size())) {
+  for (std::size_t pos = findFrom(s, search, 0); pos != std::string_view::npos;
+       pos = findFrom(s, search, pos + search.size())) {
     ++count;
   }
   return count;
@@ -114,21 +148,24 @@ std::size_t textCount(std::string_view s, std::string_view search) {
 
 std::optional<std::string> textReplace(std::string_view s, std::string_view search,
                                        std::string_view replacement) {
-  const std::size_t found = textCount(s, search);
-  if (found == 0) return std::nullopt;
-  std::string out;
+  if (search.empty() || search.size() > s.size()) return std::nullopt;
+  // Most texts hold none: one search tells, before any count.
+  const std::size_t first = findFrom(s, search, 0);
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t found = 1 + textCount(s.substr(first + search.size()), search);
   const std::size_t size = s.size() - found * search.size() + found * replacement.size();
-  if (size == 0) return out;
-  out.reserve(size);
-  // The second pass scans s as it was; the replacement is appended, never scanned.
+  // Made at its final size and filled through a pointer: the rewrite replaces thousands
+  // of separators per megabyte, and an append checks the room for each part.
+  std::string out(size, '\0');
+  char* to = out.data();
+  // The second pass scans s as it was; the replacement is written, never scanned.
   std::size_t from = 0;
-  for (std::size_t pos = s.find(search); pos != std::string_view::npos;
-       pos = s.find(search, from)) {
-    out.append(s.substr(from, pos - from));
-    out.append(replacement);
+  for (std::size_t pos = first; pos != std::string_view::npos; pos = findFrom(s, search, from)) {
+    to = std::copy(s.begin() + from, s.begin() + pos, to);
+    to = std::copy(replacement.begin(), replacement.end(), to);
     from = pos + search.size();
   }
-  out.append(s.substr(from));
+  std::copy(s.begin() + from, s.end(), to);
   return out;
 }
 
@@ -247,9 +284,17 @@ Value SUBSTR(Value s, const Value& start) {
   return s;
 }
 
-Value SUBSTR(Value s, const Value& start, const Value& count) {
+Value SUBSTR(const Value& s, const Value& start, const Value& count) {
   if (!s.isText() || !start.isNumber() || !count.isNumber()) {
     return raiseArgument(kSubSubstr, "SUBSTR", {s, start, count});
+  }
+  return Value(textSubstr(s.text(), start.integer(), count.integer()));
+}
+
+Value SUBSTR(Value&& s, const Value& start, const Value& count) {
+  // The kept value's overload raises the argument error, with the same arguments.
+  if (!s.isText() || !start.isNumber() || !count.isNumber()) {
+    return SUBSTR(std::as_const(s), start, count);
   }
   std::string& t = s.text();
   const std::string_view part = textSubstr(t, start.integer(), count.integer());

@@ -94,7 +94,10 @@ std::string textShownName(std::string_view name);
 
 Value SPACE(const Value& n);
 Value SUBSTR(Value s, const Value& start);
-Value SUBSTR(Value s, const Value& start, const Value& count);
+// With a count: a moved-in text is cut in place, and of a text the caller keeps only the
+// part is copied, since the text may be long while the part is short.
+Value SUBSTR(const Value& s, const Value& start, const Value& count);
+Value SUBSTR(Value&& s, const Value& start, const Value& count);
 Value AT(const Value& search, const Value& s);
 Value STRTRAN(Value s, const Value& search, const Value& replacement);
 Value LEN(const Value& s);

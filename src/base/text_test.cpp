@@ -38,6 +38,12 @@ TEST(TextTest, Substr) {
     EXPECT_EQ(textSubstr(kAbc, c.start, c.count), c.expected) << label;
     const Value v = c.count ? SUBSTR(kAbc, c.start, *c.count) : SUBSTR(kAbc, c.start);
     EXPECT_EQ(v, Value(c.expected)) << label;
+    if (c.count) {
+      // A text the caller keeps gives the same part and stays as it was.
+      const Value kept(kAbc);
+      EXPECT_EQ(SUBSTR(kept, c.start, *c.count), Value(c.expected)) << label;
+      EXPECT_EQ(kept, Value(kAbc)) << label;
+    }
   }
 }
 
@@ -91,6 +97,42 @@ TEST(TextTest, Strtran) {
   EXPECT_EQ(STRTRAN("abc", "b", Value(5)), Value("ac")) << "a non-text replacement is empty";
 }
 
+// Texts of hundreds of bytes: occurrences dense enough to pass any per-block counter,
+// single ones at every distance from a block's edge, and texts of two-byte searches.
+TEST(TextTest, CountsAndReplacesInLongTexts) {
+  const auto repeated = [](std::string_view part, std::size_t times) {
+    std::string s;
+    for (std::size_t i = 0; i < times; ++i) s += part;
+    return s;
+  };
+  struct Case {
+    std::string s;
+    std::string search;
+    std::size_t count;
+  } cases[] = {
+      {std::string(1000, '\t'), "\t", 1000}, {repeated("ab\t", 300), "\t", 300},
+      {repeated("aa", 500), "aa", 500},      {repeated("aa", 500) + "a", "aa", 500},
+      {std::string(700, 'x'), "\t", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(textCount(c.s, c.search), c.count) << c.s.size() << " bytes";
+    std::string expected = c.s;
+    for (std::size_t at = 0; (at = expected.find(c.search, at)) != std::string::npos; ++at) {
+      expected.replace(at, c.search.size(), "-");
+    }
+    EXPECT_EQ(STRTRAN(c.s, c.search, "-"), Value(expected)) << c.s.size() << " bytes";
+  }
+  // One occurrence at each place of a text of 600 bytes.
+  for (std::size_t at = 0; at < 600; ++at) {
+    std::string s(600, 'x');
+    s[at] = ';';
+    EXPECT_EQ(textCount(s, ";"), 1u) << at;
+    std::string expected = s;
+    expected.replace(at, 1, "<>");
+    EXPECT_EQ(STRTRAN(s, ";", "<>"), Value(expected)) << at;
+  }
+}
+
 TEST(TextTest, UnchangedResultsAreTheArgumentItself) {
   // Moved-in texts come back with their own bytes where nothing changes.
   struct Case {
@@ -138,6 +180,13 @@ TEST(TextTest, TrimAndLen) {
     EXPECT_EQ(LEN(c.s).integer(), static_cast<std::int64_t>(c.s.size()));
   }
   EXPECT_EQ(LEN("\0\0a\0"s).integer(), 4);
+  // One byte other than a blank at each place of a field of 100 bytes: every distance
+  // from the edges of the steps that trimming takes over long runs of blanks.
+  for (std::size_t at = 0; at < 100; ++at) {
+    std::string s(100, ' ');
+    s[at] = at % 2 == 0 ? 'x' : '\0';
+    EXPECT_EQ(TRIM(s), Value(s.substr(0, at + 1))) << at;
+  }
 }
 
 // The cores that names are cleaned with: blanks only on both sides, or every kind of

@@ -131,40 +131,49 @@ Value SET(int number, const Value& value, const Value& additive) {
 
 namespace {
 
-// Writes every byte; a short write (a full disk) would silently cut the output file, so
-// the user decides: retry, or give the file up (writeFailed: later writes are tried once
+// Writes what the system takes of the bytes and drops that part from them.
+void writeSome(const OutputFile& f, std::string_view& bytes) {
+  bytes.remove_prefix(
+      fsWrite(f.file.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+}
+
+// The rest of a write that the system cut short: the user decides whether to retry,
+// until the rest is out, or to give the file up (writeFailed: later writes are tried once
 // and never asked about again). A Quit leaves the file given up too, so that the end of
 // the run closes it without asking once more.
+void askAboutRest(OutputFile& f, std::string_view rest) {
+  ErrorRecord rec = errNew("TERM", kGenWrite, kSubWrite, kCanRetry | kCanDefault);
+  rec.fileName = f.name;
+  const auto attempt = [&] {
+    writeSome(f, rest);
+    return rest.empty() || f.writeFailed;
+  };
+  const auto raise = [&] {
+    rec.osCode = fsError();
+    f.writeFailed = true;
+    const ErrorAnswer answer = errLaunch(rec);
+    f.writeFailed = answer != ErrorAnswer::kRetry;
+    return answer;
+  };
+  if (raise() == ErrorAnswer::kRetry) errRetryWith(attempt, raise);
+}
+
+// Writes every byte; a short write (a full disk) would silently cut the output file, so
+// it is asked about. Every piece of output passes here, nearly always written whole at
+// the first try: the error record is made only for a rest.
 void writeAsking(OutputFile& f, std::string_view bytes) {
-  // Made at the first short write only: every piece of output passes here.
-  std::optional<ErrorRecord> rec;
   // A write of no bytes would set the end of the file: nothing to write is no write.
   if (bytes.empty()) return;
-  errRetryWith(
-      [&] {
-        bytes.remove_prefix(
-            fsWrite(f.file.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-        return bytes.empty() || f.writeFailed;
-      },
-      [&] {
-        if (!rec) {
-          rec = errNew("TERM", kGenWrite, kSubWrite, kCanRetry | kCanDefault);
-          rec->fileName = f.name;
-        }
-        rec->osCode = fsError();
-        f.writeFailed = true;
-        const ErrorAnswer answer = errLaunch(*rec);
-        f.writeFailed = answer != ErrorAnswer::kRetry;
-        return answer;
-      });
+  writeSome(f, bytes);
+  if (!bytes.empty() && !f.writeFailed) askAboutRest(f, bytes);
 }
 
 }  // namespace
 
 void altWrite(std::string_view bytes) {
-  const Settings& s = settings();
+  Settings& s = settings();
   if (!s.alternate || !s.alternateFile.file.isOpen()) return;
-  writeAsking(settings().alternateFile, bytes);
+  writeAsking(s.alternateFile, bytes);
 }
 
 // The end byte and the close are the file's last writes; either failing leaves a file

@@ -52,6 +52,8 @@ constexpr int kLineCloseWos = 203;
 // The trade mark sign is the one byte 0x99 of the Windows Western code page.
 const std::string kHeader = "FN Thomson Reuters Web of Science\x99 FastSave";
 
+const Value kSemicolon(";");
+
 // Notes the file named last as written when the alternate file is open.
 void noteWritten(std::string_view fileName, std::vector<std::string>& written) {
   if (!SET(kSetAlternateFile).text().empty()) written.emplace_back(fileName);
@@ -83,10 +85,17 @@ void columnPass(CallFrame& proc, const ColumnLines& at, std::string_view fileNam
   }
 }
 
+// The authors after the first semicolon. The authors are moved into SUBSTR, which cuts
+// them in place, once the semicolon is found: a copy would cost a list of hundreds of
+// bytes per author.
+void cutAuthor(WorkingValue& authors) {
+  const Value start(AT(kSemicolon, *authors).integer() + 1);
+  authors = SUBSTR(authors.take(), start);
+}
+
 // "AU " and the text before the first semicolon, then each further author behind two
 // blanks; only the rest after the last semicolon is trimmed.
 void writeAuthors(CallFrame& proc, WorkingValue& authors, Value& flag) {
-  static const Value kSemicolon(";");
   proc.setLine(kLineSemicolonTest);
   if (!textContains(kSemicolon, *authors).logical()) {
     proc.setLine(kLineSingleAuthor);
@@ -101,7 +110,7 @@ void writeAuthors(CallFrame& proc, WorkingValue& authors, Value& flag) {
   proc.setLine(kLineSeveralFlag);
   flag = Value(1);
   proc.setLine(kLineFirstCut);
-  authors = SUBSTR(*authors, Value(AT(kSemicolon, *authors).integer() + 1));
+  cutAuthor(authors);
   for (;;) {
     proc.setLine(kLineInnerTest);
     if (!textContains(kSemicolon, *authors).logical()) break;
@@ -109,7 +118,7 @@ void writeAuthors(CallFrame& proc, WorkingValue& authors, Value& flag) {
     QOUT(textPlus(Value("  "),
                   SUBSTR(*authors, Value(1), Value(AT(kSemicolon, *authors).integer() - 1))));
     proc.setLine(kLineInnerCut);
-    authors = SUBSTR(*authors, Value(AT(kSemicolon, *authors).integer() + 1));
+    cutAuthor(authors);
   }
   proc.setLine(kLineLastAuthor);
   QOUT(textPlus(Value("  "), TRIM(*authors)));

@@ -16,6 +16,13 @@ namespace {
 
 CutCounts& cutCounts() { return tableState().cuts; }
 
+// How many of the n bytes from p come before the first byte c (taken as unsigned char):
+// n when none is c.
+std::size_t bytesBefore(const char* p, std::size_t n, int c) {
+  const void* at = std::memchr(p, c, n);
+  return at == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(at) - p);
+}
+
 char firstByte(const Value& v) { return v.isText() && !v.text().empty() ? v.text()[0] : '\0'; }
 
 // The source's field numbers in the target, in source order: every field, or the listed
@@ -202,19 +209,25 @@ void DelimArea::blankImage() { image_.assign(recordLen_, kDbfBlank); }
 // How many bytes from the index on delimNextChar would hand out one by one as plain
 // bytes: none is stop (a byte value, or -1 for none) or the line end's first byte, and
 // none lies where a refill could be due. Callers take such a run at once, which reads
-// exactly what the byte-by-byte calls would, without a call per byte.
+// exactly what the byte-by-byte calls would, without a call per byte; a shorter run is
+// no error, since the callers go on byte by byte after it and take the next run.
+//
+// The scans are memchr's, which takes many bytes per step: most of an export is long
+// values and the rest of lines that no field keeps (dozens of columns, an abstract). The
+// stop, which ends nearly every value well before the line does, is looked for first and
+// only so far ahead that passing over a line end before it wastes little.
 std::uint32_t DelimArea::plainRun(int stop) const {
+  constexpr std::size_t kStopLookAhead = 512;
   const auto lineEndLen = static_cast<std::uint32_t>(lineEnd_.size());
   if (bufIndex_ + lineEndLen >= bufCount_) return 0;
-  const std::uint32_t end = bufCount_ - lineEndLen;
-  const char first = lineEnd_.empty() ? '\0' : lineEnd_[0];
-  std::uint32_t i = bufIndex_;
-  while (i < end) {
-    const char c = buffer_[i];
-    if (c == first || static_cast<unsigned char>(c) == stop) break;
-    ++i;
-  }
-  return i - bufIndex_;
+  const char* from = buffer_.data() + bufIndex_;
+  const char lineEndFirst = lineEnd_.empty() ? '\0' : lineEnd_[0];
+  // Every value asks once more where the byte at the index ends the run (the separator
+  // after a closing quote): that needs no search.
+  if (*from == lineEndFirst || static_cast<unsigned char>(*from) == stop) return 0;
+  std::size_t n = bufCount_ - lineEndLen - bufIndex_;
+  if (stop >= 0) n = bytesBefore(from, std::min(n, kStopLookAhead), stop);
+  return static_cast<std::uint32_t>(bytesBefore(from, n, lineEndFirst));
 }
 
 // Reads one value into its field; ch holds the first byte after the blanks and, on

@@ -190,6 +190,34 @@ TEST_F(Import, LinesAcrossManyBufferFills) {
   EXPECT_EQ(errors.count(), 0u);
 }
 
+// Values and lines far longer than one look-ahead of the reader's scans: lone CRs and
+// stops (quotes, commas) at every distance from each other and from the fills' ends.
+TEST_F(Import, LongValuesAndLinesWithLoneCrs) {
+  ErrorCatcher errors;
+  DBCLOSEALL();
+  ASSERT_TRUE(DBCREATE(Value(path("long")), Value(Array{charRow("A", 1500), charRow("B", 4)}),
+                       Value(), Value(false)));
+  std::string content;
+  Records expected;
+  for (std::size_t gap = 1; gap < 1400; gap += 97) {
+    // A lone CR after every gap bytes, a quoted comma in the middle, a value cut at the
+    // field, and surplus values longer than the buffer with lone CRs of their own.
+    std::string value;
+    for (std::size_t i = 0; value.size() < 1200 + gap; ++i) {
+      value += i % gap == gap - 1 ? '\r' : static_cast<char>('a' + i % 26);
+    }
+    value.insert(value.size() / 2, ",");
+    std::string surplus;
+    for (std::size_t i = 0; i < 3000; ++i) surplus += i % (gap + 3) == 0 ? '\r' : ',';
+    content += "\"" + value + "\",\"b" + std::to_string(gap % 10) + "\"," + surplus + "\r\n";
+    std::string field = value.substr(0, 1500);
+    field.resize(1500, ' ');
+    expected.push_back({field, "b" + std::to_string(gap % 10) + "  "});
+  }
+  EXPECT_EQ(importBytes(content), expected);
+  EXPECT_EQ(errors.count(), 0u);
+}
+
 TEST_F(Import, EndOfFileByteAtTheEndOfAFullFill) {
   ErrorCatcher errors;
   // 26 bytes of data and the 0x1A as byte 27: the first fill is exactly the buffer.
