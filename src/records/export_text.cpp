@@ -205,8 +205,9 @@ bool LineDecoder::nextLeadRun(std::string_view lead, std::string_view& run) {
     return i == lead.size();
   };
   while (at + lead.size() < size && leads(at)) {
+    // A line of the lead alone, or of blanks and TABs, is no line of the run.
     const char first = base[at + lead.size()];
-    if (first == ' ' || first == '\t') break;
+    if (first == ' ' || first == '\t' || first == '\n') break;
     const void* lf = std::memchr(base + at + lead.size(), '\n', size - at - lead.size());
     if (lf == nullptr) break;
     const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - base);

@@ -26,7 +26,31 @@ void PlainWriter::begin(std::string& out) const {
   out.append("FN Clarivate Analytics Web of Science\nVR 1.0\n");
 }
 
+// True when the record's fields would be written as they stand, one after the other:
+// PT first and alone, every field with a value, no editors held back (see
+// exportPlainOrder). Tags that the layout cannot hold never come from plain text.
+bool PlainWriter::writesAsRead(const Record& r) {
+  bool names = false, editorsBefore = false;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const RecordField f = r.field(i);
+    if ((i == 0) != (f.tag == "PT") || !f.hasValue()) return false;
+    if (f.tag == "BE") editorsBefore = editorsBefore || !names;
+    if (f.tag == "AF" || f.tag == "BF") {
+      if (editorsBefore) return false;
+      names = true;
+    }
+  }
+  return true;
+}
+
 void PlainWriter::record(const Record& r, std::string& out) {
+  // A record read from plain text mostly goes out as it was read: at once, when its
+  // lines are still where they were read and nothing in them would change.
+  if (const std::string_view lines = r.linesInPlace(); !lines.empty() && writesAsRead(r)) {
+    drain_.append(out, lines);
+    out.append("\nER\n\n");
+    return;
+  }
   // A record starts at its PT line, and every PT line starts a record: so the record's
   // PT line comes first, also when it has no document type (a reader would take the
   // fields for the record before it), and holds every PT value (a tag line may hold PT

@@ -57,6 +57,8 @@ class PlainWriter {
   WriterDrain& drain() { return drain_; }
 
  private:
+  static bool writesAsRead(const Record& r);
+
   std::string scratch_;
   std::vector<std::size_t> order_;  // the record's fields in the order written
   WriterDrain drain_;

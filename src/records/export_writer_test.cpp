@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "records/export_stream.h"
+
 namespace tav {
 namespace {
 
@@ -46,6 +48,41 @@ TEST(ExportWriter, WritesThePlainTextLayout) {
             "C1 [Smith, A] Univ X, USA.\n   [Lee, B] Univ Y, Korea.\nUT WOS:1\nER\n\n"
             "PT B\nTI A long\n   title\nC1 Univ Z, France.\nXX Other\nER\n\n"
             "PT\nTI No type\nER\n\nEF\n");
+}
+
+// A record read from plain text goes out as its lines stand only when nothing in them
+// would change: each case is read from an export, in one piece and a byte at a time
+// (which leaves no record where it was read), and written.
+TEST(ExportWriter, WritesARecordReadFromPlainTextAsTheLayoutAsks) {
+  const struct {
+    const char* what;
+    std::string record;  // between the header and EF
+    std::string written;
+  } cases[] = {
+      {"as read", "PT J\nAU A\n   B\nTI T\nER\n", "PT J\nAU A\n   B\nTI T\nER\n\n"},
+      {"a field of blanks", "PT J\nAB   \nSO S\nER\n", "PT J\nSO S\nER\n\n"},
+      {"a field without a value", "PT J\nTI \nSO S\nER\n", "PT J\nSO S\nER\n\n"},
+      {"a field with an empty first line", "PT J\nAU\n   B\nER\n", "PT J\nAU \n   B\nER\n\n"},
+      {"editors before the full names", "PT J\nBE E\nAF A\nUT U\nER\n",
+       "PT J\nAF A\nBE E\nUT U\nER\n\n"},
+      {"editors after them", "PT J\nAF A\nBE E\nER\n", "PT J\nAF A\nBE E\nER\n\n"},
+      {"lines between the fields", "PT J\n\nTI T\n   \nSO S\nER\n", "PT J\nTI T\nSO S\nER\n\n"},
+      {"CR LF line ends", "PT J\r\nTI T\r\n   U\r\nER\r\n", "PT J\nTI T\n   U\nER\n\n"},
+  };
+  const std::string head = "FN Clarivate Analytics Web of Science\nVR 1.0\n";
+  for (const auto& c : cases) {
+    const std::string in = head + c.record + "EF\n";
+    for (const std::size_t chunk : {in.size(), std::size_t{1}}) {
+      PlainWriter w;
+      std::string out;
+      ExportFileSummary s;
+      const RecordCallback each = [&](const Record& r) { w.record(r, out); };
+      ExportStream stream(s, each);
+      for (std::size_t at = 0; at < in.size(); at += chunk) stream.feed(in.substr(at, chunk));
+      stream.finish();
+      EXPECT_EQ(out, c.written) << c.what << ", chunks of " << chunk;
+    }
+  }
 }
 
 TEST(ExportWriter, WritesEditorsAfterTheFullAuthorNamesInPlainText) {

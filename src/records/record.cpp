@@ -105,6 +105,25 @@ void Record::toEnd(Slot& s) {
   s.outside = nullptr;
 }
 
+std::string_view Record::linesInPlace() const {
+  constexpr std::size_t kHead = 3;  // a tag and its blank
+  const char* start = nullptr;
+  const char* end = nullptr;
+  for (const Slot& s : fields_) {
+    if (s.outside == nullptr || s.source != FieldSource::kPlainLines ||
+        s.slot == kExportNoTagSlot) {
+      return {};
+    }
+    const char* const line = s.outside - kHead;
+    if (start != nullptr && (line != end + 1 || *end != '\n')) return {};
+    const std::string_view tag = exportSlotTag(s.slot);
+    if (line[0] != tag[0] || line[1] != tag[1] || line[2] != ' ') return {};
+    if (start == nullptr) start = line;
+    end = s.outside + s.textSize;
+  }
+  return start == nullptr ? std::string_view() : std::string_view(start, end - start);
+}
+
 // Looked up for every record by the duplicate rule and the filters: the tags are
 // compared where they lie, and only a field whose tag matches is made.
 template <typename Take>

@@ -68,6 +68,10 @@ class Record {
   bool find(std::string_view tag, RecordField& out) const;
   // The same for the first field with this tag that has a value (RecordField::hasValue).
   bool findValue(std::string_view tag, RecordField& out) const;
+  // The record's fields as its plain-text export holds them, from the first tag to the
+  // end of the last field, when every field is still where it was read (see detach) and
+  // each starts on the line after the one before: empty otherwise.
+  std::string_view linesInPlace() const;
   // The 1-based line of its export where the record begins (0 when it came from none),
   // so that a record can be found again in the file it came from.
   std::uint64_t line() const { return line_; }
