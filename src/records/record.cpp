@@ -52,30 +52,31 @@ void Record::addSlot(std::string_view tag, std::size_t textAt, std::size_t textS
                      source, static_cast<std::uint16_t>(slot), outside});
 }
 
-void Record::addTabValue(std::string_view tag, std::string_view value) {
-  makeRoom(tag.size() + value.size());
-  addSlot(tag, 0, value.size(), FieldSource::kTabValue, nullptr);
+// A text held in place is the caller's; an empty one is the record's own all the same:
+// its view may have no address to refer to, and a plain field that continues must start
+// at the buffer's end.
+void Record::add(std::string_view tag, std::string_view text, FieldSource source, bool inPlace) {
+  if (inPlace && !text.empty()) return addSlot(tag, 0, text.size(), source, text.data());
+  makeRoom(tag.size() + text.size());
+  addSlot(tag, 0, text.size(), source, nullptr);
   fields_.back().textAt = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.append(value);
+  bytes_.append(text);
 }
 
-// An empty text is the record's own: its view may have no address to refer to, and a
-// plain field that continues must start at the buffer's end.
+void Record::addTabValue(std::string_view tag, std::string_view value) {
+  add(tag, value, FieldSource::kTabValue, false);
+}
+
 void Record::addTabValueInPlace(std::string_view tag, std::string_view value) {
-  if (value.empty()) return addTabValue(tag, value);
-  addSlot(tag, 0, value.size(), FieldSource::kTabValue, value.data());
+  add(tag, value, FieldSource::kTabValue, true);
 }
 
 void Record::addPlainField(std::string_view tag, std::string_view firstLine) {
-  makeRoom(tag.size() + firstLine.size());
-  addSlot(tag, 0, firstLine.size(), FieldSource::kPlainLines, nullptr);
-  fields_.back().textAt = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.append(firstLine);
+  add(tag, firstLine, FieldSource::kPlainLines, false);
 }
 
 void Record::addPlainFieldInPlace(std::string_view tag, std::string_view firstLine) {
-  if (firstLine.empty()) return addPlainField(tag, firstLine);
-  addSlot(tag, 0, firstLine.size(), FieldSource::kPlainLines, firstLine.data());
+  add(tag, firstLine, FieldSource::kPlainLines, true);
 }
 
 void Record::continueFieldCopied(std::string_view line) {

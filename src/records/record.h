@@ -88,6 +88,7 @@ class Record {
   };
   void addSlot(std::string_view tag, std::size_t textAt, std::size_t textSize, FieldSource source,
                const char* outside);
+  void add(std::string_view tag, std::string_view text, FieldSource source, bool inPlace);
   // Calls take(field) for each field with this tag, in order, until it returns true.
   template <typename Take>
   bool findIf(std::string_view tag, Take&& take) const;
