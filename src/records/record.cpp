@@ -40,27 +40,21 @@ void Record::makeRoom(std::size_t more) {
   bytes_.reserve(std::max(2 * bytes_.capacity(), need + need / 8 + 4096));
 }
 
-// Appends the tag to the buffer and the field's slot; the text is at textAt in the
-// buffer, or at `outside`.
-void Record::addSlot(std::string_view tag, std::size_t textAt, std::size_t textSize,
-                     FieldSource source, const char* outside) {
+// A text held in place is the caller's; an empty one is the record's own all the same:
+// its view may have no address to refer to, and a plain field that continues must start
+// at the buffer's end. A tag of the service is named from the table of slots; any other
+// is kept in the buffer.
+void Record::add(std::string_view tag, std::string_view text, FieldSource source, bool inPlace) {
+  const bool held = inPlace && !text.empty();
+  if (!held) makeRoom(tag.size() + text.size());
   const auto tagAt = static_cast<std::uint32_t>(bytes_.size());
   const std::size_t slot = exportTagSlot(tag);
   if (slot == kExportNoTagSlot) bytes_.append(tag);
   fields_.push_back({tagAt, static_cast<std::uint32_t>(tag.size()),
-                     static_cast<std::uint32_t>(textAt), static_cast<std::uint32_t>(textSize),
-                     source, static_cast<std::uint16_t>(slot), outside});
-}
-
-// A text held in place is the caller's; an empty one is the record's own all the same:
-// its view may have no address to refer to, and a plain field that continues must start
-// at the buffer's end.
-void Record::add(std::string_view tag, std::string_view text, FieldSource source, bool inPlace) {
-  if (inPlace && !text.empty()) return addSlot(tag, 0, text.size(), source, text.data());
-  makeRoom(tag.size() + text.size());
-  addSlot(tag, 0, text.size(), source, nullptr);
-  fields_.back().textAt = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.append(text);
+                     static_cast<std::uint32_t>(bytes_.size()),
+                     static_cast<std::uint32_t>(text.size()), source,
+                     static_cast<std::uint16_t>(slot), held ? text.data() : nullptr});
+  if (!held) bytes_.append(text);
 }
 
 void Record::addTabValue(std::string_view tag, std::string_view value) {

@@ -52,7 +52,9 @@ class Record {
   void addTabValueInPlace(std::string_view tag, std::string_view value);
   // Adds a plain-text field with its first line; continueField() adds further lines.
   void addPlainField(std::string_view tag, std::string_view firstLine);
-  // The same without a copy, on the terms of addTabValueInPlace until detach().
+  // The same without a copy, on the terms of addTabValueInPlace until detach(), for a
+  // reader's field line: its tag and a blank stand right before firstLine, which
+  // linesInPlace() relies on.
   void addPlainFieldInPlace(std::string_view tag, std::string_view firstLine);
   // Adds a line to the last field, which must come from plain text. A line that follows
   // an in-place field where it lies (after kExportPlainLineBreak) joins it uncopied.
@@ -86,8 +88,6 @@ class Record {
     std::uint16_t slot;
     const char* outside;  // the text's first byte when it is the caller's, else nullptr
   };
-  void addSlot(std::string_view tag, std::size_t textAt, std::size_t textSize, FieldSource source,
-               const char* outside);
   void add(std::string_view tag, std::string_view text, FieldSource source, bool inPlace);
   // Calls take(field) for each field with this tag, in order, until it returns true.
   template <typename Take>
@@ -97,7 +97,7 @@ class Record {
   void toEnd(Slot& s);
   void continueFieldCopied(std::string_view line);
 
-  std::string bytes_;  // tags and texts of every field, one after the other
+  std::string bytes_;  // the texts the record holds, and the tags of no slot
   std::vector<Slot> fields_;
   std::uint64_t line_ = 0;
 };
