@@ -24,7 +24,7 @@ bool yearInParentheses(std::string_view s, std::size_t at) {
 
 Items splitItems(std::string_view s) {
   Items items;
-  records_detail::splitAt(s, ", ", true, [&](std::string_view i) { items.push_back(i); });
+  textSplit(s, ", ", SplitPieces::kTrimmed, [&](std::string_view i) { items.push_back(i); });
   return items;
 }
 

@@ -24,7 +24,7 @@ std::string show(const Record& r) {
     s.append(f.tag);
     s += f.source == FieldSource::kTabValue ? '=' : ':';
     bool first = true;
-    records_detail::splitAt(f.text, kExportPlainLineBreak, false, [&](std::string_view line) {
+    textSplit(f.text, kExportPlainLineBreak, SplitPieces::kEvery, [&](std::string_view line) {
       if (!first) s += '/';
       s.append(line);
       first = false;

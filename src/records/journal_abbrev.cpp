@@ -137,7 +137,7 @@ JournalAbbrevs::JournalAbbrevs() { load(kJournalAbbrevTable); }
 JournalAbbrevs::JournalAbbrevs(std::string_view table) { load(table); }
 
 void JournalAbbrevs::load(std::string_view table) {
-  records_detail::splitAt(table, "\n", false, [&](std::string_view line) {
+  textSplit(table, "\n", SplitPieces::kEvery, [&](std::string_view line) {
     const std::size_t a = line.find('\t');
     const std::size_t b = a == std::string_view::npos ? a : line.find('\t', a + 1);
     if (b == std::string_view::npos) return;
@@ -159,7 +159,7 @@ void JournalAbbrevs::learn(std::string_view title, std::string_view j9) {
   // The words of a pair teach the word rule where they align one to one; the last
   // word of a J9 that was cut may be cut too, so it teaches nothing.
   std::vector<std::string> parts;
-  records_detail::splitAt(abbrev, " ", true, [&](std::string_view p) { parts.emplace_back(p); });
+  textSplit(abbrev, " ", SplitPieces::kTrimmed, [&](std::string_view p) { parts.emplace_back(p); });
   if (parts.size() != words.size()) return;
   const std::size_t usable = abbrev.size() >= kJournalAbbrevMax ? parts.size() - 1 : parts.size();
   for (std::size_t i = 0; i < usable; ++i) {

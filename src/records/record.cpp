@@ -241,7 +241,7 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
     unchecked = out.size();
   };
   bool first = true;
-  records_detail::splitAt(f.text, kExportPlainLineBreak, false, [&](std::string_view line) {
+  textSplit(f.text, kExportPlainLineBreak, SplitPieces::kEvery, [&](std::string_view line) {
     if (kind == FieldKind::kAddresses && line.ends_with('.')) line.remove_suffix(1);
     if (!first) out.append(sep);
     first = false;

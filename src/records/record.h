@@ -216,12 +216,6 @@ inline void Record::continueField(std::string_view line) {
 }
 
 namespace records_detail {
-// Splits text at sep, calling put on each piece (the trimmed pieces, empty ones dropped,
-// when trim is set): textSplit, as the records' code calls it.
-template <typename Put>
-void splitAt(std::string_view text, std::string_view sep, bool trim, Put&& put) {
-  textSplit(text, sep, trim ? SplitPieces::kTrimmed : SplitPieces::kEvery, std::forward<Put>(put));
-}
 // The end of the address that starts at `at` in a C1 value (see recordForEachLine).
 std::size_t addressEnd(std::string_view value, std::size_t at, bool bracketed);
 }  // namespace records_detail
@@ -229,12 +223,12 @@ std::size_t addressEnd(std::string_view value, std::size_t at, bool bracketed);
 template <typename Put>
 void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put) {
   if (f.source == FieldSource::kPlainLines) {
-    records_detail::splitAt(f.text, kExportPlainLineBreak, false, put);
+    textSplit(f.text, kExportPlainLineBreak, SplitPieces::kEvery, put);
     return;
   }
   switch (exportFieldKind(f.tag)) {
     case FieldKind::kItems:
-      records_detail::splitAt(f.text, kExportItemSeparator, true, put);
+      textSplit(f.text, kExportItemSeparator, SplitPieces::kTrimmed, put);
       return;
     case FieldKind::kAddresses: {
       const bool bracketed = textTrimBoth(f.text).starts_with('[');

@@ -19,9 +19,8 @@ std::string_view valueOf(const Record& r, std::string_view tag) {
 // count as separators too, as a long DT may be continued on the next line.
 template <typename Put>
 void forEachItem(std::string_view value, Put&& put) {
-  records_detail::splitAt(value, "\n", true, [&](std::string_view line) {
-    records_detail::splitAt(line, ";", true, put);
-  });
+  textSplit(value, "\n", SplitPieces::kTrimmed,
+            [&](std::string_view line) { textSplit(line, ";", SplitPieces::kTrimmed, put); });
 }
 
 // True when one of the value's items equals one of the names.
@@ -131,8 +130,8 @@ std::optional<YearSpan> filterParseYears(std::string_view text) {
 
 std::vector<std::string> filterParseList(std::string_view text) {
   std::vector<std::string> names;
-  records_detail::splitAt(text, ",", true,
-                          [&](std::string_view name) { names.emplace_back(name); });
+  textSplit(text, ",", SplitPieces::kTrimmed,
+            [&](std::string_view name) { names.emplace_back(name); });
   return names;
 }
 

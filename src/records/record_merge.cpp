@@ -91,8 +91,8 @@ bool mergeSameSurname(std::string_view a, std::string_view b) {
   if (fa == fb) return true;
   const auto partOf = [](const std::string& whole, const std::string& part) {
     bool found = false;
-    records_detail::splitAt(whole, "-", true,
-                            [&](std::string_view p) { found = found || p == part; });
+    textSplit(whole, "-", SplitPieces::kTrimmed,
+              [&](std::string_view p) { found = found || p == part; });
     return found && whole.find('-') != std::string::npos;
   };
   return partOf(fa, fb) || partOf(fb, fa);

@@ -199,7 +199,7 @@ std::string_view withoutLastSemicolon(std::string_view list) {
 template <typename Put>
 void forEachAuthor(std::string_view value, Put&& put) {
   const std::string_view sep = value.find("; ") != std::string_view::npos ? "; " : ", ";
-  records_detail::splitAt(value, sep, true, put);
+  textSplit(value, sep, SplitPieces::kTrimmed, put);
 }
 
 }  // namespace
@@ -461,7 +461,7 @@ void joinAuthors(std::string_view authors, std::string& out) {
 
 void joinFullNames(std::string_view names, std::string& out) {
   out.clear();
-  records_detail::splitAt(names, "; ", true, [&](std::string_view n) {
+  textSplit(names, "; ", SplitPieces::kTrimmed, [&](std::string_view n) {
     if (!out.empty()) out += "; ";
     out += withoutScopusId(n);
   });
@@ -478,8 +478,8 @@ AuthorNames authorNames(std::string_view authors, std::string_view fullNames) {
   AuthorNames names;
   forEachAuthor(authors, [&](std::string_view a) { names.scopus.push_back(a); });
   std::vector<std::string> full;
-  records_detail::splitAt(fullNames, "; ", true,
-                          [&](std::string_view n) { full.emplace_back(withoutScopusId(n)); });
+  textSplit(fullNames, "; ", SplitPieces::kTrimmed,
+            [&](std::string_view n) { full.emplace_back(withoutScopusId(n)); });
   for (std::size_t i = 0; i < names.scopus.size(); ++i) {
     names.full.push_back(i < full.size() && full.size() == names.scopus.size()
                              ? full[i]
@@ -493,7 +493,7 @@ AuthorNames authorNames(std::string_view authors, std::string_view fullNames) {
 // in order, affiliations in the order first met. Before 2023 an author is "Surname, I.".
 void addresses(std::string_view value, const AuthorNames& names, std::string& out) {
   std::vector<std::pair<std::string, std::string>> groups;  // affiliation, authors
-  records_detail::splitAt(value, "; ", true, [&](std::string_view item) {
+  textSplit(value, "; ", SplitPieces::kTrimmed, [&](std::string_view item) {
     std::size_t comma = item.find(", ");
     if (comma == std::string_view::npos) return;
     const std::size_t second = item.find(", ", comma + 2);

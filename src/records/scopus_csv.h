@@ -135,7 +135,7 @@ std::size_t referenceEnd(std::string_view cell, std::size_t at);
 template <typename Put>
 void scopusForEachReference(std::string_view cell, bool bySemicolon, Put&& put) {
   if (!bySemicolon) {
-    records_detail::splitAt(cell, "; ", true, put);
+    textSplit(cell, "; ", SplitPieces::kTrimmed, put);
     return;
   }
   for (std::size_t at = 0; at < cell.size();) {
