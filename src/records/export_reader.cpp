@@ -145,12 +145,6 @@ void ExportReader::plainLine(std::string_view text, std::uint64_t lineNumber, bo
     headerSeen_ = true;  // the FN line, which the format's check has seen
     return;
   }
-  // Most lines continue a field (authors, references): they take the shortest way.
-  if (fieldOpen_ && text.size() > kExportPlainContinuation.size() &&
-      text.starts_with(kExportPlainContinuation) && !isBlankOrTab(text[3])) {
-    record_.continueField(text.substr(kExportPlainContinuation.size()));
-    return;
-  }
   if (onlyBlanksAndTabs(text)) return;
   if (text.starts_with(kExportPlainContinuation)) {
     if (fieldOpen_) {

@@ -55,7 +55,9 @@ class ExportReader {
   // The export ended after line lastLine: hands out a record still open.
   void finish(std::uint64_t lastLine);
   // What begins the lines it takes in runs (see LineDecoder::nextLeadRun): the
-  // continuation's blanks while a plain-text field is open, else nothing.
+  // continuation's blanks while a plain-text field is open, else nothing. Most lines
+  // continue a field (authors, references): this is their short way; line() takes the
+  // rest.
   std::string_view runLead() const {
     return fieldOpen_ ? kExportPlainContinuation : std::string_view();
   }
