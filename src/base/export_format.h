@@ -98,6 +98,9 @@ inline constexpr std::array<std::string_view, 71> kExportTagOrder = {
 // plain text.
 template <typename TagOf>
 void exportPlainOrder(std::size_t count, TagOf&& tagOf, std::vector<std::size_t>& order);
+// True when that order is the record's own: no BE stands before an AF or BF.
+template <typename TagOf>
+bool exportPlainOrderIsOwn(std::size_t count, TagOf&& tagOf);
 
 // ===== Fields =====
 
@@ -202,6 +205,17 @@ class LineEndsFinder {
 };
 
 // ===== Inline bodies =====
+
+template <typename TagOf>
+bool exportPlainOrderIsOwn(std::size_t count, TagOf&& tagOf) {
+  bool editors = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view tag = tagOf(i);
+    if (tag == "BE") editors = true;
+    if (editors && (tag == "AF" || tag == "BF")) return false;
+  }
+  return true;
+}
 
 template <typename TagOf>
 void exportPlainOrder(std::size_t count, TagOf&& tagOf, std::vector<std::size_t>& order) {

@@ -27,20 +27,14 @@ void PlainWriter::begin(std::string& out) const {
 }
 
 // True when the record's fields would be written as they stand, one after the other:
-// PT first and alone, every field with a value, no editors held back (see
-// exportPlainOrder). Tags that the layout cannot hold never come from plain text.
+// PT first and alone, every field with a value, in its own order. Tags that the layout
+// cannot hold never come from plain text.
 bool PlainWriter::writesAsRead(const Record& r) {
-  bool names = false, editorsBefore = false;
   for (std::size_t i = 0; i < r.size(); ++i) {
     const RecordField f = r.field(i);
     if ((i == 0) != (f.tag == "PT") || !f.hasValue()) return false;
-    if (f.tag == "BE") editorsBefore = editorsBefore || !names;
-    if (f.tag == "AF" || f.tag == "BF") {
-      if (editorsBefore) return false;
-      names = true;
-    }
   }
-  return true;
+  return exportPlainOrderIsOwn(r.size(), [&r](std::size_t i) { return r.field(i).tag; });
 }
 
 void PlainWriter::record(const Record& r, std::string& out) {
