@@ -141,6 +141,13 @@ void TabWriter::begin(std::string& out) const {
 }
 
 void TabWriter::appendValue(const RecordField& f, std::string& out) const {
+  // A value shorter than a piece needs no checkpoint of its own, nor a function made
+  // for one: the output is looked at once it is in.
+  if (f.text.size() < kRecordValuePiece) {
+    recordAppendTabValue(f, out);
+    drain_.check(out);
+    return;
+  }
   recordAppendTabValue(f, out, [this](std::string& o) { drain_.check(o); });
 }
 

@@ -168,23 +168,25 @@ std::size_t addressEnd(std::string_view value, std::size_t at, bool bracketed) {
 
 namespace {
 
-// A value is appended in pieces of at most this many bytes, each followed by the
-// caller's checkpoint.
-constexpr std::size_t kTabValuePiece = 1 << 16;
-
 // Turns every TAB in out from `from` on into a blank. A TAB is rare in a value: it is
 // looked for, not each byte tested.
 void blankTabs(std::string& out, std::size_t from) {
+  char* p = out.data() + from;
   char* const end = out.data() + out.size();
-  for (char* p = out.data() + from; (p = static_cast<char*>(std::memchr(p, '\t', end - p)));) {
-    *p++ = ' ';
+  // Most values are short: for them a plain loop costs less than the call.
+  if (end - p < 32) {
+    for (; p < end; ++p) {
+      if (*p == '\t') *p = ' ';
+    }
+    return;
   }
+  while ((p = static_cast<char*>(std::memchr(p, '\t', end - p)))) *p++ = ' ';
 }
 
 void appendWithoutTabs(std::string_view text, std::string& out,
                        const std::function<void(std::string&)>& checkpoint) {
   do {
-    const std::string_view piece = text.substr(0, kTabValuePiece);
+    const std::string_view piece = text.substr(0, kRecordValuePiece);
     text.remove_prefix(piece.size());
     const std::size_t start = out.size();
     out.append(piece);
@@ -227,7 +229,7 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
   }
   const FieldKind kind = exportFieldKind(f.tag);
   const std::string_view sep = kind == FieldKind::kText ? " " : kExportItemSeparator;
-  if (f.text.size() < kTabValuePiece) {
+  if (f.text.size() < kRecordValuePiece) {
     joinLines(f.text, sep, kind == FieldKind::kAddresses, out);
     if (checkpoint) checkpoint(out);
     return;
@@ -245,9 +247,9 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
     if (kind == FieldKind::kAddresses && line.ends_with('.')) line.remove_suffix(1);
     if (!first) out.append(sep);
     first = false;
-    if (line.size() < kTabValuePiece) {
+    if (line.size() < kRecordValuePiece) {
       out.append(line);
-      if (out.size() - unchecked >= kTabValuePiece) settle();
+      if (out.size() - unchecked >= kRecordValuePiece) settle();
       return;
     }
     settle();

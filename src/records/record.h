@@ -27,8 +27,14 @@ struct RecordField {
   std::string_view tag;
   std::string_view text;  // a tab value, or plain lines (see FieldSource)
   FieldSource source;
-  // True when the field has a value: more than blanks, TABs and line ends.
-  bool hasValue() const { return text.find_first_not_of(" \t\n") != std::string_view::npos; }
+  // True when the field has a value: more than blanks, TABs and line ends. Asked of
+  // every field that is written: a value mostly starts with its first character.
+  bool hasValue() const {
+    for (const char c : text) {
+      if (c != ' ' && c != '\t' && c != '\n') return true;
+    }
+    return false;
+  }
 };
 
 // A record in one reusable buffer: clear() keeps the capacity, so reading record after
@@ -111,11 +117,15 @@ class Record {
 template <typename Put>
 void recordForEachLine(const RecordField& f, std::string& scratch, Put&& put);
 
+// A long value is appended in pieces of at most this many bytes, each followed by the
+// caller's checkpoint (see recordAppendTabValue).
+inline constexpr std::size_t kRecordValuePiece = 1 << 16;
+
 // Appends the field's value in the tab-delimited layout to out: a tab value as it stands;
 // plain lines joined with "; " (kItems), with "; " each without its final point
 // (kAddresses), or with a blank (kText). A TAB inside becomes a blank, so no value can
 // split a line of the output. The checkpoint, when given, is called after each piece of
-// at most 64 KiB (it may take the output away and leave it empty).
+// at most kRecordValuePiece bytes (it may take the output away and leave it empty).
 void recordAppendTabValue(const RecordField& f, std::string& out,
                           const std::function<void(std::string&)>& checkpoint = {});
 
