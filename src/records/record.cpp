@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <new>
 #include <utility>
 
 #include "base/text.h"
@@ -343,33 +345,36 @@ std::optional<DuplicateFilter::Match> DuplicateFilter::add(std::string_view id,
 }
 
 bool DuplicateFilter::insert(std::string_view key, std::uint64_t number, std::uint64_t& first) {
-  if (2 * (count_ + 1) > table_.size()) grow();
+  if (keys_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
+  if (2 * (keys_.size() + 1) > table_.size()) grow();
   const std::uint64_t hash = std::hash<std::string_view>{}(key);
+  const auto check = static_cast<std::uint32_t>(hash >> 32);
   const std::size_t mask = table_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     Entry& e = table_[i];
-    if (e.size == 0) {
-      e = {hash, keys_.size(), number, static_cast<std::uint32_t>(key.size())};
-      keys_.append(key);
-      ++count_;
+    if (e.key == 0) {
+      keys_.push_back({hash, text_.size(), number, key.size()});
+      text_.append(key);
+      e = {check, static_cast<std::uint32_t>(keys_.size())};
       return true;
     }
-    if (e.hash == hash && std::string_view(keys_).substr(e.at, e.size) == key) {
-      first = e.number;
+    if (e.check != check) continue;
+    const Key& k = keys_[e.key - 1];
+    if (std::string_view(text_).substr(k.at, k.size) == key) {
+      first = k.number;
       return false;
     }
   }
 }
 
 void DuplicateFilter::grow() {
-  std::vector<Entry> old =
-      std::exchange(table_, std::vector<Entry>(std::max<std::size_t>(1024, 2 * table_.size())));
+  table_.assign(std::max<std::size_t>(1024, 2 * table_.size()), Entry{});
   const std::size_t mask = table_.size() - 1;
-  for (const Entry& e : old) {
-    if (e.size == 0) continue;
-    std::size_t i = e.hash & mask;
-    while (table_[i].size != 0) i = (i + 1) & mask;
-    table_[i] = e;
+  for (std::size_t k = 0; k < keys_.size(); ++k) {
+    const std::uint64_t hash = keys_[k].hash;
+    std::size_t i = hash & mask;
+    while (table_[i].key != 0) i = (i + 1) & mask;
+    table_[i] = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(k + 1)};
   }
 }
 

@@ -148,7 +148,8 @@ enum class DuplicateBy : std::uint8_t { kId, kDoi, kTitle };
 // The keys of the records of one database met so far. add() takes a record's keys and
 // tells which earlier record had them; a record with an identifier adds its DOI too, so
 // that a record without one is matched against every earlier record's DOI. Memory: the
-// bytes of each distinct key and an entry of 32 bytes, in a table at most half full.
+// bytes of each distinct key, 32 bytes of its hash, place and number, and an entry of 8
+// bytes in a table at most half full.
 class DuplicateFilter {
  public:
   struct Match {
@@ -161,16 +162,21 @@ class DuplicateFilter {
   // add() with the record's own keys, numbered in the order given.
   std::optional<Match> add(const Record& r);
   bool isDuplicate(const Record& r) { return add(r).has_value(); }
-  std::size_t keys() const { return count_; }
+  std::size_t keys() const { return keys_.size(); }
 
  private:
   // Every record passes here: the keys lie one after the other in one string, and an
-  // open table of their hashes finds them, so that a key costs no allocation of its own.
+  // open table of small entries finds them, so that a key costs no allocation of its
+  // own and the table stays small enough to be looked at quickly.
   struct Entry {
+    std::uint32_t check;  // the high half of the key's hash
+    std::uint32_t key;    // 1 + the key's index in keys_; 0: the entry is free
+  };
+  struct Key {
     std::uint64_t hash;
-    std::uint64_t at;  // where the key starts in keys_
+    std::uint64_t at;  // where the key starts in text_
     std::uint64_t number;
-    std::uint32_t size;  // 0: the entry is free (no key is empty)
+    std::size_t size;
   };
   // Adds the key with the number; when it was there, sets first to its number and
   // returns false.
@@ -178,8 +184,8 @@ class DuplicateFilter {
   void grow();
 
   std::vector<Entry> table_;  // a power of two of entries, at most half of them used
-  std::string keys_;          // "UT " or "DI " and the key, of every entry
-  std::size_t count_ = 0;
+  std::vector<Key> keys_;     // in the order added
+  std::string text_;          // "UT " or "DI " and the key, of every key
   std::string key_;
   std::string id_, doi_;  // a record's keys, made anew for each
   std::uint64_t added_ = 0;
