@@ -50,6 +50,30 @@ TEST(ExportWriter, WritesThePlainTextLayout) {
             "PT\nTI No type\nER\n\nEF\n");
 }
 
+// An item's line takes more room than the item does in a tab value: long lists outgrow
+// whatever room is made for the lines beforehand, and must still come out whole.
+TEST(ExportWriter, WritesEachItemOfALongListOnALineOfItsOwn) {
+  std::string addresses, refs, lines;
+  for (int i = 0; i < 500; ++i) {
+    const std::string n = std::to_string(i);
+    addresses += (i ? "; U " : "U ") + n;
+    lines += (i ? "   U " : "C1 U ") + n + ".\n";
+  }
+  for (int i = 0; i < 500; ++i) {
+    const std::string n = std::to_string(i);
+    refs += (i ? "; R" : " R") + n;
+    lines += (i ? "   R" : "CR R") + n + "\n";
+  }
+  Record r;
+  r.addTabValue("PT", "J");
+  r.addTabValue("C1", addresses);
+  r.addTabValue("CR", refs + ";  ; ");  // blanks around an item and empty items: dropped
+  PlainWriter w;
+  std::string out;
+  w.record(r, out);
+  EXPECT_EQ(out, "PT J\n" + lines + "ER\n\n");
+}
+
 // A record read from plain text goes out as its lines stand only when nothing in them
 // would change: each case is read from an export, in one piece and a byte at a time
 // (which leaves no record where it was read), and written.
