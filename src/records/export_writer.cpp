@@ -190,49 +190,45 @@ void TabWriter::appendValue(const RecordField& f, std::string& out) const {
   recordAppendTabValue(f, out, [this](std::string& o) { drain_.check(o); });
 }
 
-std::ptrdiff_t TabWriter::columnOf(std::string_view tag) const {
-  const std::size_t slot = exportTagSlot(tag);
+std::ptrdiff_t TabWriter::columnOf(const Record& r, std::size_t i) const {
+  const std::size_t slot = r.tagSlot(i);
   if (slot != kExportNoTagSlot) return slotColumn_[slot];
-  const auto at = column_.find(std::string(tag));
+  const auto at = column_.find(std::string(r.field(i).tag));
   return at == column_.end() ? -1 : static_cast<std::ptrdiff_t>(at->second);
 }
 
 void TabWriter::record(const Record& r, std::string& out) {
-  // Per column its fields in the record's order: the first in fieldAt_, each one's
-  // successor in nextField_.
-  fieldAt_.assign(tags_.size(), -1);
-  lastAt_.assign(tags_.size(), -1);
-  nextField_.assign(r.size(), -1);
+  // The fields with a value, by column; a tag met twice keeps its values in the
+  // record's order. Fields mostly come in the layout's order already, which the
+  // insertion takes in one pass.
+  placed_.clear();
   for (std::size_t i = 0; i < r.size(); ++i) {
-    const RecordField f = r.field(i);
-    if (!f.hasValue()) continue;
-    const std::ptrdiff_t column = columnOf(f.tag);
+    if (!r.field(i).hasValue()) continue;
+    const std::ptrdiff_t column = columnOf(r, i);
     if (column < 0) {
       leftOut_ = true;
       continue;
     }
-    const auto field = static_cast<std::ptrdiff_t>(i);
-    if (fieldAt_[column] < 0) {
-      fieldAt_[column] = field;
-    } else {
-      nextField_[static_cast<std::size_t>(lastAt_[column])] = field;
-    }
-    lastAt_[column] = field;
+    const Placed p{static_cast<std::size_t>(column), i};
+    std::size_t at = placed_.size();
+    placed_.push_back(p);
+    for (; at > 0 && placed_[at - 1].column > p.column; --at) placed_[at] = placed_[at - 1];
+    placed_[at] = p;
   }
   // Most columns of a record are empty: the TABs before a value go out together.
-  std::size_t tabs = 0;
-  for (std::size_t c = 0; c < tags_.size(); ++c) {
-    if (c > 0) ++tabs;
-    if (fieldAt_[c] < 0) continue;
-    out.append(tabs, '\t');
-    tabs = 0;
-    for (std::ptrdiff_t f = fieldAt_[c]; f >= 0; f = nextField_[static_cast<std::size_t>(f)]) {
+  std::size_t tabs = 0;  // written so far: the column reached
+  for (std::size_t k = 0; k < placed_.size(); ++k) {
+    const Placed& p = placed_[k];
+    if (k > 0 && placed_[k - 1].column == p.column) {
       // A tag met twice: its values joined as the items of one value are.
-      if (f != fieldAt_[c]) out.append(kExportItemSeparator);
-      appendValue(r.field(static_cast<std::size_t>(f)), out);
+      out.append(kExportItemSeparator);
+    } else {
+      out.append(p.column - tabs, '\t');
+      tabs = p.column;
     }
+    appendValue(r.field(p.field), out);
   }
-  out.append(tabs, '\t');
+  if (!tags_.empty()) out.append(tags_.size() - 1 - tabs, '\t');
   out.append("\r\n");
 }
 

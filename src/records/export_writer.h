@@ -98,7 +98,8 @@ class TabWriter {
 
  private:
   WriterDrain drain_;
-  std::ptrdiff_t columnOf(std::string_view tag) const;
+  // The column of field i of the record, or -1.
+  std::ptrdiff_t columnOf(const Record& r, std::size_t i) const;
   void appendValue(const RecordField& f, std::string& out) const;
 
   std::vector<std::string> tags_;
@@ -106,9 +107,11 @@ class TabWriter {
   // any other by name.
   std::vector<std::ptrdiff_t> slotColumn_;
   std::unordered_map<std::string, std::size_t> column_;
-  std::vector<std::ptrdiff_t> fieldAt_;    // per column, the record's first field, or -1
-  std::vector<std::ptrdiff_t> lastAt_;     // per column, the record's last field, or -1
-  std::vector<std::ptrdiff_t> nextField_;  // per field, the next of its column, or -1
+  struct Placed {
+    std::size_t column;
+    std::size_t field;
+  };
+  std::vector<Placed> placed_;  // the record's fields with a value, by column
   bool leftOut_ = false;
 };
 

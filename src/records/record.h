@@ -72,6 +72,8 @@ class Record {
   std::size_t size() const { return fields_.size(); }
   bool empty() const { return fields_.empty(); }
   RecordField field(std::size_t i) const;
+  // The slot of field i's tag (exportTagSlot), kept since it was added.
+  std::size_t tagSlot(std::size_t i) const { return fields_[i].slot; }
   // Sets out to the first field with this tag and non-empty text; false when none.
   bool find(std::string_view tag, RecordField& out) const;
   // The same for the first field with this tag that has a value (RecordField::hasValue).
