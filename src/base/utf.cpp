@@ -49,17 +49,20 @@ Sequence scanSequence(std::string_view s) {
 // (memcpy makes the load safe at any alignment), the tail byte by byte.
 std::size_t asciiRunEnd(std::string_view s, std::size_t at) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  // Most text is ASCII for long stretches: 32 bytes a step, then 8.
-  while (at + 32 <= s.size()) {
-    std::uint64_t words[4];
-    std::memcpy(words, s.data() + at, 32);
-    if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
-    at += 32;
+  const auto word = [&s](std::size_t i) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);  // one load each, not a copy through memory
+    return w;
+  };
+  // Most text is ASCII for long stretches: 64 bytes a step, then 8.
+  while (at + 64 <= s.size()) {
+    const std::uint64_t any = word(at) | word(at + 8) | word(at + 16) | word(at + 24) |
+                              word(at + 32) | word(at + 40) | word(at + 48) | word(at + 56);
+    if (any & kHighBits) break;
+    at += 64;
   }
   while (at + 8 <= s.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + at, 8);
-    if (word & kHighBits) break;
+    if (word(at) & kHighBits) break;
     at += 8;
   }
   while (at < s.size() && static_cast<unsigned char>(s[at]) < 0x80) ++at;

@@ -127,5 +127,21 @@ TEST(Utf, RepairsUtf8AlikeInAnyChunking) {
   }
 }
 
+// ASCII is stepped over a word or more at a time: a byte that is not ASCII must be found
+// wherever it stands in a long stretch, valid or not.
+TEST(Utf, FindsAByteBeyondAsciiAnywhereInALongStretch) {
+  const std::string ascii(150, 'a');
+  for (std::size_t at = 0; at < ascii.size(); ++at) {
+    const std::string before = ascii.substr(0, at), after = ascii.substr(at + 1);
+    for (const auto& [in, out] :
+         {std::pair{before + "\x80" + after, before + kFffd + after},
+          std::pair{before + "\xC3\xA9" + after, before + "\xC3\xA9" + after}}) {
+      for (const std::size_t chunk : {in.size(), std::size_t{64}, std::size_t{7}}) {
+        EXPECT_EQ(run<Utf8Repair>(in, chunk), out) << "at " << at << ", chunks of " << chunk;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tav
