@@ -320,6 +320,30 @@ TEST(ExportReader, ReportsAFileThatCannotBeRead) {
   EXPECT_NE(folder.fsCode, 0);
 }
 
+// A file longer than a chunk (65,536 bytes) has its later chunks read into the stream's
+// own text: wherever a chunk's end cuts a sequence, and with an invalid byte among them,
+// it reads as the whole text fed at once does.
+TEST(ExportReader, ReadsTheChunksOfALongFileIntoTheStream) {
+  const std::string row = "J\tCaf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n";
+  for (std::size_t pad = 0; pad < row.size(); ++pad) {
+    std::string in = "\xEF\xBB\xBFPT\tTI\n" + std::string(pad, 'x') + "\n";
+    const std::size_t first = in.size();
+    std::size_t rows = 0;
+    for (; in.size() < 200000; ++rows) in += row;
+    in[first + 8000 * row.size() + 2] = '\xFF';  // in the third chunk, for its C
+    const Read r = readBytes(in);
+    ASSERT_EQ(r.summary.encoding, TextEncoding::kUtf8Marked) << pad;
+    Strings read = r.records;
+    read.insert(read.end(), r.warnings.begin(), r.warnings.end());
+    EXPECT_EQ(read, readInChunks(in, r.summary.encoding, in.size(), Way::kFed)) << pad;
+    ASSERT_EQ(r.records.size(), rows + (pad > 0 ? 1 : 0)) << pad;
+    EXPECT_EQ(r.records[8000 + (pad > 0 ? 1 : 0)],
+              "PT=J | TI=\xEF\xBF\xBD"
+              "af\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80")
+        << pad;
+  }
+}
+
 TEST(ExportReader, DecodesWindows1252WhenTheFileIsNoValidUtf8) {
   // The accents are Windows-1252 bytes; the 0x99 only makes sure the whole file, not its
   // start, decides: it stands past the first chunk the reader takes.
