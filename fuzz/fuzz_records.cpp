@@ -1,15 +1,19 @@
 // Fuzz target: both export readers and both writers. Reading must not depend on how the
-// bytes are cut into chunks (the input's first bytes choose the cuts); plain text written
-// from what was read must read back into the same records, and writing those again must
-// give the same bytes; the tab-delimited layout must hold one line per record with values,
-// and tab-delimited text written from what was read, read and written as plain text, must
-// keep every value: per tag the records that have one, and the items of the item fields.
+// bytes are cut into chunks (the input's first bytes choose the cuts) nor on whether they
+// are fed or read into the stream's room; plain text written from what was read must read
+// back into the same records, and writing those again must give the same bytes; the
+// tab-delimited layout must hold one line per record with values, and tab-delimited text
+// written from what was read, read and written as plain text, must keep every value: per
+// tag the records that have one, and the items of the item fields.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/harness.h"
@@ -66,8 +70,9 @@ TextEncoding encodingOf(std::string_view bytes) {
   return exportEncodingFromCheck(check.finish());
 }
 
-// Reads the bytes, cut after each of `cuts` bytes, the rest in one chunk.
-Read read(std::string_view bytes, const std::vector<std::size_t>& cuts) {
+// Reads the bytes, cut after each of `cuts` bytes, the rest in one chunk; the chunks after
+// the first are read into the stream's room when `intoRoom`, as a file's are.
+Read read(std::string_view bytes, const std::vector<std::size_t>& cuts, bool intoRoom = false) {
   Read r;
   r.summary.encoding = encodingOf(bytes);
   PlainWriter plain;
@@ -76,13 +81,20 @@ Read read(std::string_view bytes, const std::vector<std::size_t>& cuts) {
     countValues(rec, r.values);
   };
   ExportStream stream(r.summary, onRecord);
+  bool first = true;
+  const auto take = [&](std::string_view chunk) {
+    if (!intoRoom || std::exchange(first, false)) return stream.feed(chunk);
+    const std::span<char> room = stream.space(chunk.size());
+    std::copy(chunk.begin(), chunk.end(), room.begin());
+    return stream.commit(chunk.size());
+  };
   std::size_t at = 0;
   for (std::size_t cut : cuts) {
     const std::size_t n = std::min(cut, bytes.size() - at);
-    if (!stream.feed(bytes.substr(at, n))) return r;
+    if (!take(bytes.substr(at, n))) return r;
     at += n;
   }
-  if (stream.feed(bytes.substr(at))) stream.finish();
+  if (take(bytes.substr(at))) stream.finish();
   return r;
 }
 
@@ -130,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes = input.ConsumeRemainingBytesAsString();
 
   const Read whole = read(bytes, {});
-  const Read pieces = read(bytes, cuts);
+  const Read pieces = read(bytes, cuts, true);
   if (pieces.plain != whole.plain || pieces.summary.records != whole.summary.records ||
       pieces.summary.warningCount != whole.summary.warningCount ||
       pieces.summary.status != whole.summary.status) {

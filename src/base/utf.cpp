@@ -69,6 +69,20 @@ std::size_t asciiRunEnd(std::string_view s, std::size_t at) {
   return at;
 }
 
+// The end of the run of whole valid sequences that starts at `at`: where a sequence that
+// is invalid or unfinished starts, or the end.
+std::size_t validRunEnd(std::string_view s, std::size_t at) {
+  while (at < s.size()) {
+    // The common case, ASCII, kept out of the full check eight bytes at a time.
+    at = asciiRunEnd(s, at);
+    if (at == s.size()) break;
+    const Sequence q = scanSequence(s.substr(at));
+    if (q.n <= 0) break;
+    at += static_cast<std::size_t>(q.n);
+  }
+  return at;
+}
+
 // Walks UTF-8 bytes whose start may continue a sequence the last chunk cut (`held`, a
 // valid unfinished start): valid(run) gets each run of valid sequences, invalid() is
 // called once per character to replace. Leaves in `held` an unfinished sequence at the
@@ -92,26 +106,19 @@ void walkUtf8(std::string& held, std::string_view bytes, Valid&& valid, Invalid&
     }
     held.clear();
   }
-  std::size_t at = 0, runStart = 0;
+  std::size_t at = 0;
   while (at < bytes.size()) {
-    // The common case, ASCII, kept out of the full check eight bytes at a time.
-    at = asciiRunEnd(bytes, at);
-    if (at == bytes.size()) break;
-    const Sequence q = scanSequence(bytes.substr(at));
-    if (q.n > 0) {
-      at += static_cast<std::size_t>(q.n);
-      continue;
-    }
-    if (at > runStart) valid(bytes.substr(runStart, at - runStart));
+    const std::size_t end = validRunEnd(bytes, at);
+    if (end > at) valid(bytes.substr(at, end - at));
+    if (end == bytes.size()) return;
+    const Sequence q = scanSequence(bytes.substr(end));
     if (q.n < 0) {
-      held.assign(bytes.substr(at));
+      held.assign(bytes.substr(end));
       return;
     }
     invalid();
-    at += q.bad;
-    runStart = at;
+    at = end + q.bad;
   }
-  if (at > runStart) valid(bytes.substr(runStart, at - runStart));
 }
 
 }  // namespace
@@ -200,6 +207,23 @@ void Utf8Repair::feed(std::string_view bytes, std::string& out) {
         invalid_ = true;
         utfPutUtf8(kUtfReplacement, out);
       });
+}
+
+std::size_t Utf8Repair::feedInPlace(std::string& out, std::size_t from, std::size_t end) {
+  held_.clear();  // the caller put it at `from`, before the bytes read
+  const std::string_view bytes(out.data() + from, end - from);
+  const std::size_t valid = validRunEnd(bytes, 0);
+  if (valid == bytes.size()) return end;
+  const std::string_view rest = bytes.substr(valid);
+  if (scanSequence(rest).n < 0) {
+    held_.assign(rest);
+    return from + valid;
+  }
+  // From an invalid sequence on, the text no longer stands where its bytes were read.
+  const std::string copy(rest);
+  out.resize(from + valid);
+  feed(copy, out);
+  return out.size();
 }
 
 void Utf8Repair::finish(std::string& out) {

@@ -55,6 +55,14 @@ class Utf16LeDecoder {
 class Utf8Repair {
  public:
   void feed(std::string_view bytes, std::string& out);
+  // The same for bytes read straight into out, which are checked where they stand and
+  // copied only from an invalid sequence on. out[from, end) holds the sequence held from
+  // the last bytes (held(), which the caller puts there) and the bytes read after it.
+  // Returns where the text ends now; out keeps what stands past that end (room a caller
+  // may read into next) unless a repair rewrote the rest, which makes out end there too.
+  std::size_t feedInPlace(std::string& out, std::size_t from, std::size_t end);
+  // The start of a sequence cut by the end of the last bytes, which the next ones finish.
+  std::string_view held() const { return held_; }
   void finish(std::string& out);
   // True once anything was replaced: the text fed so far is not valid UTF-8.
   bool sawInvalid() const { return invalid_; }

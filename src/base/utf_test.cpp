@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace tav {
@@ -17,6 +18,32 @@ std::string run(std::string_view in, std::size_t chunk) {
   std::string out;
   for (std::size_t at = 0; at < in.size(); at += chunk) d.feed(in.substr(at, chunk), out);
   d.finish(out);
+  return out;
+}
+
+// Reads `in` straight into the end of the text in chunks of `chunk` bytes, the held start
+// of a sequence before each, with room past the text that holds bytes of no text. Valid
+// text leaves that room as it was.
+std::string runInPlace(Utf8Repair& repair, std::string_view in, std::size_t chunk, bool valid) {
+  std::string out;
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < in.size(); at += chunk) {
+    const std::string_view held = repair.held();
+    const std::string_view bytes = in.substr(at, chunk);
+    const std::size_t filled = end + held.size() + bytes.size();
+    out.resize(std::max(out.size(), filled + 2), '#');
+    std::copy(held.begin(), held.end(), out.begin() + static_cast<std::ptrdiff_t>(end));
+    std::copy(bytes.begin(), bytes.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(filled - bytes.size()));
+    const std::size_t room = out.size();
+    end = repair.feedInPlace(out, end, filled);
+    EXPECT_LE(end, out.size());
+    if (valid) {
+      EXPECT_EQ(out.size(), room);
+    }
+  }
+  out.resize(end);
+  repair.finish(out);
   return out;
 }
 
@@ -107,6 +134,11 @@ TEST(Utf, RepairsUtf8AlikeInAnyChunking) {
       {"start broken by a lead byte", "\xE2\xC3\xA9", kFffd + "\xC3\xA9"},
       {"overlong: one per byte", "\xC0\xAF", kFffd + kFffd},
       {"unfinished at the end", "ab\xF0\x9F\x98", "ab" + kFffd},
+      {"valid after a replacement", "\xFFz\xC3\xA9\xE2\x82\xAC", kFffd + "z\xC3\xA9\xE2\x82\xAC"},
+      {"replacements between valid runs",
+       "a\xC3\xA9\x80"
+       "b\xF0\x9F\x98\x80\xE2\x82",
+       "a\xC3\xA9" + kFffd + "b\xF0\x9F\x98\x80" + kFffd},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {
@@ -123,6 +155,10 @@ TEST(Utf, RepairsUtf8AlikeInAnyChunking) {
       repair.finish(out);
       EXPECT_EQ(check.finish(), valid) << c.what << ", chunks of " << chunk;
       EXPECT_EQ(repair.sawInvalid(), !valid) << c.what << ", chunks of " << chunk;
+      Utf8Repair inPlace;
+      EXPECT_EQ(runInPlace(inPlace, c.in, chunk, valid), c.out)
+          << c.what << ", read in place in chunks of " << chunk;
+      EXPECT_EQ(inPlace.sawInvalid(), !valid) << c.what << ", read in place in chunks of " << chunk;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "base/export_format.h"
 #include "base/file_io.h"
@@ -38,17 +39,23 @@ class InputFile {
   bool open() const { return code_ == 0 && (kept_ != nullptr || file_.isOpen()); }
   // The file layer's code of the last step, 0 when it succeeded.
   int code() const { return kept_ != nullptr ? code_ : fsError(); }
-  // Reads the next chunk into buf; false at the end or on failure (then fsError() != 0).
-  bool next(std::string& buf) {
+  // Reads the next bytes into `into`, a chunk at most; 0 at the end or on failure (then
+  // fsError() != 0).
+  std::size_t read(std::span<char> into) {
     if (kept_ != nullptr) {
-      buf.assign(std::string_view(*kept_).substr(at_, kChunk));
-      at_ += buf.size();
-      return !buf.empty();
+      const std::size_t n = std::min(into.size(), kept_->size() - at_);
+      std::copy_n(kept_->data() + at_, n, into.data());
+      at_ += n;
+      return n;
     }
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(into.size(), kChunk));
+    return fsRead(file_.get(), into.data(), count);
+  }
+  // Reads the next chunk into buf; false at the end or on failure.
+  bool next(std::string& buf) {
     buf.resize(kChunk);
-    const std::uint32_t n = fsRead(file_.get(), buf.data(), kChunk);
-    buf.resize(n);
-    return n > 0;
+    buf.resize(read(buf));
+    return !buf.empty();
   }
   bool rewind() {
     if (kept_ != nullptr) {
@@ -122,9 +129,12 @@ ExportFileSummary readExportFile(std::string_view name, const RecordCallback& on
   std::optional<ExportStream> lines;
   try {
     lines.emplace(s, onRecord);
-    do {
-      if (!lines->feed(chunk)) return s;
-    } while (in.next(chunk));
+    if (!lines->feed(chunk)) return s;
+    // The first chunk was read apart, to find the encoding; the others go straight into
+    // the stream's text.
+    while (const std::size_t n = in.read(lines->space(kChunk))) {
+      if (!lines->commit(n)) return s;
+    }
     if (failed(s, in)) return s;
     lines->finish();
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,16 +53,27 @@ Read readBytes(std::string_view bytes) {
   return r;
 }
 
-// The same bytes fed to the stream in chunks of `chunk` bytes: a record refers to the
+// How the chunks reach the stream: fed, or read into its room after a first one fed, as
+// a file's reader does.
+enum class Way { kFed, kRead };
+
+// The same bytes given to the stream in chunks of `chunk` bytes: a record refers to the
 // lines where they lie until they move, so every chunking must read the same records.
 // The records and then the warnings, with their line numbers.
-Strings readInChunks(std::string_view bytes, TextEncoding encoding, std::size_t chunk) {
+Strings readInChunks(std::string_view bytes, TextEncoding encoding, std::size_t chunk, Way way) {
   ExportFileSummary s;
   s.encoding = encoding;
   Strings read;
   const RecordCallback each = [&](const Record& rec) { read.push_back(show(rec)); };
   ExportStream stream(s, each);
-  for (std::size_t at = 0; at < bytes.size() && stream.feed(bytes.substr(at, chunk)); at += chunk) {
+  const auto take = [&](std::string_view piece, bool first) {
+    if (way == Way::kFed || first) return stream.feed(piece);
+    const std::span<char> room = stream.space(chunk);
+    std::copy(piece.begin(), piece.end(), room.begin());
+    return stream.commit(piece.size());
+  };
+  for (std::size_t at = 0; at < bytes.size() && take(bytes.substr(at, chunk), at == 0);
+       at += chunk) {
   }
   stream.finish();
   for (const ReadWarning& w : s.warnings) read.push_back(std::to_string(w.line) + ": " + w.message);
@@ -87,8 +100,10 @@ void expectReads(const std::vector<ReaderCase>& cases, ExportFormat format) {
     Strings whole = c.records;
     whole.insert(whole.end(), c.warnings.begin(), c.warnings.end());
     for (std::size_t chunk = 1; chunk < c.in.size(); ++chunk) {
-      EXPECT_EQ(readInChunks(c.in, r.summary.encoding, chunk), whole)
+      EXPECT_EQ(readInChunks(c.in, r.summary.encoding, chunk, Way::kFed), whole)
           << c.what << ", chunks of " << chunk;
+      EXPECT_EQ(readInChunks(c.in, r.summary.encoding, chunk, Way::kRead), whole)
+          << c.what << ", chunks of " << chunk << " read into the room";
     }
   }
 }
@@ -138,6 +153,13 @@ TEST(ExportReader, ReadsEachRuleOfTheTabDelimitedLayout) {
        {},
        {"PT", "TI"}},
       {"byte-order mark", "\xEF\xBB\xBFPT\tAU\nJ\tA", {"PT=J | AU=A"}, {}, {"PT", "AU"}},
+      {"a mark: sequences cut anywhere, invalid ones replaced",
+       "\xEF\xBB\xBFPT\tAU\tTI\r\nJ\tM\xC3\xBCller\t\xF0\x9F\x98\x80 "
+       "\xFF\xE2\x82\xAC\r\nB\tC\xE2\x82\r\n",
+       {"PT=J | AU=M\xC3\xBCller | TI=\xF0\x9F\x98\x80 \xEF\xBF\xBD\xE2\x82\xAC",
+        "PT=B | AU=C\xEF\xBF\xBD"},
+       {},
+       {"PT", "AU", "TI"}},
       {"Mac line ends", "PT\tAU\rJ\tA\rB\tC\r", {"PT=J | AU=A", "PT=B | AU=C"}, {}, {"PT", "AU"}},
       {"a lone CR inside a value",
        "PT\tTI\r\nJ\tTwo\rparts\r\n",
@@ -220,6 +242,13 @@ TEST(ExportReader, ReadsEachRuleOfThePlainTextLayout) {
        {"PT:J", "PT:B"},
        {},
        {"PT"}},
+      {"a mark, an invalid byte and a sequence cut by the end",
+       "\xEF\xBB\xBF"
+       "FN x\nPT J\nAU Ca\xC3\xB1\xC3\xB3n, \xC0\n   L\xC3\xA9\nTI "
+       "\xE2\x82\xAC\nER\nEF\xF0\x9F\x98",
+       {"PT:J | AU:Ca\xC3\xB1\xC3\xB3n, \xEF\xBF\xBD/L\xC3\xA9 | TI:\xE2\x82\xAC"},
+       {"7: not a field line: skipped", "7: the file ends without EF"},
+       {"PT", "AU", "TI"}},
       {"CR LF, a mark, an empty value",
        "\xEF\xBB\xBF"
        "FN x\r\nPT J\r\nAB\r\nER\r\nEF\r\n",
@@ -289,6 +318,30 @@ TEST(ExportReader, ReportsAFileThatCannotBeRead) {
   const ExportFileSummary folder = readExportFile(dir.path().string(), nullptr);
   EXPECT_EQ(folder.status, ExportFileStatus::kFileError);
   EXPECT_NE(folder.fsCode, 0);
+}
+
+// A file longer than a chunk (65,536 bytes) has its later chunks read into the stream's
+// own text: wherever a chunk's end cuts a sequence, and with an invalid byte among them,
+// it reads as the whole text fed at once does.
+TEST(ExportReader, ReadsTheChunksOfALongFileIntoTheStream) {
+  const std::string row = "J\tCaf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n";
+  for (std::size_t pad = 0; pad < row.size(); ++pad) {
+    std::string in = "\xEF\xBB\xBFPT\tTI\n" + std::string(pad, 'x') + "\n";
+    const std::size_t first = in.size();
+    std::size_t rows = 0;
+    for (; in.size() < 200000; ++rows) in += row;
+    in[first + 8000 * row.size() + 2] = '\xFF';  // in the third chunk, for its C
+    const Read r = readBytes(in);
+    ASSERT_EQ(r.summary.encoding, TextEncoding::kUtf8Marked) << pad;
+    Strings read = r.records;
+    read.insert(read.end(), r.warnings.begin(), r.warnings.end());
+    EXPECT_EQ(read, readInChunks(in, r.summary.encoding, in.size(), Way::kFed)) << pad;
+    ASSERT_EQ(r.records.size(), rows + (pad > 0 ? 1 : 0)) << pad;
+    EXPECT_EQ(r.records[8000 + (pad > 0 ? 1 : 0)],
+              "PT=J | TI=\xEF\xBF\xBD"
+              "af\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80")
+        << pad;
+  }
 }
 
 TEST(ExportReader, DecodesWindows1252WhenTheFileIsNoValidUtf8) {

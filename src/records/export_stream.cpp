@@ -21,6 +21,21 @@ ExportStream::ExportStream(ExportFileSummary& s, const RecordCallback& onRecord)
 bool ExportStream::feed(std::string_view chunk) {
   detach();
   decoder_.feed(chunk);
+  return took();
+}
+
+std::span<char> ExportStream::space(std::size_t n) {
+  detach();
+  return decoder_.space(n);
+}
+
+bool ExportStream::commit(std::size_t n) {
+  decoder_.commit(n);
+  return took();
+}
+
+// A chunk fed and one read into the room go on alike once the decoder has them.
+bool ExportStream::took() {
   if (!drain()) return false;
   if (!reader_ && decoder_.pending().size() >= kExportFirstLineLimit) {
     // A first line this long holds no tags; judge it by its start.

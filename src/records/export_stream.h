@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -55,6 +56,10 @@ class ExportStream {
   // Takes the next chunk; false once the first line proved the bytes no export (the
   // summary then says kNotExport and what they look like).
   bool feed(std::string_view chunk);
+  // The same for a caller that reads each chunk into the stream's own room (see
+  // LineDecoder::space): room for n bytes, then commit(m) for the m read there.
+  std::span<char> space(std::size_t n);
+  bool commit(std::size_t n);
   // The bytes ended: completes the summary (kNotExport "empty" when there was no line).
   void finish();
   // The 1-based number of the last line handed to the reader.
@@ -66,6 +71,7 @@ class ExportStream {
   // another format joins the list and sniff's choice, and nothing else.
   using FormatReader = std::variant<ExportReader, ScopusCsvReader>;
 
+  bool took();
   bool drain();
   // The reader's record may refer to the decoder's lines: it copies them before they move.
   void detach();

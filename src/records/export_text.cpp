@@ -79,29 +79,72 @@ std::string_view exportFormatName(ExportFormat f) {
 
 void LineDecoder::feed(std::string_view bytes) {
   if (finished_) return;
-  if (at_ > 0) {
-    // Lines already handed out are dropped once per chunk, not once per line.
-    text_.erase(0, at_);
-    scanned_ -= std::min(scanned_, at_);
-    settled_ -= std::min(settled_, at_);
-    at_ = 0;
-  }
+  dropHandedOut();
   decode(bytes);
+}
+
+bool LineDecoder::readsInPlace() const {
+  return encoding_ == TextEncoding::kUtf8 || encoding_ == TextEncoding::kUtf8Marked;
+}
+
+std::span<char> LineDecoder::space(std::size_t n) {
+  if (finished_) return {};
+  dropHandedOut();
+  if (!readsInPlace()) {
+    if (raw_.size() < n) raw_.resize(n);
+    return {raw_.data(), n};
+  }
+  // A sequence the last read cut stands before the next bytes, so that they are checked
+  // as one; it stays held too, should nothing be read.
+  const std::string_view held = utf8_.held();
+  const std::size_t at = end_ + held.size();
+  if (text_.size() < at + n) text_.resize(at + n);
+  std::memcpy(text_.data() + end_, held.data(), held.size());
+  return {text_.data() + at, n};
+}
+
+void LineDecoder::commit(std::size_t n) {
+  if (finished_) return;
+  if (!readsInPlace()) {
+    decode(std::string_view(raw_.data(), n));
+    return;
+  }
+  const std::size_t from = end_;
+  if (encoding_ == TextEncoding::kUtf8Marked) {
+    end_ = utf8_.feedInPlace(text_, from, from + utf8_.held().size() + n);
+  } else {
+    end_ += n;
+  }
+  took(from);
+}
+
+// Lines already handed out are dropped once per chunk, not once per line.
+void LineDecoder::dropHandedOut() {
+  if (at_ == 0) return;
+  std::memmove(text_.data(), text_.data() + at_, end_ - at_);
+  end_ -= at_;
+  scanned_ -= std::min(scanned_, at_);
+  settled_ -= std::min(settled_, at_);
+  at_ = 0;
 }
 
 void LineDecoder::finish() {
   if (finished_) return;
-  const std::size_t from = text_.size();
+  const std::size_t from = end_;
+  text_.resize(end_);
   if (encoding_ == TextEncoding::kUtf16Le) utf16_.finish(text_);
   if (encoding_ == TextEncoding::kUtf8Marked) utf8_.finish(text_);
-  lineEnds_.feed(std::string_view(text_).substr(from));
+  end_ = text_.size();
+  lineEnds_.feed(text().substr(from));
   lineEnds_.finish();
   finished_ = true;
   settleCarriageReturns();
 }
 
 void LineDecoder::decode(std::string_view bytes) {
-  const std::size_t from = text_.size();
+  const std::size_t from = end_;
+  // The decoders append: the room past the text goes.
+  text_.resize(end_);
   switch (encoding_) {
     case TextEncoding::kUtf8:
       text_.append(bytes);
@@ -116,8 +159,14 @@ void LineDecoder::decode(std::string_view bytes) {
       textAppendWindows1252(bytes, text_);
       break;
   }
+  end_ = text_.size();
+  took(from);
+}
+
+// Text from `from` on is new, fed or read in place: its line ends are looked at once.
+void LineDecoder::took(std::size_t from) {
   // The marks that nextLine drops hold no CR or LF, so the finder may see them.
-  lineEnds_.feed(std::string_view(text_).substr(from));
+  lineEnds_.feed(text().substr(from));
   settleCarriageReturns();
 }
 
@@ -126,7 +175,7 @@ void LineDecoder::decode(std::string_view bytes) {
 // text so far waits for the byte after it.
 void LineDecoder::settleCarriageReturns() {
   if (lineEnds_.lineEnds() != LineEnds::kLf) return;
-  std::size_t end = text_.size();
+  std::size_t end = end_;
   if (!finished_ && end > settled_ && text_[end - 1] == '\r') --end;
   if (settled_ >= end) return;
   char* const base = text_.data();
@@ -137,28 +186,30 @@ void LineDecoder::settleCarriageReturns() {
     const std::size_t run = static_cast<std::size_t>(cr - from);
     if (to != from) std::memmove(to, from, run);
     to += run;
-    if (cr + 1 == base + text_.size() || cr[1] != '\n') *to++ = ' ';
+    if (cr + 1 == base + end_ || cr[1] != '\n') *to++ = ' ';
     from = cr + 1;
   }
   const auto rest = static_cast<std::size_t>(stop - from);
   if (to != from) std::memmove(to, from, rest);
   to += rest;
   const auto kept = static_cast<std::size_t>(to - base);
-  text_.erase(kept, end - kept);
+  // A CR that waits for the byte after it moves up.
+  std::memmove(to, stop, end_ - end);
+  end_ -= end - kept;
   scanned_ = std::min(scanned_, settled_);
   settled_ = kept;
 }
 
 bool LineDecoder::nextLine(std::string_view& line) {
   if (!bomChecked_) {
-    if (text_.size() < kStrayMarkAs1252.size() && !finished_) return false;
-    const std::string_view text(text_);
+    if (end_ < kStrayMarkAs1252.size() && !finished_) return false;
+    const std::string_view start = text();
     std::size_t mark = 0;
-    if (text.starts_with(kUtf8Bom)) {
+    if (start.starts_with(kUtf8Bom)) {
       mark = kUtf8Bom.size();
-    } else if (encoding_ == TextEncoding::kUtf8 && text.starts_with(kUtf16LeBom)) {
+    } else if (encoding_ == TextEncoding::kUtf8 && start.starts_with(kUtf16LeBom)) {
       mark = kUtf16LeBom.size();
-    } else if (encoding_ == TextEncoding::kWindows1252 && text.starts_with(kStrayMarkAs1252)) {
+    } else if (encoding_ == TextEncoding::kWindows1252 && start.starts_with(kStrayMarkAs1252)) {
       mark = kStrayMarkAs1252.size();
     }
     at_ = scanned_ = mark;
@@ -167,23 +218,23 @@ bool LineDecoder::nextLine(std::string_view& line) {
   if (lineEnds_.lineEnds() == LineEnds::kUndecided) return false;
   const bool mac = lineEnds_.lineEnds() == LineEnds::kCr;
   if (mac && dropLf_) {
-    if (at_ == text_.size() && !finished_) return false;  // the byte after the CR is to come
-    if (at_ < text_.size() && text_[at_] == '\n') ++at_;
+    if (at_ == end_ && !finished_) return false;  // the byte after the CR is to come
+    if (at_ < end_ && text_[at_] == '\n') ++at_;
     dropLf_ = false;
   }
   const char lineEnd = mac ? '\r' : '\n';
-  const std::size_t end = text_.find(lineEnd, std::max(at_, scanned_));
+  const std::size_t end = text().find(lineEnd, std::max(at_, scanned_));
   std::size_t size = 0;
   if (end != std::string::npos) {
     size = end - at_;
-  } else if (finished_ && at_ < text_.size()) {
-    size = text_.size() - at_;
+  } else if (finished_ && at_ < end_) {
+    size = end_ - at_;
   } else {
-    scanned_ = text_.size();
+    scanned_ = end_;
     return false;
   }
   char* const begin = text_.data() + at_;
-  const std::size_t next = end == std::string::npos ? text_.size() : end + 1;
+  const std::size_t next = end == std::string::npos ? end_ : end + 1;
   if (mac) blankOut(begin, size, '\n');
   line = std::string_view(begin, size);
   at_ = scanned_ = next;
@@ -195,7 +246,7 @@ bool LineDecoder::nextLine(std::string_view& line) {
 bool LineDecoder::nextLeadRun(std::string_view lead, std::string_view& run) {
   if (!bomChecked_ || lineEnds_.lineEnds() != LineEnds::kLf) return false;
   const char* const base = text_.data();
-  const std::size_t size = text_.size();
+  const std::size_t size = end_;
   std::size_t at = at_;
   std::size_t lastEnd = 0;
   std::uint64_t lines = 0;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,14 @@ class LineDecoder {
  public:
   explicit LineDecoder(TextEncoding encoding) : encoding_(encoding) {}
   void feed(std::string_view bytes);
+  // The same for a caller that reads the bytes into the decoder rather than feeding them:
+  // space(n) gives room for n bytes, commit(m) takes the first m put there (a read of none
+  // need not commit). UTF-8 is read straight into the text, at its end, and is copied
+  // only from an invalid byte on; other encodings are read apart and decoded as feed does.
+  // The room stays valid until the next feed, finish or space; the lines handed out go, as
+  // with feed.
+  std::span<char> space(std::size_t n);
+  void commit(std::size_t n);
   // No more bytes come: the last line, if it had no line end, becomes complete.
   void finish();
   // Sets line to the next complete line and returns true; false when none is complete
@@ -54,16 +63,24 @@ class LineDecoder {
   bool macLineEnds() const { return lineEnds_.lineEnds() == LineEnds::kCr; }
   // The decoded text not yet handed out: the start of a line that has not ended (so a
   // caller can look at a first line that never ends without holding a whole file).
-  std::string_view pending() const { return std::string_view(text_).substr(at_); }
+  std::string_view pending() const { return text().substr(at_); }
 
  private:
+  std::string_view text() const { return {text_.data(), end_}; }
+  bool readsInPlace() const;
+  void dropHandedOut();
   void decode(std::string_view bytes);
+  void took(std::size_t from);
   void settleCarriageReturns();
 
   TextEncoding encoding_;
   Utf16LeDecoder utf16_;
   Utf8Repair utf8_;
-  std::string text_;         // decoded text not yet handed out as lines
+  // Decoded text not yet handed out as lines, up to end_; past it, room for the next read
+  // (kept between reads, since growing a string writes every byte it adds).
+  std::string text_;
+  std::size_t end_ = 0;
+  std::string raw_;          // the bytes of a read that are decoded into text_
   std::size_t at_ = 0;       // where in text_ the next line starts
   std::size_t scanned_ = 0;  // how far past at_ no line end was found
   std::size_t settled_ = 0;  // LF line ends: text_ up to here holds no CR but line ends

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,12 +14,25 @@ namespace {
 using Lines = std::vector<std::string>;
 const std::string kFffd = "\xEF\xBF\xBD";
 
-Lines decodeLines(std::string_view in, TextEncoding e, std::size_t chunk) {
+// How the bytes reach the decoder: fed, read into its room, or the first chunk fed and
+// the others read, as a file's reader does.
+enum class Way { kFed, kRead, kFirstFed };
+constexpr Way kWays[] = {Way::kFed, Way::kRead, Way::kFirstFed};
+
+Lines decodeLines(std::string_view in, TextEncoding e, std::size_t chunk, Way way) {
   LineDecoder d(e);
   Lines out;
   std::string_view line;
   for (std::size_t at = 0; at < in.size(); at += chunk) {
-    d.feed(in.substr(at, chunk));
+    const std::string_view bytes = in.substr(at, chunk);
+    if (way == Way::kFed || (way == Way::kFirstFed && at == 0)) {
+      d.feed(bytes);
+    } else {
+      const std::span<char> room = d.space(chunk);
+      EXPECT_EQ(room.size(), chunk);
+      std::copy(bytes.begin(), bytes.end(), room.begin());
+      d.commit(bytes.size());
+    }
     while (d.nextLine(line)) out.emplace_back(line);
   }
   d.finish();
@@ -60,6 +75,16 @@ TEST(LineDecoder, SplitsLinesByTheFirstLineEndInAnyChunking) {
        "a\xFF\n",
        TextEncoding::kUtf8Marked,
        {"a" + kFffd}},
+      {"marked UTF-8: sequences cut anywhere, CRs settled after a repair",
+       "\xEF\xBB\xBF"
+       "M\xC3\xBCller\r\n\xF0\x9F\x98\x80\r\xE2\x82\xAC\r\n\xC0\xAF\rb\r\nc\xE2\x82\r\nd\xF0\x9F",
+       TextEncoding::kUtf8Marked,
+       {"M\xC3\xBCller", "\xF0\x9F\x98\x80 \xE2\x82\xAC", kFffd + kFffd + " b", "c" + kFffd,
+        "d" + kFffd}},
+      {"UTF-8 without a mark keeps every byte",
+       "\xC3\xA9\xFF\n\xE2\x82",
+       u8,
+       {"\xC3\xA9\xFF", "\xE2\x82"}},
       {"UTF-16 with mark and CR LF",
        std::string("\xFF\xFE"
                    "a\0\r\0\n\0\xE9\0",
@@ -79,7 +104,10 @@ TEST(LineDecoder, SplitsLinesByTheFirstLineEndInAnyChunking) {
   };
   for (const auto& c : cases) {
     for (std::size_t chunk = 1; chunk <= std::max<std::size_t>(c.in.size(), 1); ++chunk) {
-      EXPECT_EQ(decodeLines(c.in, c.encoding, chunk), c.lines) << c.what << ", chunks of " << chunk;
+      for (const Way way : kWays) {
+        EXPECT_EQ(decodeLines(c.in, c.encoding, chunk, way), c.lines)
+            << c.what << ", chunks of " << chunk << ", way " << static_cast<int>(way);
+      }
     }
   }
 }
