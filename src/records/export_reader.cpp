@@ -117,7 +117,7 @@ void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
     const std::size_t tag = columnTag_[at];
     if (tag == kNoTag) return;
     // The line stays as it is until the record has been handed out.
-    record_.addTabValueInPlace(tags_[tag], value);
+    record_.addTabColumnInPlace(tags_[tag], value);
   });
   if (extra) warn(lineNumber, "values past the last tag dropped");
   if (record_.empty()) {

@@ -24,7 +24,7 @@ std::string show(const Record& r) {
     const RecordField f = r.field(i);
     if (i > 0) s += " | ";
     s.append(f.tag);
-    s += f.source == FieldSource::kTabValue ? '=' : ':';
+    s += f.source != FieldSource::kPlainLines ? '=' : ':';
     bool first = true;
     textSplit(f.text, kExportPlainLineBreak, SplitPieces::kEvery, [&](std::string_view line) {
       if (!first) s += '/';

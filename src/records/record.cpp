@@ -63,8 +63,8 @@ void Record::addTabValue(std::string_view tag, std::string_view value) {
   add(tag, value, FieldSource::kTabValue, false);
 }
 
-void Record::addTabValueInPlace(std::string_view tag, std::string_view value) {
-  add(tag, value, FieldSource::kTabValue, true);
+void Record::addTabColumnInPlace(std::string_view tag, std::string_view value) {
+  add(tag, value, FieldSource::kTabColumn, true);
 }
 
 void Record::addPlainField(std::string_view tag, std::string_view firstLine) {
@@ -185,14 +185,16 @@ void blankTabs(std::string& out, std::size_t from) {
   while ((p = static_cast<char*>(std::memchr(p, '\t', end - p)))) *p++ = ' ';
 }
 
-void appendWithoutTabs(std::string_view text, std::string& out,
-                       const std::function<void(std::string&)>& checkpoint) {
+// Appends the text in pieces, each followed by the checkpoint; its TABs as blanks when
+// it may hold any.
+void appendPieces(std::string_view text, bool mayHoldTabs, std::string& out,
+                  const std::function<void(std::string&)>& checkpoint) {
   do {
     const std::string_view piece = text.substr(0, kRecordValuePiece);
     text.remove_prefix(piece.size());
     const std::size_t start = out.size();
     out.append(piece);
-    blankTabs(out, start);
+    if (mayHoldTabs) blankTabs(out, start);
     if (checkpoint) checkpoint(out);
   } while (!text.empty());
 }
@@ -225,8 +227,8 @@ void joinLines(std::string_view lines, std::string_view sep, bool addresses, std
 
 void recordAppendTabValue(const RecordField& f, std::string& out,
                           const std::function<void(std::string&)>& checkpoint) {
-  if (f.source == FieldSource::kTabValue) {
-    appendWithoutTabs(f.text, out, checkpoint);
+  if (f.source != FieldSource::kPlainLines) {
+    appendPieces(f.text, f.source == FieldSource::kTabValue, out, checkpoint);
     return;
   }
   const FieldKind kind = exportFieldKind(f.tag);
@@ -255,7 +257,7 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
       return;
     }
     settle();
-    appendWithoutTabs(line, out, checkpoint);
+    appendPieces(line, true, out, checkpoint);
     unchecked = out.size();
   });
   settle();

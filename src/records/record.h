@@ -18,10 +18,11 @@
 namespace tav {
 
 // Where a field's text came from. A tab-delimited value is one string whose items (for
-// the item fields) are separated by "; "; plain-text lines are the field's lines as the
-// layout holds them, the tag taken off: each further line after kExportPlainLineBreak,
-// so that a field read from plain text is written back as it stands.
-enum class FieldSource : std::uint8_t { kTabValue, kPlainLines };
+// the item fields) are separated by "; "; one read from a column of a tab-delimited line
+// is known to hold no TAB. Plain-text lines are the field's lines as the layout holds
+// them, the tag taken off: each further line after kExportPlainLineBreak, so that a field
+// read from plain text is written back as it stands.
+enum class FieldSource : std::uint8_t { kTabValue, kTabColumn, kPlainLines };
 
 struct RecordField {
   std::string_view tag;
@@ -52,13 +53,14 @@ class Record {
   void clear();
   // Adds a field from a tab-delimited value, as it stands.
   void addTabValue(std::string_view tag, std::string_view value);
-  // The same without a copy of the value: the record refers to the caller's bytes, which
-  // must stay as they are until the record is cleared (a reader's current line), so
-  // that a value as long as the memory allows is held once, not twice.
-  void addTabValueInPlace(std::string_view tag, std::string_view value);
+  // The same without a copy of the value, for a column of a tab-delimited line, which
+  // holds no TAB: the record refers to the caller's bytes, which must stay as they are
+  // until the record is cleared (a reader's current line), so that a value as long as
+  // the memory allows is held once, not twice.
+  void addTabColumnInPlace(std::string_view tag, std::string_view value);
   // Adds a plain-text field with its first line; continueField() adds further lines.
   void addPlainField(std::string_view tag, std::string_view firstLine);
-  // The same without a copy, on the terms of addTabValueInPlace until detach(), for a
+  // The same without a copy, on the terms of addTabColumnInPlace until detach(), for a
   // reader's field line: its tag and a blank stand right before firstLine, which
   // linesInPlace() relies on.
   void addPlainFieldInPlace(std::string_view tag, std::string_view firstLine);

@@ -45,7 +45,7 @@ int yearOf(const Record& r) {
 
 // Adds a field as it came: a tab value, or plain lines.
 void addField(Record& out, std::string_view tag, std::string_view text, FieldSource source) {
-  if (source == FieldSource::kTabValue) {
+  if (source != FieldSource::kPlainLines) {
     out.addTabValue(tag, text);
   } else {
     out.addPlainField(tag, text);
