@@ -38,7 +38,10 @@ for mode in plain tab; do
   : >"$dir/cpu.$mode"
   : >"$dir/wall.$mode"
   for ((i = 1; i <= runs; i++)); do
+    # Each side starts with nothing left to write back from the other's run.
+    sync
     read -r ccpu cwall < <(timed copy)
+    sync
     read -r tcpu twall < <(timed "$build/tavrin" "--$mode" -o "$dir/out.txt" "${inputs[@]}")
     awk -v a="$tcpu" -v b="$ccpu" 'BEGIN { print (b > 0 ? a / b : 0) }' >>"$dir/cpu.$mode"
     awk -v a="$twall" -v b="$cwall" 'BEGIN { print (b > 0 ? a / b : 0) }' >>"$dir/wall.$mode"
