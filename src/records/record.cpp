@@ -200,26 +200,19 @@ void appendPieces(std::string_view text, bool mayHoldTabs, std::string& out,
 }
 
 // Appends plain lines joined with sep, each without one final point when `addresses`,
-// TABs as blanks: the text is copied whole and its line breaks closed up in place, which
-// never outruns the copy, as a separator is shorter than a line break.
+// TABs as blanks: each line is copied once, from where it lies.
 void joinLines(std::string_view lines, std::string_view sep, bool addresses, std::string& out) {
   const std::size_t start = out.size();
-  out.append(lines);
-  const std::string_view text(out);
-  char* const base = out.data();
-  std::size_t from = start, to = start;
-  for (;;) {
-    const std::size_t found = text_detail::findSeparator(text, kExportPlainLineBreak, from);
-    const std::size_t end = found == std::string_view::npos ? text.size() : found;
-    std::memmove(base + to, base + from, end - from);
-    to += end - from;
-    if (addresses && end > from && base[to - 1] == '.') --to;
+  for (std::size_t from = 0;;) {
+    const std::size_t found = text_detail::findSeparator(lines, kExportPlainLineBreak, from);
+    std::string_view line =
+        lines.substr(from, found == std::string_view::npos ? found : found - from);
+    if (addresses && line.ends_with('.')) line.remove_suffix(1);
+    out.append(line);
     if (found == std::string_view::npos) break;
-    std::memcpy(base + to, sep.data(), sep.size());
-    to += sep.size();
+    out.append(sep);
     from = found + kExportPlainLineBreak.size();
   }
-  out.resize(to);
   blankTabs(out, start);
 }
 
