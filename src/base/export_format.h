@@ -58,6 +58,17 @@ constexpr std::size_t tagByteCode(char c) {
 constexpr char tagByteOf(std::size_t code) {
   return static_cast<char>(code < 26 ? 'A' + code : '0' + (code - 26));
 }
+// Each byte's digit in a slot, or kTagBytes for a byte no tag holds: a tag is told and
+// numbered by two lookups, as every field of every record is.
+inline constexpr auto kTagByteCodes = [] {
+  std::array<std::uint8_t, 256> codes{};
+  for (std::size_t c = 0; c < codes.size(); ++c) {
+    codes[c] = exportIsTagByte(static_cast<char>(c))
+                   ? static_cast<std::uint8_t>(tagByteCode(static_cast<char>(c)))
+                   : static_cast<std::uint8_t>(kTagBytes);
+  }
+  return codes;
+}();
 // Every tag's two bytes, by slot.
 inline constexpr auto kTagTexts = [] {
   std::array<char, 2 * kExportTagSlots> texts{};
@@ -71,8 +82,10 @@ inline constexpr auto kTagTexts = [] {
 
 constexpr std::size_t exportTagSlot(std::string_view tag) {
   using namespace export_detail;
-  if (!exportIsTag(tag)) return kExportNoTagSlot;
-  return tagByteCode(tag[0]) * kTagBytes + tagByteCode(tag[1]);
+  if (tag.size() != 2) return kExportNoTagSlot;
+  const std::size_t first = kTagByteCodes[static_cast<unsigned char>(tag[0])];
+  const std::size_t second = kTagByteCodes[static_cast<unsigned char>(tag[1])];
+  return first < kTagBytes && second < kTagBytes ? first * kTagBytes + second : kExportNoTagSlot;
 }
 
 // The tag of a slot below kExportTagSlots, as a view that lasts as long as the program:
