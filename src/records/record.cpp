@@ -203,15 +203,20 @@ void appendPieces(std::string_view text, bool mayHoldTabs, std::string& out,
 // TABs as blanks: each line is copied once, from where it lies.
 void joinLines(std::string_view lines, std::string_view sep, bool addresses, std::string& out) {
   const std::size_t start = out.size();
-  for (std::size_t from = 0;;) {
-    const std::size_t found = text_detail::findSeparator(lines, kExportPlainLineBreak, from);
-    std::string_view line =
-        lines.substr(from, found == std::string_view::npos ? found : found - from);
+  // A line ends at the next LF: plain lines hold no other, and no LF may stand in a tab
+  // value. The blanks that follow it are the line break's.
+  const char* at = lines.data();
+  const char* const end = at + lines.size();
+  for (;;) {
+    const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+    std::string_view line(at, (lf != nullptr ? lf : end) - at);
     if (addresses && line.ends_with('.')) line.remove_suffix(1);
     out.append(line);
-    if (found == std::string_view::npos) break;
+    if (lf == nullptr) break;
     out.append(sep);
-    from = found + kExportPlainLineBreak.size();
+    at = lf + 1;
+    const std::string_view blanks = kExportPlainContinuation;
+    if (std::string_view(at, end - at).starts_with(blanks)) at += blanks.size();
   }
   blankTabs(out, start);
 }

@@ -65,6 +65,10 @@ TEST(Record, JoinsPlainLinesIntoTabValues) {
       {"TI", {"A long title", "wrapped"}, "A long title wrapped"},
       {"AB", {"Has\ta tab"}, "Has a tab"},
       {"PY", {"2020"}, "2020"},
+      {"CR", {"Ref 1", "", "  Ref 3"}, "Ref 1; ;   Ref 3"},
+      {"AU", {"Smith, A", ""}, "Smith, A; "},
+      // A line end inside a line would end the tab-delimited line: it breaks the line.
+      {"TI", {"Two\nlines"}, "Two lines"},
   };
   for (const auto& c : cases) {
     Record r;
