@@ -331,17 +331,58 @@ std::string recordKey(const Record& r) {
 std::optional<DuplicateFilter::Match> DuplicateFilter::add(std::string_view id,
                                                            std::string_view doi,
                                                            std::uint64_t number) {
-  const bool byId = !id.empty();
-  if (!byId && doi.empty()) return std::nullopt;
-  duplicateKeyInto(id, doi, key_);
+  if (!id.empty()) return addId(id, doi, false, number);
+  if (doi.empty()) return std::nullopt;
+  indexDois();
+  duplicateKeyInto({}, doi, key_);
   std::uint64_t first = 0;
-  if (!insert(key_, number, first))
-    return Match{byId ? DuplicateBy::kId : DuplicateBy::kDoi, first};
-  if (byId && !doi.empty()) {
-    duplicateKeyInto({}, doi, key_);
-    insert(key_, number, first);
-  }
+  if (!insert(key_, number, first)) return Match{DuplicateBy::kDoi, first};
   return std::nullopt;
+}
+
+std::optional<DuplicateFilter::Match> DuplicateFilter::addId(std::string_view id,
+                                                             std::string_view doi, bool rawDoi,
+                                                             std::uint64_t number) {
+  duplicateKeyInto(id, {}, key_);
+  std::uint64_t first = 0;
+  if (!insert(key_, number, first)) return Match{DuplicateBy::kId, first};
+  if (doi.empty()) return std::nullopt;
+  if (!doisIndexed_) {
+    heldDois_.append(doi);
+    held_.push_back({heldDois_.size(), number, rawDoi});
+    return std::nullopt;
+  }
+  if (rawDoi) {
+    doiKeyInto(doi, doi_);
+    doi = doi_;
+    if (doi.empty()) return std::nullopt;
+  }
+  duplicateKeyInto({}, doi, key_);
+  insert(key_, number, first);
+  return std::nullopt;
+}
+
+void DuplicateFilter::indexDois() {
+  if (doisIndexed_) return;
+  doisIndexed_ = true;
+  // The caller's DOI may lie in doi_ and its key is made in key_ after this: neither
+  // serves here.
+  std::string made, key;
+  std::uint64_t first = 0;
+  std::size_t at = 0;
+  for (const Held& h : held_) {
+    std::string_view doi = std::string_view(heldDois_).substr(at, h.end - at);
+    at = h.end;
+    if (h.raw) {
+      doiKeyInto(doi, made);
+      doi = made;
+      if (doi.empty()) continue;
+    }
+    duplicateKeyInto({}, doi, key);
+    insert(key, h.number, first);
+  }
+  std::string().swap(heldDois_);
+  std::vector<Held>().swap(held_);
 }
 
 bool DuplicateFilter::insert(std::string_view key, std::uint64_t number, std::uint64_t& first) {
@@ -379,8 +420,14 @@ void DuplicateFilter::grow() {
 }
 
 std::optional<DuplicateFilter::Match> DuplicateFilter::add(const Record& r) {
-  // Every record passes here: its keys are made in buffers kept from one to the next.
+  // Every record passes here: its keys are made in buffers kept from one to the next,
+  // and the DOI of a record with an identifier is held as it stands while DOIs are
+  // only held: its key is made if a record without one comes.
   idKeyInto(r, id_);
+  RecordField di{};
+  if (!id_.empty() && !doisIndexed_) {
+    return addId(id_, r.find("DI", di) ? di.text : std::string_view(), true, added_++);
+  }
   recordDoiKeyInto(r, doi_);
   return add(id_, doi_, added_++);
 }

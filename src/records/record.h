@@ -153,7 +153,8 @@ enum class DuplicateBy : std::uint8_t { kId, kDoi, kTitle };
 // tells which earlier record had them; a record with an identifier adds its DOI too, so
 // that a record without one is matched against every earlier record's DOI. Memory: the
 // bytes of each distinct key, 32 bytes of its hash, place and number, and an entry of 8
-// bytes in a table at most half full.
+// bytes in a table at most half full; until a record without an identifier comes, the
+// DOIs of those with one are only held, 16 bytes and the DOI each.
 class DuplicateFilter {
  public:
   struct Match {
@@ -166,7 +167,9 @@ class DuplicateFilter {
   // add() with the record's own keys, numbered in the order given.
   std::optional<Match> add(const Record& r);
   bool isDuplicate(const Record& r) { return add(r).has_value(); }
-  std::size_t keys() const { return keys_.size(); }
+  // The keys held: until a record without an identifier comes, a DOI held twice counts
+  // twice.
+  std::size_t keys() const { return keys_.size() + held_.size(); }
 
  private:
   // Every record passes here: the keys lie one after the other in one string, and an
@@ -186,10 +189,27 @@ class DuplicateFilter {
   // returns false.
   bool insert(std::string_view key, std::uint64_t number, std::uint64_t& first);
   void grow();
+  // add() for a record with an identifier; rawDoi: doi is the record's DI as it stands,
+  // not yet its key (see recordDoiKey).
+  std::optional<Match> addId(std::string_view id, std::string_view doi, bool rawDoi,
+                             std::uint64_t number);
+  // Puts the DOIs held into the table, in the order met, once a record needs them.
+  void indexDois();
 
   std::vector<Entry> table_;  // a power of two of entries, at most half of them used
   std::vector<Key> keys_;     // in the order added
   std::string text_;          // "UT " or "DI " and the key, of every key
+  // Exports of the service give every record an identifier: the DOIs of records that
+  // have one are looked up only by a record without one, and go into the table when
+  // the first such record comes, not one by one as they are met.
+  struct Held {
+    std::size_t end;  // in heldDois_
+    std::uint64_t number;
+    bool raw;  // the DI as it stood, its key still to be made
+  };
+  bool doisIndexed_ = false;
+  std::string heldDois_;    // the DOIs held, one after the other
+  std::vector<Held> held_;  // in the order met
   std::string key_;
   std::string id_, doi_;  // a record's keys, made anew for each
   std::uint64_t added_ = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,13 +105,38 @@ TEST(Record, KeysDuplicatesByUtElseByDi) {
   }
 }
 
+constexpr int kNone = -1;
+struct Keyed {
+  const char* ut;
+  const char* di;
+  int first;  // the number of the record it duplicates
+};
+
+// Adds each record of the sequence to a filter, by the record and by its keys
+// numbered, and checks which earlier record each duplicates; returns the keys held.
+std::size_t expectDuplicates(std::span<const Keyed> sequence) {
+  DuplicateFilter filter, numbered;
+  Record r;
+  for (std::uint64_t i = 0; i < sequence.size(); ++i) {
+    const Keyed& s = sequence[i];
+    r.clear();
+    r.addPlainField("UT", s.ut);
+    r.addTabValue("DI", s.di);
+    EXPECT_EQ(filter.isDuplicate(r), s.first != kNone) << i << ": " << s.ut << " " << s.di;
+    RecordField di{};
+    const auto match =
+        numbered.add(recordIdKey(r), r.find("DI", di) ? recordDoiKey(di.text) : "", i);
+    EXPECT_EQ(match ? static_cast<int>(match->first) : kNone, s.first) << s.ut << " " << s.di;
+    if (match) {
+      EXPECT_EQ(match->by, *s.ut != '\0' ? DuplicateBy::kId : DuplicateBy::kDoi);
+    }
+  }
+  EXPECT_EQ(filter.keys(), numbered.keys());
+  return filter.keys();
+}
+
 TEST(Record, FilterDropsLaterRecordsWithAKeySeenBefore) {
-  constexpr int kNone = -1;
-  const struct {
-    const char* ut;
-    const char* di;
-    int first;  // the number of the record it duplicates
-  } sequence[] = {
+  const Keyed sequence[] = {
       {"WOS:1", "", kNone},
       {"wos:1 ", "", 0},
       {"", "10.1/A", kNone},
@@ -125,23 +151,27 @@ TEST(Record, FilterDropsLaterRecordsWithAKeySeenBefore) {
       // A record with UT is never dropped for its DI alone.
       {"WOS:4", "10.1/B", kNone},
   };
-  DuplicateFilter filter, numbered;
-  Record r;
-  for (std::uint64_t i = 0; i < std::size(sequence); ++i) {
-    const auto& s = sequence[i];
-    r.clear();
-    r.addPlainField("UT", s.ut);
-    r.addTabValue("DI", s.di);
-    EXPECT_EQ(filter.isDuplicate(r), s.first != kNone) << s.ut << " " << s.di;
-    RecordField di{};
-    const auto match =
-        numbered.add(recordIdKey(r), r.find("DI", di) ? recordDoiKey(di.text) : "", i);
-    EXPECT_EQ(match ? static_cast<int>(match->first) : kNone, s.first) << s.ut << " " << s.di;
-    if (match) {
-      EXPECT_EQ(match->by, *s.ut != '\0' ? DuplicateBy::kId : DuplicateBy::kDoi);
-    }
-  }
-  EXPECT_EQ(filter.keys(), 6u);
+  EXPECT_EQ(expectDuplicates(sequence), 6u);
+}
+
+// The DOIs of records with UT are only looked for once a record without one comes: the
+// first such record must still meet each of them, in whatever form it was written.
+TEST(Record, FilterMeetsTheDoisOfEveryRecordBeforeTheFirstWithoutUt) {
+  const Keyed sequence[] = {
+      {"WOS:1", " HTTPS://DOI.ORG/10.1/A ", kNone},
+      {"WOS:2", "   ", kNone},
+      {"WOS:3", "doi:10.1/a", kNone},
+      {"WOS:1", "10.1/Z", 0},
+      {"WOS:5", "https://doi.org/doi:10.1/C", kNone},
+      {"", "doi:10.1/A", 0},
+      {"", "HTTP://DX.DOI.ORG/doi:10.1/c", 4},
+      // The DI of a record dropped for its UT is no key.
+      {"", "10.1/z", kNone},
+      {"WOS:6", "10.1/D", kNone},
+      {"", "10.1/d", 8},
+      {"", "   ", kNone},
+  };
+  expectDuplicates(sequence);
 }
 
 TEST(Record, TheDuplicateFilterKeepsEveryKeyAsItGrows) {
