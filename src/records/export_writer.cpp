@@ -2,7 +2,6 @@
 #include "records/export_writer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/export_format.h"
 #include "base/utf.h"
@@ -82,58 +81,24 @@ void PlainWriter::record(const Record& r, std::string& out) {
       out += '\n';
       continue;
     }
-    if (f.text.size() < kRecordValuePiece) {
-      // No line of a value shorter than a piece needs to go out in pieces: the output is
-      // looked at once the field is in.
-      appendLines(f, out);
-      drain_.check(out);
-      continue;
-    }
+    // No line of a value shorter than a piece needs to go out in pieces: the output is
+    // looked at once the field is in, not after each of its lines.
+    const bool whole = f.text.size() < kRecordValuePiece;
     bool first = true;
     recordForEachLine(f, scratch_, [&](std::string_view line) {
       out.append(first ? f.tag : kExportPlainContinuation);
       if (first) out += ' ';
-      drain_.append(out, line);
+      if (whole) {
+        out.append(line);
+      } else {
+        drain_.append(out, line);
+      }
       out += '\n';
       first = false;
     });
+    if (whole) drain_.check(out);
   }
   out.append("ER\n\n");
-}
-
-// Most fields written from tab values are lists of short items (authors, cited
-// references): their lines are written through a pointer into room made beforehand, not
-// appended a piece at a time. The room is the value's size and a little: as much as the
-// lines take unless an item was trimmed or an address given its final point, and made
-// larger when they take more.
-void PlainWriter::appendLines(const RecordField& f, std::string& out) {
-  const std::size_t start = out.size();
-  out.resize(start + f.tag.size() + f.text.size() + 64);
-  char* at = out.data() + start;
-  char* end = out.data() + out.size();
-  bool first = true;
-  recordForEachLine(f, scratch_, [&](std::string_view line) {
-    const std::size_t need =
-        std::max(f.tag.size() + 1, kExportPlainContinuation.size()) + line.size() + 1;
-    if (static_cast<std::size_t>(end - at) < need) {
-      const auto used = static_cast<std::size_t>(at - out.data());
-      out.resize(used + std::max(need, out.size() - start));
-      at = out.data() + used;
-      end = out.data() + out.size();
-    }
-    if (first) {
-      at = std::copy(f.tag.begin(), f.tag.end(), at);
-      *at++ = ' ';
-      first = false;
-    } else {
-      std::memcpy(at, kExportPlainContinuation.data(), kExportPlainContinuation.size());
-      at += kExportPlainContinuation.size();
-    }
-    std::memcpy(at, line.data(), line.size());
-    at += line.size();
-    *at++ = '\n';
-  });
-  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 void PlainWriter::end(std::string& out) const { out.append("EF\n"); }

@@ -58,8 +58,6 @@ class PlainWriter {
 
  private:
   static bool writesAsRead(const Record& r);
-  // Appends the lines of a field not read from plain text (see recordForEachLine).
-  void appendLines(const RecordField& f, std::string& out);
 
   std::string scratch_;
   std::vector<std::size_t> order_;  // the record's fields in the order written
