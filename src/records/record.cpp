@@ -175,13 +175,6 @@ namespace {
 void blankTabs(std::string& out, std::size_t from) {
   char* p = out.data() + from;
   char* const end = out.data() + out.size();
-  // Most values are short: for them a plain loop costs less than the call.
-  if (end - p < 32) {
-    for (; p < end; ++p) {
-      if (*p == '\t') *p = ' ';
-    }
-    return;
-  }
   while ((p = static_cast<char*>(std::memchr(p, '\t', end - p)))) *p++ = ' ';
 }
 
