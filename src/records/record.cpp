@@ -192,28 +192,6 @@ void appendPieces(std::string_view text, bool mayHoldTabs, std::string& out,
   } while (!text.empty());
 }
 
-// Appends plain lines joined with sep, each without one final point when `addresses`,
-// TABs as blanks: each line is copied once, from where it lies.
-void joinLines(std::string_view lines, std::string_view sep, bool addresses, std::string& out) {
-  const std::size_t start = out.size();
-  // A line ends at the next LF: plain lines hold no other, and no LF may stand in a tab
-  // value. The blanks that follow it are the line break's.
-  const char* at = lines.data();
-  const char* const end = at + lines.size();
-  for (;;) {
-    const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
-    std::string_view line(at, (lf != nullptr ? lf : end) - at);
-    if (addresses && line.ends_with('.')) line.remove_suffix(1);
-    out.append(line);
-    if (lf == nullptr) break;
-    out.append(sep);
-    at = lf + 1;
-    const std::string_view blanks = kExportPlainContinuation;
-    if (std::string_view(at, end - at).starts_with(blanks)) at += blanks.size();
-  }
-  blankTabs(out, start);
-}
-
 }  // namespace
 
 void recordAppendTabValue(const RecordField& f, std::string& out,
@@ -224,33 +202,37 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
   }
   const FieldKind kind = exportFieldKind(f.tag);
   const std::string_view sep = kind == FieldKind::kText ? " " : kExportItemSeparator;
-  if (f.text.size() < kRecordValuePiece) {
-    joinLines(f.text, sep, kind == FieldKind::kAddresses, out);
-    if (checkpoint) checkpoint(out);
-    return;
-  }
-  // Short lines are joined first and looked at for TABs together, and the checkpoint
-  // comes once a piece's worth has gathered; a longer line goes out in pieces.
+  // The lines are copied one by one from where they lie and looked at for TABs together;
+  // the checkpoint comes once a piece's worth has gathered, and a line longer than a
+  // piece goes out in pieces of its own. A line ends at the next LF: plain lines hold no
+  // other, and no LF may stand in a tab value. The blanks after it are the line break's.
   std::size_t unchecked = out.size();
   const auto settle = [&] {
     blankTabs(out, unchecked);
     if (checkpoint) checkpoint(out);
     unchecked = out.size();
   };
-  bool first = true;
-  textSplit(f.text, kExportPlainLineBreak, SplitPieces::kEvery, [&](std::string_view line) {
+  const char* at = f.text.data();
+  const char* const end = at + f.text.size();
+  for (;;) {
+    const auto* lf = at < end ? static_cast<const char*>(std::memchr(at, '\n', end - at)) : nullptr;
+    std::string_view line(at, (lf != nullptr ? lf : end) - at);
     if (kind == FieldKind::kAddresses && line.ends_with('.')) line.remove_suffix(1);
-    if (!first) out.append(sep);
-    first = false;
     if (line.size() < kRecordValuePiece) {
       out.append(line);
       if (out.size() - unchecked >= kRecordValuePiece) settle();
-      return;
+    } else {
+      settle();
+      appendPieces(line, true, out, checkpoint);
+      unchecked = out.size();
     }
-    settle();
-    appendPieces(line, true, out, checkpoint);
-    unchecked = out.size();
-  });
+    if (lf == nullptr) break;
+    out.append(sep);
+    at = lf + 1;
+    if (std::string_view(at, end - at).starts_with(kExportPlainContinuation)) {
+      at += kExportPlainContinuation.size();
+    }
+  }
   settle();
 }
 
