@@ -327,11 +327,7 @@ std::optional<DuplicateFilter::Match> DuplicateFilter::addId(std::string_view id
     held_.push_back({heldDois_.size(), number, rawDoi});
     return std::nullopt;
   }
-  if (rawDoi) {
-    doiKeyInto(doi, doi_);
-    doi = doi_;
-    if (doi.empty()) return std::nullopt;
-  }
+  // A DI as it stands comes only while DOIs are held (see add(const Record&)).
   duplicateKeyInto({}, doi, key_);
   insert(key_, number, first);
   return std::nullopt;
@@ -395,12 +391,12 @@ void DuplicateFilter::grow() {
 }
 
 std::optional<DuplicateFilter::Match> DuplicateFilter::add(const Record& r) {
-  // Every record passes here: its keys are made in buffers kept from one to the next,
-  // and the DOI of a record with an identifier is held as it stands while DOIs are
-  // only held: its key is made if a record without one comes.
+  // Every record passes here: its keys are made in buffers kept from one to the next.
+  // While DOIs are only held, a record with an identifier has its DI held as it stands,
+  // its key made only if a record without one comes.
   idKeyInto(r, id_);
-  RecordField di{};
   if (!id_.empty() && !doisIndexed_) {
+    RecordField di{};
     return addId(id_, r.find("DI", di) ? di.text : std::string_view(), true, added_++);
   }
   recordDoiKeyInto(r, doi_);

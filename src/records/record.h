@@ -190,7 +190,7 @@ class DuplicateFilter {
   bool insert(std::string_view key, std::uint64_t number, std::uint64_t& first);
   void grow();
   // add() for a record with an identifier; rawDoi: doi is the record's DI as it stands,
-  // not yet its key (see recordDoiKey).
+  // not yet its key (see recordDoiKey), which only a filter that holds DOIs takes.
   std::optional<Match> addId(std::string_view id, std::string_view doi, bool rawDoi,
                              std::uint64_t number);
   // Puts the DOIs held into the table, in the order met, once a record needs them.
