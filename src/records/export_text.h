@@ -57,7 +57,7 @@ class LineDecoder {
   bool nextLeadRun(std::string_view lead, std::string_view& run);
   // True once the text has ended and nextLine has given all of it: the line it gave
   // last was the last line.
-  bool atEnd() const { return finished_ && at_ >= text_.size(); }
+  bool atEnd() const { return finished_ && at_ >= end_; }
   // The 1-based number of the line nextLine gave last.
   std::uint64_t lineNumber() const { return lineNumber_; }
   bool macLineEnds() const { return lineEnds_.lineEnds() == LineEnds::kCr; }
