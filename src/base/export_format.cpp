@@ -24,11 +24,22 @@ bool exportIsTabTag(std::string_view tag) {
 }
 
 FieldKind exportFieldKind(std::string_view tag) {
-  if (tag == "C1") return FieldKind::kAddresses;
-  if (tag == "AU" || tag == "AF" || tag == "BA" || tag == "BF" || tag == "BE" || tag == "CR") {
-    return FieldKind::kItems;
+  // Asked for every field written: the two bytes are taken as one number.
+  if (tag.size() != 2) return FieldKind::kText;
+  const auto two = [](char a, char b) { return a << 8 | b; };
+  switch (two(tag[0], tag[1])) {
+    case two('C', '1'):
+      return FieldKind::kAddresses;
+    case two('A', 'U'):
+    case two('A', 'F'):
+    case two('B', 'A'):
+    case two('B', 'F'):
+    case two('B', 'E'):
+    case two('C', 'R'):
+      return FieldKind::kItems;
+    default:
+      return FieldKind::kText;
   }
-  return FieldKind::kText;
 }
 
 // ===== Encodings =====

@@ -2,6 +2,7 @@
 #include "records/export_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/export_format.h"
 #include "base/utf.h"
@@ -84,6 +85,11 @@ void PlainWriter::record(const Record& r, std::string& out) {
     // No line of a value shorter than a piece needs to go out in pieces: the output is
     // looked at once the field is in, not after each of its lines.
     const bool whole = f.text.size() < kRecordValuePiece;
+    if (whole && exportFieldKind(f.tag) != FieldKind::kAddresses) {
+      appendLines(f, out);
+      drain_.check(out);
+      continue;
+    }
     bool first = true;
     recordForEachLine(f, scratch_, [&](std::string_view line) {
       out.append(first ? f.tag : kExportPlainContinuation);
@@ -99,6 +105,36 @@ void PlainWriter::record(const Record& r, std::string& out) {
     if (whole) drain_.check(out);
   }
   out.append("ER\n\n");
+}
+
+// A tab value as its lines: the items of an item field, a line each, or the text as it
+// stands. Most items are short: appending each with its line break cost more than the
+// item itself, so the lines are put together by pointer in a buffer of the writer's,
+// kept from field to field, and appended at once.
+void PlainWriter::appendLines(const RecordField& f, std::string& out) {
+  // "; " (2 bytes) becomes a line break (4): the lines take at most twice the value.
+  const std::size_t bound = f.tag.size() + 2 + 2 * f.text.size();
+  if (lines_.size() < bound) lines_.resize(std::max(bound, 2 * lines_.size()));
+  char* const start = lines_.data();
+  char* to = start;
+  const auto put = [&to](std::string_view s) {
+    std::memcpy(to, s.data(), s.size());
+    to += s.size();
+  };
+  put(f.tag);
+  *to++ = ' ';
+  const char* const first = to;
+  if (exportFieldKind(f.tag) == FieldKind::kItems) {
+    textSplit(f.text, kExportItemSeparator, SplitPieces::kTrimmed, [&](std::string_view item) {
+      if (to != first) put(kExportPlainLineBreak);
+      put(item);
+    });
+    if (to == first) return;  // items of blanks alone: no line
+  } else {
+    put(f.text);
+  }
+  *to++ = '\n';
+  out.append(start, static_cast<std::size_t>(to - start));
 }
 
 void PlainWriter::end(std::string& out) const { out.append("EF\n"); }

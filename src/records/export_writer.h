@@ -58,8 +58,10 @@ class PlainWriter {
 
  private:
   static bool writesAsRead(const Record& r);
+  void appendLines(const RecordField& f, std::string& out);
 
   std::string scratch_;
+  std::string lines_;               // see appendLines
   std::vector<std::size_t> order_;  // the record's fields in the order written
   WriterDrain drain_;
 };

@@ -72,6 +72,23 @@ TEST(ExportWriter, WritesEachItemOfALongListOnALineOfItsOwn) {
   std::string out;
   w.record(r, out);
   EXPECT_EQ(out, "PT J\n" + lines + "ER\n\n");
+  // Items of one byte: the lines take twice the value, the most they can.
+  std::string names, nameLines;
+  for (int i = 0; i < 300; ++i) {
+    const char name = static_cast<char>('a' + i % 26);
+    names += i ? "; " : "";
+    names += name;
+    nameLines += i ? "   " : "AU ";
+    nameLines += name;
+    nameLines += '\n';
+  }
+  Record small;
+  small.addTabValue("PT", "J");
+  small.addTabValue("AU", names);
+  out.clear();
+  PlainWriter fresh;  // no room left over from a longer value
+  fresh.record(small, out);
+  EXPECT_EQ(out, "PT J\n" + nameLines + "ER\n\n");
 }
 
 // A record read from plain text goes out as its lines stand only when nothing in them
