@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,10 @@
 #include <string_view>
 
 #include "base/value.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tav {
 
@@ -45,6 +50,10 @@ inline constexpr std::array<bool, 256> kTextSpaces = [] {
 constexpr bool textIsSpace(char c) { return kTextSpaces[static_cast<unsigned char>(c)]; }
 // s without its leading blanks, TABs, CRs and LFs.
 std::string_view textSkipSpace(std::string_view s);
+// The first c in [at, end), or nullptr. For the search of line ends and separators,
+// mostly a few dozen bytes away: the first 64 bytes are looked at inline, 16 at a time
+// where the processor has the instructions, before the library's search takes over.
+const char* textFindByte(const char* at, const char* end, char c);
 // Which pieces textSplit hands out.
 enum class SplitPieces : std::uint8_t {
   kEvery,    // every piece as it stands, empty ones too: n separators make n + 1 pieces
@@ -110,15 +119,28 @@ Value textPlus(Value a, const Value& b);
 
 // ===== Inline bodies =====
 
+inline const char* textFindByte(const char* at, const char* end, char c) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  for (int i = 0; i < 4 && end - at >= 16; ++i, at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    if (hits != 0) return at + std::countr_zero(hits);
+  }
+#endif
+  if (at >= end) return nullptr;
+  return static_cast<const char*>(std::memchr(at, c, static_cast<std::size_t>(end - at)));
+}
+
 namespace text_detail {
 // Where sep (not empty) first stands in s from `at` on, or npos: its first byte found
-// with memchr, the rest compared in place, as separators are a few bytes long.
+// with textFindByte, the rest compared in place, as separators are a few bytes long.
 inline std::size_t findSeparator(std::string_view s, std::string_view sep, std::size_t at) {
   const std::size_t last = s.size() - std::min(s.size(), sep.size() - 1);
   while (at < last) {
-    const void* hit = std::memchr(s.data() + at, sep[0], last - at);
+    const char* const hit = textFindByte(s.data() + at, s.data() + last, sep[0]);
     if (hit == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    at = static_cast<std::size_t>(hit - s.data());
     std::size_t i = 1;
     while (i < sep.size() && s[at + i] == sep[i]) ++i;
     if (i == sep.size()) return at;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,25 @@ TEST(TextTest, SplitHandsOutEveryPieceOrTheTrimmedOnes) {
               [&](std::string_view p) { trimmed.emplace_back(p); });
     EXPECT_EQ(every, c.every) << "[" << c.s << "] at [" << c.sep << "]";
     EXPECT_EQ(trimmed, c.trimmed) << "[" << c.s << "] at [" << c.sep << "]";
+  }
+}
+
+// The search looks at 16 bytes at a time for a while, then hands over: a byte at any
+// place, before, in and after those steps, is found where it is and only inside the
+// range, which ends where the bytes do, so that a look past it would be seen.
+TEST(TextTest, FindByteFindsTheFirstOneWithinTheRange) {
+  for (std::size_t size = 0; size <= 100; ++size) {
+    const auto bytes = std::make_unique<char[]>(size);
+    char* const begin = bytes.get();
+    std::memset(begin, 'x', size);
+    EXPECT_EQ(textFindByte(begin, begin + size, '\n'), nullptr) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      begin[at] = '\n';
+      if (at + 1 < size) begin[size - 1] = '\n';  // a later one is not the first
+      EXPECT_EQ(textFindByte(begin, begin + size, '\n'), begin + at) << size << " " << at;
+      EXPECT_EQ(textFindByte(begin, begin + at, '\n'), nullptr) << size << " " << at;
+      std::memset(begin, 'x', size);
+    }
   }
 }
 

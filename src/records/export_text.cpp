@@ -223,7 +223,10 @@ bool LineDecoder::nextLine(std::string_view& line) {
     dropLf_ = false;
   }
   const char lineEnd = mac ? '\r' : '\n';
-  const std::size_t end = text().find(lineEnd, std::max(at_, scanned_));
+  const char* const found =
+      textFindByte(text_.data() + std::max(at_, scanned_), text_.data() + end_, lineEnd);
+  const std::size_t end =
+      found != nullptr ? static_cast<std::size_t>(found - text_.data()) : std::string::npos;
   std::size_t size = 0;
   if (end != std::string::npos) {
     size = end - at_;
@@ -259,9 +262,9 @@ bool LineDecoder::nextLeadRun(std::string_view lead, std::string_view& run) {
     // A line of the lead alone, or of blanks and TABs, is no line of the run.
     const char first = base[at + lead.size()];
     if (first == ' ' || first == '\t' || first == '\n') break;
-    const void* lf = std::memchr(base + at + lead.size(), '\n', size - at - lead.size());
+    const char* const lf = textFindByte(base + at + lead.size(), base + size, '\n');
     if (lf == nullptr) break;
-    const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+    const auto end = static_cast<std::size_t>(lf - base);
     if (finished_ && end + 1 == size) break;  // the last line: nextLine tells it so
     lastEnd = end;
     at = end + 1;

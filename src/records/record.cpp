@@ -215,7 +215,7 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
   const char* at = f.text.data();
   const char* const end = at + f.text.size();
   for (;;) {
-    const auto* lf = at < end ? static_cast<const char*>(std::memchr(at, '\n', end - at)) : nullptr;
+    const char* const lf = textFindByte(at, end, '\n');
     std::string_view line(at, (lf != nullptr ? lf : end) - at);
     if (kind == FieldKind::kAddresses && line.ends_with('.')) line.remove_suffix(1);
     if (line.size() < kRecordValuePiece) {
