@@ -130,14 +130,6 @@ void ExportReader::tabRecord(std::string_view text, std::uint64_t lineNumber) {
 
 // ===== Plain text =====
 
-void ExportReader::noteTag(std::string_view tag, std::size_t slot) {
-  // Plain-text tags are the service's: one bit per tag slot says whether it was met.
-  if (seenTags_.empty()) seenTags_.assign(kExportTagSlots, false);
-  if (seenTags_[slot]) return;
-  seenTags_[slot] = true;
-  tags_.emplace_back(tag);
-}
-
 void ExportReader::plainLine(std::string_view text, std::uint64_t lineNumber, bool last) {
   // 0x1A is the old end-of-file mark; the default run ends its file with one.
   if (last && text.ends_with('\x1A')) text.remove_suffix(1);
@@ -194,11 +186,12 @@ void ExportReader::plainField(std::string_view text, std::uint64_t lineNumber) {
   std::uint64_t& stamp = tagInRecord_[slot];
   if (stamp == recordSerial_) {
     warn(lineNumber, "the tag " + std::string(tag) + " stands twice in the record: both are kept");
+  } else if (stamp == 0) {
+    tags_.emplace_back(tag);  // in no record before
   }
   stamp = recordSerial_;
   record_.addPlainFieldInPlace(tag, value);
   fieldOpen_ = true;
-  noteTag(tag, slot);
 }
 
 }  // namespace tav

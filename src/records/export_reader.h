@@ -85,7 +85,6 @@ class ExportReader {
   void plainLine(std::string_view text, std::uint64_t lineNumber, bool last);
   void plainField(std::string_view text, std::uint64_t lineNumber);
   void endRecord();
-  void noteTag(std::string_view tag, std::size_t slot);  // slot: see exportTagSlot
   void warn(std::uint64_t lineNumber, std::string message);
 
   ExportFormat format_;
@@ -94,8 +93,7 @@ class ExportReader {
   std::vector<std::string> tags_;
   // Tab-delimited: per column, its tag's index in tags_ (kNoTag for an empty tag).
   std::vector<std::size_t> columnTag_;
-  std::vector<bool> seenTags_;  // plain: per tag slot (exportTagSlot), met already
-  // Plain: per tag slot, the serial number of the record it last stood in.
+  // Plain: per tag slot, the serial number of the record it last stood in (0: none yet).
   std::vector<std::uint64_t> tagInRecord_;
   std::uint64_t recordSerial_ = 0;  // plain: records begun, 1 for the first
   bool headerSeen_ = false;         // tab: tag line read; plain: FN line read
