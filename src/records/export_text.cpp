@@ -247,32 +247,35 @@ bool LineDecoder::nextLine(std::string_view& line) {
 }
 
 bool LineDecoder::nextLeadRun(std::string_view lead, std::string_view& run) {
-  if (!bomChecked_ || lineEnds_.lineEnds() != LineEnds::kLf) return false;
-  const char* const base = text_.data();
-  const std::size_t size = end_;
-  std::size_t at = at_;
-  std::size_t lastEnd = 0;
+  if (!bomChecked_ || lineEnds_.lineEnds() != LineEnds::kLf || at_ >= end_) return false;
+  const std::size_t n = lead.size();
+  const char* const first = text_.data() + at_;
+  // The text's last line is not among them: once the text has ended, its final byte is
+  // no line end of the run.
+  const char* const stop = text_.data() + end_ - (finished_ ? 1 : 0);
+  const char* at = first;
+  const char* lastEnd = nullptr;
   std::uint64_t lines = 0;
-  const auto leads = [&](std::size_t from) {
-    std::size_t i = 0;
-    while (i < lead.size() && base[from + i] == lead[i]) ++i;
-    return i == lead.size();
+  // A lead is a few bytes: compared in place, not by a call.
+  const auto leads = [&lead](const char* p) {
+    for (const char c : lead) {
+      if (*p++ != c) return false;
+    }
+    return true;
   };
-  while (at + lead.size() < size && leads(at)) {
+  while (static_cast<std::size_t>(stop - at) > n && leads(at)) {
     // A line of the lead alone, or of blanks and TABs, is no line of the run.
-    const char first = base[at + lead.size()];
-    if (first == ' ' || first == '\t' || first == '\n') break;
-    const char* const lf = textFindByte(base + at + lead.size(), base + size, '\n');
+    const char c = at[n];
+    if (c == ' ' || c == '\t' || c == '\n') break;
+    const char* const lf = textFindByte(at + n + 1, stop, '\n');
     if (lf == nullptr) break;
-    const auto end = static_cast<std::size_t>(lf - base);
-    if (finished_ && end + 1 == size) break;  // the last line: nextLine tells it so
-    lastEnd = end;
-    at = end + 1;
+    lastEnd = lf;
+    at = lf + 1;
     ++lines;
   }
   if (lines == 0) return false;
-  run = std::string_view(base + at_ + lead.size(), lastEnd - at_ - lead.size());
-  at_ = scanned_ = at;
+  run = std::string_view(first + n, static_cast<std::size_t>(lastEnd - first) - n);
+  at_ = scanned_ = static_cast<std::size_t>(at - text_.data());
   lineNumber_ += lines;
   return true;
 }
