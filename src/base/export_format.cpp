@@ -23,25 +23,6 @@ bool exportIsTabTag(std::string_view tag) {
   return true;
 }
 
-FieldKind exportFieldKind(std::string_view tag) {
-  // Asked for every field written: the two bytes are taken as one number.
-  if (tag.size() != 2) return FieldKind::kText;
-  const auto two = [](char a, char b) { return a << 8 | b; };
-  switch (two(tag[0], tag[1])) {
-    case two('C', '1'):
-      return FieldKind::kAddresses;
-    case two('A', 'U'):
-    case two('A', 'F'):
-    case two('B', 'A'):
-    case two('B', 'F'):
-    case two('B', 'E'):
-    case two('C', 'R'):
-      return FieldKind::kItems;
-    default:
-      return FieldKind::kText;
-  }
-}
-
 // ===== Encodings =====
 
 bool exportStartsUtf16(std::string_view start, ShortMarkedStart ifShort) {

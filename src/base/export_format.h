@@ -121,7 +121,24 @@ bool exportPlainOrderIsOwn(std::size_t count, TagOf&& tagOf);
 // editors, cited references); kAddresses: one address per line, each ending with a point
 // (C1); kText: every other field, one value, its continuation lines joined by a blank.
 enum class FieldKind : std::uint8_t { kItems, kAddresses, kText };
-FieldKind exportFieldKind(std::string_view tag);
+// Asked for every field written: the two bytes are taken as one number.
+constexpr FieldKind exportFieldKind(std::string_view tag) {
+  if (tag.size() != 2) return FieldKind::kText;
+  const auto two = [](char a, char b) { return a << 8 | b; };
+  switch (two(tag[0], tag[1])) {
+    case two('C', '1'):
+      return FieldKind::kAddresses;
+    case two('A', 'U'):
+    case two('A', 'F'):
+    case two('B', 'A'):
+    case two('B', 'F'):
+    case two('B', 'E'):
+    case two('C', 'R'):
+      return FieldKind::kItems;
+    default:
+      return FieldKind::kText;
+  }
+}
 
 // What separates the items, and the addresses, of a tab-delimited value. A bare ";"
 // separates nothing: some DOIs hold one.

@@ -85,8 +85,9 @@ void PlainWriter::record(const Record& r, std::string& out) {
     // No line of a value shorter than a piece needs to go out in pieces: the output is
     // looked at once the field is in, not after each of its lines.
     const bool whole = f.text.size() < kRecordValuePiece;
-    if (whole && exportFieldKind(f.tag) != FieldKind::kAddresses) {
-      appendLines(f, out);
+    const FieldKind kind = exportFieldKind(f.tag);
+    if (whole && kind != FieldKind::kAddresses) {
+      appendLines(f, kind == FieldKind::kItems, out);
       drain_.check(out);
       continue;
     }
@@ -111,7 +112,7 @@ void PlainWriter::record(const Record& r, std::string& out) {
 // stands. Most items are short: appending each with its line break cost more than the
 // item itself, so the lines are put together by pointer in a buffer of the writer's,
 // kept from field to field, and appended at once.
-void PlainWriter::appendLines(const RecordField& f, std::string& out) {
+void PlainWriter::appendLines(const RecordField& f, bool items, std::string& out) {
   // "; " (2 bytes) becomes a line break (4): the lines take at most twice the value.
   const std::size_t bound = f.tag.size() + 2 + 2 * f.text.size();
   if (lines_.size() < bound) lines_.resize(std::max(bound, 2 * lines_.size()));
@@ -124,7 +125,7 @@ void PlainWriter::appendLines(const RecordField& f, std::string& out) {
   put(f.tag);
   *to++ = ' ';
   const char* const first = to;
-  if (exportFieldKind(f.tag) == FieldKind::kItems) {
+  if (items) {
     textSplit(f.text, kExportItemSeparator, SplitPieces::kTrimmed, [&](std::string_view item) {
       if (to != first) put(kExportPlainLineBreak);
       put(item);

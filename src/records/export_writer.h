@@ -58,7 +58,7 @@ class PlainWriter {
 
  private:
   static bool writesAsRead(const Record& r);
-  void appendLines(const RecordField& f, std::string& out);
+  void appendLines(const RecordField& f, bool items, std::string& out);
 
   std::string scratch_;
   std::string lines_;               // see appendLines
