@@ -185,17 +185,21 @@ void TabWriter::appendValue(const RecordField& f, std::string& out) const {
   // A value shorter than a piece needs no checkpoint of its own, nor a function made
   // for one: the output is looked at once it is in.
   if (f.text.size() < kRecordValuePiece) {
-    recordAppendTabValue(f, out);
+    // A column of a tab-delimited line, as most values are, holds no TAB: it goes out
+    // as it stands.
+    if (f.source == FieldSource::kTabColumn) {
+      out.append(f.text);
+    } else {
+      recordAppendTabValue(f, out);
+    }
     drain_.check(out);
     return;
   }
   recordAppendTabValue(f, out, [this](std::string& o) { drain_.check(o); });
 }
 
-std::ptrdiff_t TabWriter::columnOf(const Record& r, std::size_t i) const {
-  const std::size_t slot = r.tagSlot(i);
-  if (slot != kExportNoTagSlot) return slotColumn_[slot];
-  const auto at = column_.find(std::string(r.field(i).tag));
+std::ptrdiff_t TabWriter::otherColumn(std::string_view tag) const {
+  const auto at = column_.find(std::string(tag));
   return at == column_.end() ? -1 : static_cast<std::ptrdiff_t>(at->second);
 }
 
@@ -206,7 +210,9 @@ void TabWriter::record(const Record& r, std::string& out) {
   placed_.clear();
   for (std::size_t i = 0; i < r.size(); ++i) {
     if (!r.field(i).hasValue()) continue;
-    const std::ptrdiff_t column = columnOf(r, i);
+    const std::size_t slot = r.tagSlot(i);
+    const std::ptrdiff_t column =
+        slot != kExportNoTagSlot ? slotColumn_[slot] : otherColumn(r.field(i).tag);
     if (column < 0) {
       leftOut_ = true;
       continue;
@@ -225,7 +231,12 @@ void TabWriter::record(const Record& r, std::string& out) {
       // A tag met twice: its values joined as the items of one value are.
       out.append(kExportItemSeparator);
     } else {
-      out.append(p.column - tabs, '\t');
+      // Mostly the next column: one TAB, not a fill.
+      if (p.column - tabs == 1) {
+        out += '\t';
+      } else {
+        out.append(p.column - tabs, '\t');
+      }
       tabs = p.column;
     }
     appendValue(r.field(p.field), out);

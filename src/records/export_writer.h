@@ -98,8 +98,8 @@ class TabWriter {
 
  private:
   WriterDrain drain_;
-  // The column of field i of the record, or -1.
-  std::ptrdiff_t columnOf(const Record& r, std::size_t i) const;
+  // The column of a tag that has no slot, or -1.
+  std::ptrdiff_t otherColumn(std::string_view tag) const;
   void appendValue(const RecordField& f, std::string& out) const;
 
   std::vector<std::string> tags_;
