@@ -54,15 +54,12 @@ class ExportReader {
   void line(std::string_view text, std::uint64_t lineNumber, bool last = false);
   // The export ended after line lastLine: hands out a record still open.
   void finish(std::uint64_t lastLine);
-  // What begins the lines it takes in runs (see LineDecoder::nextLeadRun): the
-  // continuation's blanks while a plain-text field is open, else nothing. Most lines
-  // continue a field (authors, references): this is their short way; line() takes the
-  // rest.
-  std::string_view runLead() const {
-    return fieldOpen_ ? kExportPlainContinuation : std::string_view();
-  }
+  // True while a plain-text field is open, which continuation lines extend: the reader
+  // then takes them in runs (see LineDecoder::nextContinuationRun). Most lines continue a
+  // field (authors, references): this is their short way; line() takes the rest.
+  bool takesContinuations() const { return fieldOpen_; }
   // Such a run of lines: each continues the open field.
-  void leadRun(std::string_view run) { record_.continueField(run); }
+  void continuationRun(std::string_view run) { record_.continueField(run); }
   // The lines given so far are about to move or go: a record still open keeps copies.
   // Until then it refers to them where they lie, so that a field read is copied once,
   // into the output, not into the record first.

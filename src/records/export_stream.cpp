@@ -81,10 +81,9 @@ bool ExportStream::drain() {
   std::visit(
       [&](auto& reader) {
         for (;;) {
-          if constexpr (requires { reader.runLead(); }) {
-            const std::string_view lead = reader.runLead();
-            if (!lead.empty() && decoder_.nextLeadRun(lead, line)) {
-              reader.leadRun(line);
+          if constexpr (requires { reader.takesContinuations(); }) {
+            if (reader.takesContinuations() && decoder_.nextContinuationRun(line)) {
+              reader.continuationRun(line);
               continue;
             }
           }

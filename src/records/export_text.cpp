@@ -246,9 +246,9 @@ bool LineDecoder::nextLine(std::string_view& line) {
   return true;
 }
 
-bool LineDecoder::nextLeadRun(std::string_view lead, std::string_view& run) {
+bool LineDecoder::nextContinuationRun(std::string_view& run) {
+  static_assert(kExportPlainContinuation == "   ");
   if (!bomChecked_ || lineEnds_.lineEnds() != LineEnds::kLf || at_ >= end_) return false;
-  const std::size_t n = lead.size();
   const char* const first = text_.data() + at_;
   // The text's last line is not among them: once the text has ended, its final byte is
   // no line end of the run.
@@ -256,25 +256,18 @@ bool LineDecoder::nextLeadRun(std::string_view lead, std::string_view& run) {
   const char* at = first;
   const char* lastEnd = nullptr;
   std::uint64_t lines = 0;
-  // A lead is a few bytes: compared in place, not by a call.
-  const auto leads = [&lead](const char* p) {
-    for (const char c : lead) {
-      if (*p++ != c) return false;
-    }
-    return true;
-  };
-  while (static_cast<std::size_t>(stop - at) > n && leads(at)) {
-    // A line of the lead alone, or of blanks and TABs, is no line of the run.
-    const char c = at[n];
-    if (c == ' ' || c == '\t' || c == '\n') break;
-    const char* const lf = textFindByte(at + n + 1, stop, '\n');
+  // The continuation's blanks, then a byte that begins a value: a line of blanks and
+  // TABs alone is no line of the run.
+  while (stop - at > 3 && at[0] == ' ' && at[1] == ' ' && at[2] == ' ' && at[3] != ' ' &&
+         at[3] != '\t' && at[3] != '\n') {
+    const char* const lf = textFindByte(at + 4, stop, '\n');
     if (lf == nullptr) break;
     lastEnd = lf;
     at = lf + 1;
     ++lines;
   }
   if (lines == 0) return false;
-  run = std::string_view(first + n, static_cast<std::size_t>(lastEnd - first) - n);
+  run = std::string_view(first + 3, static_cast<std::size_t>(lastEnd - first) - 3);
   at_ = scanned_ = static_cast<std::size_t>(at - text_.data());
   lineNumber_ += lines;
   return true;

@@ -48,13 +48,14 @@ class LineDecoder {
   // (feed more, or the text has ended). The view stays valid until the next feed,
   // finish or nextLine.
   bool nextLine(std::string_view& line);
-  // Hands out at once the next complete lines, as long as each begins with `lead` and a
-  // byte that is neither a blank nor a TAB nor its line end: run is the text from after the first
-  // lead to the end of the last such line, the line ends and the further leads within it, as they
-  // stand. The text's last line is not among them, nor is any under Mac line ends: false when the
-  // next line is not such a line (take it with nextLine). For the lines that continue a field of
-  // plain text, which most lines do.
-  bool nextLeadRun(std::string_view lead, std::string_view& run);
+  // Hands out at once the next complete lines, as long as each begins with
+  // kExportPlainContinuation and a byte that is neither a blank nor a TAB nor its line end:
+  // run is the text from after the first continuation to the end of the last such line, the
+  // line ends and the further continuations within it, as they stand. The text's last line
+  // is not among them, nor is any under Mac line ends: false when the next line is not such
+  // a line (take it with nextLine). For the lines that continue a field of plain text,
+  // which most lines do.
+  bool nextContinuationRun(std::string_view& run);
   // True once the text has ended and nextLine has given all of it: the line it gave
   // last was the last line.
   bool atEnd() const { return finished_ && at_ >= end_; }
