@@ -246,7 +246,7 @@ bool LineDecoder::nextLine(std::string_view& line) {
   return true;
 }
 
-bool LineDecoder::nextContinuationRun(std::string_view& run) {
+bool LineDecoder::continuationRun(std::string_view& run) {
   static_assert(kExportPlainContinuation == "   ");
   if (!bomChecked_ || lineEnds_.lineEnds() != LineEnds::kLf || at_ >= end_) return false;
   const char* const first = text_.data() + at_;

@@ -55,7 +55,12 @@ class LineDecoder {
   // is not among them, nor is any under Mac line ends: false when the next line is not such
   // a line (take it with nextLine). For the lines that continue a field of plain text,
   // which most lines do.
-  bool nextContinuationRun(std::string_view& run);
+  bool nextContinuationRun(std::string_view& run) {
+    // Asked after every field line, most of which no continuation follows: its first byte
+    // tells.
+    if (at_ < end_ && text_[at_] != ' ') return false;
+    return continuationRun(run);
+  }
   // True once the text has ended and nextLine has given all of it: the line it gave
   // last was the last line.
   bool atEnd() const { return finished_ && at_ >= end_; }
@@ -68,6 +73,7 @@ class LineDecoder {
 
  private:
   std::string_view text() const { return {text_.data(), end_}; }
+  bool continuationRun(std::string_view& run);
   bool readsInPlace() const;
   void dropHandedOut();
   void decode(std::string_view bytes);
