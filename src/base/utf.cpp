@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tav {
 namespace {
 
@@ -55,6 +59,18 @@ std::size_t asciiRunEnd(std::string_view s, std::size_t at) {
     return w;
   };
   // Most text is ASCII for long stretches: 64 bytes a step, then 8.
+#if defined(__SSE2__)
+  // Four loads of 16 bytes where the processor has them, their high bits read at once.
+  const auto block = [&s](std::size_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+  };
+  while (at + 64 <= s.size()) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(block(at), block(at + 16)),
+                                     _mm_or_si128(block(at + 32), block(at + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+    at += 64;
+  }
+#endif
   while (at + 64 <= s.size()) {
     const std::uint64_t any = word(at) | word(at + 8) | word(at + 16) | word(at + 24) |
                               word(at + 32) | word(at + 40) | word(at + 48) | word(at + 56);
