@@ -205,23 +205,27 @@ std::ptrdiff_t TabWriter::otherColumn(std::string_view tag) const {
 
 void TabWriter::record(const Record& r, std::string& out) {
   // The fields with a value, by column; a tag met twice keeps its values in the
-  // record's order. Fields mostly come in the layout's order already, which the
-  // insertion takes in one pass.
+  // record's order. Fields mostly come in the layout's order already: only a record
+  // whose fields do not is sorted.
   placed_.clear();
+  bool inOrder = true;
   for (std::size_t i = 0; i < r.size(); ++i) {
-    if (!r.field(i).hasValue()) continue;
+    const RecordField f = r.field(i);
+    if (!f.hasValue()) continue;
     const std::size_t slot = r.tagSlot(i);
-    const std::ptrdiff_t column =
-        slot != kExportNoTagSlot ? slotColumn_[slot] : otherColumn(r.field(i).tag);
+    const std::ptrdiff_t column = slot != kExportNoTagSlot ? slotColumn_[slot] : otherColumn(f.tag);
     if (column < 0) {
       leftOut_ = true;
       continue;
     }
-    const Placed p{static_cast<std::size_t>(column), i};
-    std::size_t at = placed_.size();
-    placed_.push_back(p);
-    for (; at > 0 && placed_[at - 1].column > p.column; --at) placed_[at] = placed_[at - 1];
-    placed_[at] = p;
+    if (!placed_.empty() && placed_.back().column >= static_cast<std::size_t>(column)) {
+      inOrder = false;
+    }
+    placed_.push_back({static_cast<std::size_t>(column), f});
+  }
+  if (!inOrder) {
+    std::stable_sort(placed_.begin(), placed_.end(),
+                     [](const Placed& a, const Placed& b) { return a.column < b.column; });
   }
   // Most columns of a record are empty: the TABs before a value go out together.
   std::size_t tabs = 0;  // written so far: the column reached
@@ -239,7 +243,7 @@ void TabWriter::record(const Record& r, std::string& out) {
       }
       tabs = p.column;
     }
-    appendValue(r.field(p.field), out);
+    appendValue(p.field, out);
   }
   if (!tags_.empty()) out.append(tags_.size() - 1 - tabs, '\t');
   out.append("\r\n");

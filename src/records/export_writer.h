@@ -109,7 +109,7 @@ class TabWriter {
   std::unordered_map<std::string, std::size_t> column_;
   struct Placed {
     std::size_t column;
-    std::size_t field;
+    RecordField field;
   };
   std::vector<Placed> placed_;  // the record's fields with a value, by column
   bool leftOut_ = false;
