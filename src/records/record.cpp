@@ -173,9 +173,11 @@ namespace {
 // Turns every TAB in out from `from` on into a blank. A TAB is rare in a value: it is
 // looked for, not each byte tested.
 void blankTabs(std::string& out, std::size_t from) {
-  char* p = out.data() + from;
-  char* const end = out.data() + out.size();
-  while ((p = static_cast<char*>(std::memchr(p, '\t', end - p)))) *p++ = ' ';
+  char* const base = out.data();
+  const char* const end = base + out.size();
+  for (const char* p = base + from; (p = textFindByte(p, end, '\t')) != nullptr; ++p) {
+    base[p - base] = ' ';
+  }
 }
 
 // Appends the text in pieces, each followed by the checkpoint; its TABs as blanks when
