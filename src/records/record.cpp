@@ -13,7 +13,7 @@
 namespace tav {
 
 Record::Record(const Record& other)
-    : bytes_(other.bytes_), fields_(other.fields_), line_(other.line_) {
+    : bytes_(other.bytes_), fields_(other.fields_), slots_(other.slots_), line_(other.line_) {
   detach();
 }
 
@@ -21,6 +21,7 @@ Record& Record::operator=(const Record& other) {
   if (this != &other) {
     bytes_ = other.bytes_;
     fields_ = other.fields_;
+    slots_ = other.slots_;
     line_ = other.line_;
     detach();
   }
@@ -30,6 +31,7 @@ Record& Record::operator=(const Record& other) {
 void Record::clear() {
   bytes_.clear();
   fields_.clear();
+  slots_.clear();
   line_ = 0;
 }
 
@@ -56,6 +58,7 @@ void Record::add(std::string_view tag, std::string_view text, FieldSource source
                      static_cast<std::uint32_t>(bytes_.size()),
                      static_cast<std::uint32_t>(text.size()), source,
                      static_cast<std::uint16_t>(slot), held ? text.data() : nullptr});
+  slots_.push_back(static_cast<std::uint16_t>(slot));
   if (!held) bytes_.append(text);
 }
 
@@ -121,19 +124,24 @@ std::string_view Record::linesInPlace() const {
   return start == nullptr ? std::string_view() : std::string_view(start, end - start);
 }
 
-// Looked up for every record by the duplicate rule and the filters: the tags are
-// compared where they lie, and only a field whose tag matches is made.
+// Looked up several times for every record, by the duplicate rule, the counts and the
+// filters: a tag of the service is looked for among the slots alone, two bytes a field,
+// and only a field whose tag matches is made.
 template <typename Take>
 bool Record::findIf(std::string_view tag, Take&& take) const {
-  const char* bytes = bytes_.data();
   const std::size_t slot = exportTagSlot(tag);
+  if (slot != kExportNoTagSlot) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i] == slot && take(field(i))) return true;
+    }
+    return false;
+  }
+  const char* bytes = bytes_.data();
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const Slot& s = fields_[i];
-    if (s.slot != slot ||
-        (slot == kExportNoTagSlot && std::string_view(bytes + s.tagAt, s.tagSize) != tag)) {
-      continue;
+    if (s.slot == slot && std::string_view(bytes + s.tagAt, s.tagSize) == tag && take(field(i))) {
+      return true;
     }
-    if (take(field(i))) return true;
   }
   return false;
 }

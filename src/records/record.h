@@ -109,6 +109,7 @@ class Record {
 
   std::string bytes_;  // the texts the record holds, and the tags of no slot
   std::vector<Slot> fields_;
+  std::vector<std::uint16_t> slots_;  // each field's tag slot, as in fields_, side by side
   std::uint64_t line_ = 0;
 };
 
