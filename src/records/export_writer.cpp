@@ -181,7 +181,7 @@ void TabWriter::begin(std::string& out) const {
   out.append("\r\n");
 }
 
-void TabWriter::appendValue(const RecordField& f, std::string& out) const {
+void TabWriter::appendValue(const RecordField& f, std::string& out) {
   // A value shorter than a piece needs no checkpoint of its own, nor a function made
   // for one: the output is looked at once it is in.
   if (f.text.size() < kRecordValuePiece) {
@@ -190,7 +190,7 @@ void TabWriter::appendValue(const RecordField& f, std::string& out) const {
     if (f.source == FieldSource::kTabColumn) {
       out.append(f.text);
     } else {
-      recordAppendTabValue(f, out);
+      recordAppendShortTabValue(f, out, room_);
     }
     drain_.check(out);
     return;

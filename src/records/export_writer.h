@@ -100,7 +100,7 @@ class TabWriter {
   WriterDrain drain_;
   // The column of a tag that has no slot, or -1.
   std::ptrdiff_t otherColumn(std::string_view tag) const;
-  void appendValue(const RecordField& f, std::string& out) const;
+  void appendValue(const RecordField& f, std::string& out);
 
   std::vector<std::string> tags_;
   // The column of each tag: the service's (two capitals or digits) by a direct table,
@@ -112,6 +112,7 @@ class TabWriter {
     RecordField field;
   };
   std::vector<Placed> placed_;  // the record's fields with a value, by column
+  std::string room_;            // see recordAppendShortTabValue
   bool leftOut_ = false;
 };
 

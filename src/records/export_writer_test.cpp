@@ -161,12 +161,18 @@ TEST(ExportWriter, WritesTheTabDelimitedLayout) {
   w.begin(out);
   w.record(tab, out);
   w.record(plain, out);
+  // A TAB inside a value, which only a record built in code holds, would split the line.
+  Record tabbed;
+  tabbed.addTabValue("TI", "A\ttitle");
+  tabbed.addPlainField("AB", "An\tabstract");
+  w.record(tabbed, out);
   w.end(out);
   EXPECT_EQ(
       out,
       "\xEF\xBB\xBFPT\tAU\tTI\tAB\tC1\tUT\tXX\r\n"
       "J\tSmith, A; Lee, B\tA title\t\t[Smith, A] Univ X, USA; [Lee, B] Univ Y, Korea\tWOS:1\t\r\n"
-      "B\t\tA long title\t\tUniv Z, France\t\tOther\r\n");
+      "B\t\tA long title\t\tUniv Z, France\t\tOther\r\n"
+      "\t\tA title\tAn abstract\t\t\t\r\n");
   EXPECT_FALSE(w.leftOut());
 }
 

@@ -133,6 +133,10 @@ inline constexpr std::size_t kRecordValuePiece = 1 << 16;
 // at most kRecordValuePiece bytes (it may take the output away and leave it empty).
 void recordAppendTabValue(const RecordField& f, std::string& out,
                           const std::function<void(std::string&)>& checkpoint = {});
+// The same for a value shorter than kRecordValuePiece, which needs no checkpoint: most
+// values are, and their plain lines are joined in one pass in `room`, a buffer the
+// caller keeps from value to value, then appended at once.
+void recordAppendShortTabValue(const RecordField& f, std::string& out, std::string& room);
 
 // A DOI as duplicates compare it: trimmed, ASCII letters lowered, a leading
 // "https://doi.org/" (or "http://", "dx.", "doi:") taken off.

@@ -70,7 +70,23 @@ TEST(Record, JoinsPlainLinesIntoTabValues) {
       {"AU", {"Smith, A", ""}, "Smith, A; "},
       // A line end inside a line would end the tab-delimited line: it breaks the line.
       {"TI", {"Two\nlines"}, "Two lines"},
+      // Lines longer than the 16 bytes the joiner looks at in one step, with their line
+      // ends, TABs and final points before, at and after such a step's end.
+      {"CR",
+       {"A reference longer than a step", "0123456789abcdef", "0123456789abcde", "x"},
+       "A reference longer than a step; 0123456789abcdef; 0123456789abcde; x"},
+      {"AB",
+       {"0123456789abcde\tat 15, 0123456789\tand 0123456789abcdef\t\tat the end\t"},
+       "0123456789abcde at 15, 0123456789 and 0123456789abcdef  at the end "},
+      {"C1",
+       {"Univ Q, Long Street 1234, Country.", "0123456789abcde.", "0123456789abcdef."},
+       "Univ Q, Long Street 1234, Country; 0123456789abcde; 0123456789abcdef"},
+      // Bare line ends, each of which becomes a separator twice its size.
+      {"AU",
+       {"0123456789abcdefgh\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"},
+       "0123456789abcdefgh; ; ; ; ; ; ; ; ; ; ; ; ; ; ; ; ; ; ; ; "},
   };
+  std::string room;  // kept from value to value, as a writer keeps it
   for (const auto& c : cases) {
     Record r;
     r.addPlainField(c.tag, c.lines[0]);
@@ -80,6 +96,14 @@ TEST(Record, JoinsPlainLinesIntoTabValues) {
     std::string out = "x";
     recordAppendTabValue(r.field(0), out);
     EXPECT_EQ(out, "x" + c.value) << c.tag;
+    // The short value's way: in a room of its own and in one kept.
+    std::string fresh;
+    out = "x";
+    recordAppendShortTabValue(r.field(0), out, fresh);
+    EXPECT_EQ(out, "x" + c.value) << c.tag << " in a room of its own";
+    out = "x";
+    recordAppendShortTabValue(r.field(0), out, room);
+    EXPECT_EQ(out, "x" + c.value) << c.tag << " in a room kept";
   }
 }
 
