@@ -54,6 +54,13 @@ std::string_view textSkipSpace(std::string_view s);
 // mostly a few dozen bytes away: the first 64 bytes are looked at inline, 16 at a time
 // where the processor has the instructions, before the library's search takes over.
 const char* textFindByte(const char* at, const char* end, char c);
+// Copies the bytes from `at` up to the first a or b (or `end`) to `to`, and moves both
+// past them: for writers that rebuild a value in one pass, stopping only at the bytes
+// they change. Where the processor has the instructions it copies 16 bytes at a time,
+// storing all 16 whatever they hold: `to` needs room for kTextCopySlack bytes past what
+// it takes.
+inline constexpr std::size_t kTextCopySlack = 16;
+void textCopyUntil(const char*& at, const char* end, char*& to, char a, char b);
 // Which pieces textSplit hands out.
 enum class SplitPieces : std::uint8_t {
   kEvery,    // every piece as it stands, empty ones too: n separators make n + 1 pieces
@@ -130,6 +137,28 @@ inline const char* textFindByte(const char* at, const char* end, char c) {
 #endif
   if (at >= end) return nullptr;
   return static_cast<const char*>(std::memchr(at, c, static_cast<std::size_t>(end - at)));
+}
+
+inline void textCopyUntil(const char*& at, const char* end, char*& to, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i wantA = _mm_set1_epi8(a);
+  const __m128i wantB = _mm_set1_epi8(b);
+  while (end - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, wantA), _mm_cmpeq_epi8(bytes, wantB))));
+    if (stops != 0) {
+      const int k = std::countr_zero(stops);
+      at += k;
+      to += k;
+      return;
+    }
+    at += 16;
+    to += 16;
+  }
+#endif
+  while (at < end && *at != a && *at != b) *to++ = *at++;
 }
 
 namespace text_detail {

@@ -109,30 +109,46 @@ void PlainWriter::record(const Record& r, std::string& out) {
 }
 
 // A tab value as its lines: the items of an item field, a line each, or the text as it
-// stands. Most items are short: appending each with its line break cost more than the
-// item itself, so the lines are put together by pointer in a buffer of the writer's,
-// kept from field to field, and appended at once.
+// stands. Most items are short: they are put together in one pass in a buffer of the
+// writer's, kept from field to field, which stops only at a ';', and appended at once.
 void PlainWriter::appendLines(const RecordField& f, bool items, std::string& out) {
   // "; " (2 bytes) becomes a line break (4): the lines take at most twice the value.
-  const std::size_t bound = f.tag.size() + 2 + 2 * f.text.size();
+  const std::size_t bound = f.tag.size() + 2 + 2 * f.text.size() + kTextCopySlack;
   if (lines_.size() < bound) lines_.resize(std::max(bound, 2 * lines_.size()));
   char* const start = lines_.data();
   char* to = start;
-  const auto put = [&to](std::string_view s) {
-    std::memcpy(to, s.data(), s.size());
-    to += s.size();
-  };
-  put(f.tag);
+  std::memcpy(to, f.tag.data(), f.tag.size());
+  to += f.tag.size();
   *to++ = ' ';
-  const char* const first = to;
-  if (items) {
-    textSplit(f.text, kExportItemSeparator, SplitPieces::kTrimmed, [&](std::string_view item) {
-      if (to != first) put(kExportPlainLineBreak);
-      put(item);
-    });
-    if (to == first) return;  // items of blanks alone: no line
+  if (!items) {
+    std::memcpy(to, f.text.data(), f.text.size());
+    to += f.text.size();
   } else {
-    put(f.text);
+    // The items between the separators "; ", without the blanks around them; an item
+    // left empty makes no line. Each but the first starts with a line break, taken back
+    // with an empty item.
+    const char* const first = to;
+    const char* at = f.text.data();
+    const char* const end = at + f.text.size();
+    for (;;) {
+      char* const before = to;  // the line break's place
+      if (to != first) {
+        std::memcpy(to, kExportPlainLineBreak.data(), kExportPlainLineBreak.size());
+        to += kExportPlainLineBreak.size();
+      }
+      char* const item = to;
+      while (at < end && *at == ' ') ++at;
+      for (;;) {
+        textCopyUntil(at, end, to, ';', ';');
+        if (at == end || (at + 1 < end && at[1] == ' ')) break;
+        *to++ = *at++;  // a ';' alone separates nothing
+      }
+      while (to > item && to[-1] == ' ') --to;
+      if (to == item) to = before;
+      if (at == end) break;
+      at += kExportItemSeparator.size();
+    }
+    if (to == first) return;  // items of blanks alone: no line
   }
   *to++ = '\n';
   out.append(start, static_cast<std::size_t>(to - start));

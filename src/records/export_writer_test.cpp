@@ -91,6 +91,35 @@ TEST(ExportWriter, WritesEachItemOfALongListOnALineOfItsOwn) {
   EXPECT_EQ(out, "PT J\n" + nameLines + "ER\n\n");
 }
 
+// Only "; " separates items, wherever it stands against the 16 bytes the writer looks
+// at in one step; a ';' alone is part of an item, and blanks around an item go.
+TEST(ExportWriter, SplitsItemsAtTheirSeparatorsOnly) {
+  const struct {
+    const char* value;
+    const char* lines;  // the AU lines written, "" for none
+  } cases[] = {
+      {"a;b; c", "AU a;b\n   c\n"},
+      {"; a", "AU a\n"},
+      {"a;", "AU a;\n"},
+      {"a; ", "AU a\n"},
+      {"  ;  ; ", ""},
+      {" ; ;", "AU ;\n"},
+      {"0123456789abcdef;0123456789abcde; x", "AU 0123456789abcdef;0123456789abcde\n   x\n"},
+      {"0123456789abcde; 0123456789abcdef;  end  ",
+       "AU 0123456789abcde\n   0123456789abcdef\n   end\n"},
+      {"0123456789abcdefghijklmnopqrstu  ; ", "AU 0123456789abcdefghijklmnopqrstu\n"},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    r.addTabValue("PT", "J");
+    r.addTabValue("AU", c.value);
+    PlainWriter w;
+    std::string out;
+    w.record(r, out);
+    EXPECT_EQ(out, std::string("PT J\n") + c.lines + "ER\n\n") << "[" << c.value << "]";
+  }
+}
+
 // A record read from plain text goes out as its lines stand only when nothing in them
 // would change: each case is read from an export, in one piece and a byte at a time
 // (which leaves no record where it was read), and written.

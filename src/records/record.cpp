@@ -2,7 +2,6 @@
 #include "records/record.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -10,10 +9,6 @@
 #include <utility>
 
 #include "base/text.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tav {
 
@@ -211,38 +206,17 @@ std::string_view joinSeparator(FieldKind kind) {
   return kind == FieldKind::kText ? " " : kExportItemSeparator;
 }
 
-// Joins plain lines at `to`, which has room for twice their bytes and kJoinSlack more,
-// and returns the end: one pass copies the lines and stops only at a line end or a TAB,
-// which a value of many short lines would otherwise meet in three (the line ends, the
-// copies, the TABs).
-constexpr std::size_t kJoinSlack = 16;
+// Joins plain lines at `to`, which has room for twice their bytes and kTextCopySlack
+// more, and returns the end: one pass copies the lines and stops only at a line end or a
+// TAB, which a value of many short lines would otherwise meet in three (the line ends,
+// the copies, the TABs).
 
 char* joinLines(std::string_view text, FieldKind kind, std::string_view sep, char* to) {
   const char* at = text.data();
   const char* const end = at + text.size();
   char* line = to;  // where the line being copied starts in the output
   for (;;) {
-#if defined(__SSE2__)
-    // 16 bytes are stored whatever they hold (the room has the slack), and kept up to
-    // the first line end or TAB among them.
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i tab = _mm_set1_epi8('\t');
-    while (end - at >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-      const auto stops = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, tab))));
-      if (stops != 0) {
-        const int k = std::countr_zero(stops);
-        at += k;
-        to += k;
-        break;
-      }
-      at += 16;
-      to += 16;
-    }
-#endif
-    while (at < end && *at != '\n' && *at != '\t') *to++ = *at++;
+    textCopyUntil(at, end, to, '\n', '\t');
     if (at < end && *at == '\t') {
       *to++ = ' ';
       ++at;
@@ -272,7 +246,7 @@ void recordAppendShortTabValue(const RecordField& f, std::string& out, std::stri
   const FieldKind kind = exportFieldKind(f.tag);
   // A line break of an LF alone (a record built so, not read) becomes "; ": at most
   // twice its byte.
-  const std::size_t bound = 2 * f.text.size() + kJoinSlack;
+  const std::size_t bound = 2 * f.text.size() + kTextCopySlack;
   if (room.size() < bound) room.resize(std::max(bound, 2 * room.size()));
   const char* const end = joinLines(f.text, kind, joinSeparator(kind), room.data());
   out.append(room.data(), static_cast<std::size_t>(end - room.data()));
