@@ -66,16 +66,8 @@ void Record::addTabValue(std::string_view tag, std::string_view value) {
   add(tag, value, FieldSource::kTabValue, false);
 }
 
-void Record::addTabColumnInPlace(std::string_view tag, std::string_view value) {
-  add(tag, value, FieldSource::kTabColumn, true);
-}
-
 void Record::addPlainField(std::string_view tag, std::string_view firstLine) {
   add(tag, firstLine, FieldSource::kPlainLines, false);
-}
-
-void Record::addPlainFieldInPlace(std::string_view tag, std::string_view firstLine) {
-  add(tag, firstLine, FieldSource::kPlainLines, true);
 }
 
 void Record::continueFieldCopied(std::string_view line) {

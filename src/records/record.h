@@ -99,6 +99,9 @@ class Record {
     const char* outside;  // the text's first byte when it is the caller's, else nullptr
   };
   void add(std::string_view tag, std::string_view text, FieldSource source, bool inPlace);
+  // add() of a text held in place, with the common case, a tag of the service and a
+  // value, inline: every field a reader reads passes here.
+  void addInPlace(std::string_view tag, std::string_view text, FieldSource source);
   // Calls take(field) for each field with this tag, in order, until it returns true.
   template <typename Take>
   bool findIf(std::string_view tag, Take&& take) const;
@@ -244,6 +247,24 @@ inline RecordField Record::field(std::size_t i) const {
                                    ? exportSlotTag(s.slot)
                                    : std::string_view(bytes + s.tagAt, s.tagSize);
   return {tag, std::string_view(text, s.textSize), s.source};
+}
+
+inline void Record::addInPlace(std::string_view tag, std::string_view text, FieldSource source) {
+  const std::size_t slot = exportTagSlot(tag);
+  if (slot == kExportNoTagSlot || text.empty()) return add(tag, text, source, true);
+  const auto at = static_cast<std::uint32_t>(bytes_.size());
+  fields_.push_back({at, static_cast<std::uint32_t>(tag.size()), at,
+                     static_cast<std::uint32_t>(text.size()), source,
+                     static_cast<std::uint16_t>(slot), text.data()});
+  slots_.push_back(static_cast<std::uint16_t>(slot));
+}
+
+inline void Record::addTabColumnInPlace(std::string_view tag, std::string_view value) {
+  addInPlace(tag, value, FieldSource::kTabColumn);
+}
+
+inline void Record::addPlainFieldInPlace(std::string_view tag, std::string_view firstLine) {
+  addInPlace(tag, firstLine, FieldSource::kPlainLines);
 }
 
 inline void Record::continueField(std::string_view line) {
