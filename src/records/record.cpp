@@ -2,6 +2,7 @@
 #include "records/record.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -9,6 +10,10 @@
 #include <utility>
 
 #include "base/text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tav {
 
@@ -123,8 +128,25 @@ template <typename Take>
 bool Record::findIf(std::string_view tag, Take&& take) const {
   const std::size_t slot = exportTagSlot(tag);
   if (slot != kExportNoTagSlot) {
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      if (slots_[i] == slot && take(field(i))) return true;
+    const std::uint16_t* const slots = slots_.data();
+    const std::size_t n = slots_.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight slots at a time: a record has dozens of fields, and the tags looked for
+    // stand mostly near its end.
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(slot));
+    for (; i + 8 <= n; i += 8) {
+      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + i));
+      // A slot is two bytes of the mask: its low one alone tells.
+      auto hits =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, wanted))) & 0x5555u;
+      for (; hits != 0; hits &= hits - 1) {
+        if (take(field(i + std::countr_zero(hits) / 2))) return true;
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      if (slots[i] == slot && take(field(i))) return true;
     }
     return false;
   }

@@ -129,6 +129,27 @@ TEST(Record, KeysDuplicatesByUtElseByDi) {
   }
 }
 
+// Tags are looked for eight fields at a time, the fields after the last step one by one:
+// the first UT with a text is found at every place, past an empty one before it and
+// before others after it.
+TEST(Record, FindsATagAtEveryPlaceOfALongRecord) {
+  for (std::size_t size = 1; size <= 20; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      Record r;
+      for (std::size_t i = 0; i < size; ++i) {
+        if (i == at) {
+          r.addTabValue("UT", "WOS:" + std::to_string(i));
+        } else if (i + 1 == at) {
+          r.addTabValue("UT", "");
+        } else {
+          r.addTabValue(i > at ? "UT" : "TC", "0");
+        }
+      }
+      EXPECT_EQ(recordKey(r), "UT wos:" + std::to_string(at)) << size << " fields, at " << at;
+    }
+  }
+}
+
 constexpr int kNone = -1;
 struct Keyed {
   const char* ut;
