@@ -179,14 +179,37 @@ void Utf16LeDecoder::feed(std::string_view bytes, std::string& out) {
     oddByte_ = -1;
     i = 1;
   }
-  for (; i + 1 < bytes.size(); i += 2) {
-    const auto lowByte = static_cast<unsigned char>(bytes[i]);
-    const auto highByte = static_cast<unsigned char>(bytes[i + 1]);
-    if (highByte == 0 && lowByte < 0x80 && highHalf_ == 0) {
-      out += static_cast<char>(lowByte);  // the common case of exports: ASCII
+  while (i + 1 < bytes.size()) {
+    // Runs of ASCII, the common case of exports, go out a block at a time rather than a
+    // character at a time; where the processor has the instructions, 8 units a step.
+    char block[512];
+    std::size_t n = 0;
+    if (highHalf_ == 0) {
+#if defined(__SSE2__)
+      const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+      while (i + 16 <= bytes.size() && n + 8 <= sizeof block) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128());
+        if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(block + n), _mm_packus_epi16(units, units));
+        n += 8;
+        i += 16;
+      }
+#endif
+      while (i + 1 < bytes.size() && n < sizeof block && bytes[i + 1] == '\0' &&
+             static_cast<unsigned char>(bytes[i]) < 0x80) {
+        block[n++] = bytes[i];
+        i += 2;
+      }
+    }
+    if (n > 0) {
+      out.append(block, n);
       continue;
     }
-    putUnit(lowByte | static_cast<std::uint32_t>(highByte) << 8, out);
+    putUnit(static_cast<unsigned char>(bytes[i]) |
+                static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8,
+            out);
+    i += 2;
   }
   if (i < bytes.size()) oddByte_ = static_cast<unsigned char>(bytes[i]);
 }

@@ -118,6 +118,26 @@ TEST(Utf, DecodesUtf16LeInAnyChunking) {
       EXPECT_EQ(run<Utf16LeDecoder>(c.in, chunk), c.out) << c.what << ", chunks of " << chunk;
     }
   }
+  // Runs of ASCII are taken several units at a time: other characters at every place
+  // around those steps, surrogate pairs across them, runs longer than a block.
+  std::string in, out;
+  for (int i = 0; i < 1500; ++i) {
+    if (i % 37 == 7 || (i > 600 && i < 620)) {
+      in += std::string("\xE9\0", 2);
+      out += "\xC3\xA9";
+    } else if (i % 53 == 15) {
+      in += std::string("\x3D\xD8\x00\xDE", 4);
+      out += "\xF0\x9F\x98\x80";
+    } else {
+      const char letter = static_cast<char>('a' + i % 26);
+      in += std::string{letter, '\0'};
+      out += letter;
+    }
+  }
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{16}, std::size_t{17},
+                                  std::size_t{1000}, in.size()}) {
+    EXPECT_EQ(run<Utf16LeDecoder>(in, chunk), out) << "long text, chunks of " << chunk;
+  }
 }
 
 TEST(Utf, RepairsUtf8AlikeInAnyChunking) {
