@@ -159,6 +159,8 @@ void utfPutUtf8(std::uint32_t cp, std::string& out) {
 
 int utf8SequenceLength(std::string_view s) { return scanSequence(s).n; }
 
+std::size_t utfAsciiRunEnd(std::string_view s, std::size_t at) { return asciiRunEnd(s, at); }
+
 std::uint32_t utf8CodePoint(std::string_view sequence) {
   const auto lead = static_cast<unsigned char>(sequence[0]);
   if (sequence.size() == 1) return lead;

@@ -30,6 +30,9 @@ void utfPutUtf8(std::uint32_t cp, std::string& out);
 // point past U+10FFFF, a stray continuation byte); -1 when s is a valid but unfinished
 // start of a sequence (more bytes are needed to tell). s must not be empty.
 int utf8SequenceLength(std::string_view s);
+// The end of the run of ASCII bytes that starts at `at`: s.size(), or the first byte of
+// 0x80 or more. Most text of exports is such a run.
+std::size_t utfAsciiRunEnd(std::string_view s, std::size_t at);
 
 // The code point of a valid UTF-8 sequence (one that utf8SequenceLength measured).
 std::uint32_t utf8CodePoint(std::string_view sequence);

@@ -48,11 +48,14 @@ constexpr std::string_view kStrayMarkAs1252 = "\xC3\xBF\xC3\xBE";
 }  // namespace
 
 void textAppendWindows1252(std::string_view bytes, std::string& out) {
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else if (c < 0xA0) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    // ASCII stands as it is: a run of it goes out at once.
+    const std::size_t run = utfAsciiRunEnd(bytes, at);
+    out.append(bytes.substr(at, run - at));
+    if (run == bytes.size()) return;
+    at = run;
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    if (c < 0xA0) {
       const std::uint16_t cp = kWindows1252High[c - 0x80];
       utfPutUtf8(cp == 0 ? kUtfReplacement : cp, out);
     } else {

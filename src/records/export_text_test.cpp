@@ -101,6 +101,12 @@ TEST(LineDecoder, SplitsLinesByTheFirstLineEndInAnyChunking) {
        "Caf\xE9 \x80\x99\n\x81\x8D\x8F\x90\x9D",
        TextEncoding::kWindows1252,
        {"Caf\xC3\xA9 \xE2\x82\xAC\xE2\x84\xA2", kFffd + kFffd + kFffd + kFffd + kFffd}},
+      // Runs of ASCII longer than the 64 bytes the check takes at a time.
+      {"Windows-1252, long runs",
+       std::string(70, 'a') + "\xE9" + std::string(64, 'b') + "\xFF\n\x80" + std::string(9, 'c'),
+       TextEncoding::kWindows1252,
+       {std::string(70, 'a') + "\xC3\xA9" + std::string(64, 'b') + "\xC3\xBF",
+        "\xE2\x82\xAC" + std::string(9, 'c')}},
   };
   for (const auto& c : cases) {
     for (std::size_t chunk = 1; chunk <= std::max<std::size_t>(c.in.size(), 1); ++chunk) {
