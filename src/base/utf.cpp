@@ -70,13 +70,14 @@ std::size_t asciiRunEnd(std::string_view s, std::size_t at) {
     if (_mm_movemask_epi8(any) != 0) break;
     at += 64;
   }
-#endif
+#else
   while (at + 64 <= s.size()) {
     const std::uint64_t any = word(at) | word(at + 8) | word(at + 16) | word(at + 24) |
                               word(at + 32) | word(at + 40) | word(at + 48) | word(at + 56);
     if (any & kHighBits) break;
     at += 64;
   }
+#endif
   while (at + 8 <= s.size()) {
     if (word(at) & kHighBits) break;
     at += 8;

@@ -220,6 +220,15 @@ std::string_view joinSeparator(FieldKind kind) {
   return kind == FieldKind::kText ? " " : kExportItemSeparator;
 }
 
+// Where the plain line after the LF at `lf` starts: past the continuation's blanks,
+// which are the line break's.
+const char* nextPlainLine(const char* lf, const char* end) {
+  const char* const at = lf + 1;
+  return std::string_view(at, end - at).starts_with(kExportPlainContinuation)
+             ? at + kExportPlainContinuation.size()
+             : at;
+}
+
 // Joins plain lines at `to`, which has room for twice their bytes and kTextCopySlack
 // more, and returns the end: one pass copies the lines and stops only at a line end or a
 // TAB, which a value of many short lines would otherwise meet in three (the line ends,
@@ -241,10 +250,7 @@ char* joinLines(std::string_view text, FieldKind kind, std::string_view sep, cha
     if (at == end) return to;
     std::memcpy(to, sep.data(), sep.size());
     to += sep.size();
-    ++at;
-    if (std::string_view(at, end - at).starts_with(kExportPlainContinuation)) {
-      at += kExportPlainContinuation.size();
-    }
+    at = nextPlainLine(at, end);
     line = to;
   }
 }
@@ -253,8 +259,7 @@ char* joinLines(std::string_view text, FieldKind kind, std::string_view sep, cha
 
 void recordAppendShortTabValue(const RecordField& f, std::string& out, std::string& room) {
   if (f.source != FieldSource::kPlainLines) {
-    out.append(f.text);
-    if (f.source == FieldSource::kTabValue) blankTabs(out, out.size() - f.text.size());
+    appendPieces(f.text, f.source == FieldSource::kTabValue, out, {});
     return;
   }
   const FieldKind kind = exportFieldKind(f.tag);
@@ -300,10 +305,7 @@ void recordAppendTabValue(const RecordField& f, std::string& out,
     }
     if (lf == nullptr) break;
     out.append(sep);
-    at = lf + 1;
-    if (std::string_view(at, end - at).starts_with(kExportPlainContinuation)) {
-      at += kExportPlainContinuation.size();
-    }
+    at = nextPlainLine(lf, end);
   }
   settle();
 }
