@@ -160,7 +160,10 @@ double cpuSeconds(const timeval& t) {
 void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint64_t bytes,
          bool tab) {
   const auto t0 = Clock::now();
-  const tav::FileHandle h = tav::fsCreate((dir / "out.txt").string(), tav::ATTR_NORMAL);
+  // An output of its own: truncating the one before would charge this run with freeing
+  // its pages.
+  const fs::path output = dir / (tab ? "out-tab.txt" : "out-plain.txt");
+  const tav::FileHandle h = tav::fsCreate(output.string(), tav::ATTR_NORMAL);
   std::uint64_t read = 0, written = 0;
   if (tab) {
     // The tag line as the mode makes it before its one reading: the layout, then the other
@@ -188,7 +191,7 @@ void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint6
       tab ? "tab" : "plain", inputs.size(), mb, static_cast<unsigned long long>(read),
       static_cast<unsigned long long>(written), s, mb / s, cpuSeconds(usage.ru_utime),
       cpuSeconds(usage.ru_stime), mb / (cpuSeconds(usage.ru_utime) + cpuSeconds(usage.ru_stime)),
-      peak, aim, static_cast<double>(fs::file_size(dir / "out.txt")) / 1e6);
+      peak, aim, static_cast<double>(fs::file_size(output)) / 1e6);
 }
 
 // One export whose second record holds a value of `mib` MiB on one line.
@@ -268,6 +271,8 @@ int main(int argc, char** argv) {
   } else {
     waitpid(child, nullptr, 0);
   }
+  // Written back now, not by the kernel while the runs are measured.
+  ::sync();
   std::vector<std::string> inputs;
   std::uint64_t bytes = 0;
   for (int f = 0; f < files; ++f) {
