@@ -139,6 +139,7 @@ void merge(const std::vector<std::string>& inputs, Writer& w, tav::FileHandle h,
            std::uint64_t& read, std::uint64_t& written) {
   tav::DuplicateFilter filter;
   std::string out;
+  out.reserve(2 << 20);  // as the mode does
   w.begin(out);
   for (const std::string& name : inputs) {
     tav::readExportFile(name, [&](const tav::Record& r) {

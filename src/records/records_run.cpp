@@ -354,6 +354,9 @@ class RecordsJob {
       }
       DroppedList::begin(listBuffer_);
     }
+    // Room for a flush and the record that passes it, made once: grown by doubling, the
+    // buffer would be copied a dozen times over.
+    buffer_.reserve(2 * kRecordsFlushBytes);
     std::optional<PlainWriter> plain;
     std::optional<TabWriter> tab;
     // A value longer than a flush goes out as it is written, not held once more here.
