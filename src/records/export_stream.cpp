@@ -106,6 +106,8 @@ bool ExportStream::sniff(std::string_view firstLine) {
     reader_.emplace(std::in_place_type<ScopusCsvReader>, std::move(counted));
   } else {
     reader_.emplace(std::in_place_type<ExportReader>, r.format, std::move(counted));
+    // A record of tab-delimited text is one line, read where it stands.
+    if (r.format == ExportFormat::kTabDelimited) decoder_.takeLinesApart();
   }
   format_ = r.format;
   return true;

@@ -173,9 +173,10 @@ void LineDecoder::took(std::size_t from) {
   settleCarriageReturns();
 }
 
-// With LF line ends, a CR before an LF is taken out and any other CR becomes a blank:
-// once for each new stretch of text, as it is decoded, not once for each line. A CR that ends the
-// text so far waits for the byte after it.
+// With LF line ends, a CR before an LF is taken out (lines apart: off the line, by
+// nextLine) and any other CR becomes a blank: once for each new stretch of text, as it is
+// decoded, not once for each line. A CR that ends the text so far waits for the byte after
+// it.
 void LineDecoder::settleCarriageReturns() {
   if (lineEnds_.lineEnds() != LineEnds::kLf) return;
   std::size_t end = end_;
@@ -184,6 +185,14 @@ void LineDecoder::settleCarriageReturns() {
   char* const base = text_.data();
   const char* from = base + settled_;
   const char* const stop = base + end;
+  if (linesApart_) {
+    for (char* cr = base + settled_;
+         (cr = static_cast<char*>(std::memchr(cr, '\r', stop - cr))) != nullptr; ++cr) {
+      if (cr + 1 == base + end_ || cr[1] != '\n') *cr = ' ';
+    }
+    settled_ = end;
+    return;
+  }
   char* to = base + settled_;
   while (const auto* cr = static_cast<const char*>(std::memchr(from, '\r', stop - from))) {
     const std::size_t run = static_cast<std::size_t>(cr - from);
@@ -242,6 +251,7 @@ bool LineDecoder::nextLine(std::string_view& line) {
   char* const begin = text_.data() + at_;
   const std::size_t next = end == std::string::npos ? end_ : end + 1;
   if (mac) blankOut(begin, size, '\n');
+  if (linesApart_ && !mac && size > 0 && begin[size - 1] == '\r') --size;
   line = std::string_view(begin, size);
   at_ = scanned_ = next;
   dropLf_ = mac && end != std::string::npos;

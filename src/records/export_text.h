@@ -61,6 +61,10 @@ class LineDecoder {
     if (at_ < end_ && text_[at_] != ' ') return false;
     return continuationRun(run);
   }
+  // The caller takes each line on its own from here on, never a run of lines in place
+  // (tab-delimited text): a CR before an LF then stays in the text and is only taken off
+  // the line handed out, so that the text is not moved up by a byte at every line end.
+  void takeLinesApart() { linesApart_ = true; }
   // True once the text has ended and nextLine has given all of it: the line it gave
   // last was the last line.
   bool atEnd() const { return finished_ && at_ >= end_; }
@@ -90,10 +94,13 @@ class LineDecoder {
   std::string raw_;          // the bytes of a read that are decoded into text_
   std::size_t at_ = 0;       // where in text_ the next line starts
   std::size_t scanned_ = 0;  // how far past at_ no line end was found
-  std::size_t settled_ = 0;  // LF line ends: text_ up to here holds no CR but line ends
+  // LF line ends: text_ up to here holds no CR but line ends (and, lines apart, the CRs
+  // before them)
+  std::size_t settled_ = 0;
   bool bomChecked_ = false;
   bool finished_ = false;
-  bool dropLf_ = false;  // Mac line ends: the last line ended in a CR, an LF may follow
+  bool dropLf_ = false;      // Mac line ends: the last line ended in a CR, an LF may follow
+  bool linesApart_ = false;  // see takeLinesApart
   LineEndsFinder lineEnds_{MacLineEndsStart::kAnyStart};
   std::uint64_t lineNumber_ = 0;
 };

@@ -19,10 +19,19 @@ const std::string kFffd = "\xEF\xBF\xBD";
 enum class Way { kFed, kRead, kFirstFed };
 constexpr Way kWays[] = {Way::kFed, Way::kRead, Way::kFirstFed};
 
-Lines decodeLines(std::string_view in, TextEncoding e, std::size_t chunk, Way way) {
+// apart: the lines after the first are taken apart (see takeLinesApart), as those of
+// tab-delimited text are once its tag line has told the format.
+Lines decodeLines(std::string_view in, TextEncoding e, std::size_t chunk, Way way,
+                  bool apart = false) {
   LineDecoder d(e);
   Lines out;
   std::string_view line;
+  const auto take = [&] {
+    while (d.nextLine(line)) {
+      out.emplace_back(line);
+      if (apart) d.takeLinesApart();
+    }
+  };
   for (std::size_t at = 0; at < in.size(); at += chunk) {
     const std::string_view bytes = in.substr(at, chunk);
     if (way == Way::kFed || (way == Way::kFirstFed && at == 0)) {
@@ -33,10 +42,10 @@ Lines decodeLines(std::string_view in, TextEncoding e, std::size_t chunk, Way wa
       std::copy(bytes.begin(), bytes.end(), room.begin());
       d.commit(bytes.size());
     }
-    while (d.nextLine(line)) out.emplace_back(line);
+    take();
   }
   d.finish();
-  while (d.nextLine(line)) out.emplace_back(line);
+  take();
   EXPECT_EQ(d.lineNumber(), out.size());
   return out;
 }
@@ -53,6 +62,10 @@ TEST(LineDecoder, SplitsLinesByTheFirstLineEndInAnyChunking) {
       {"CR LF", "a\r\nb\r\n", u8, {"a", "b"}},
       {"lone CR in an LF file is a blank", "x\na\rb\nc", u8, {"x", "a b", "c"}},
       {"only one CR before LF goes", "x\r\na\r\r\nb", u8, {"x", "a ", "b"}},
+      {"CRs of every kind after a CR LF first line",
+       "h\r\na\rb\r\nc\r\r\n\r\n\rd\r",
+       u8,
+       {"h", "a b", "c ", "", " d "}},
       {"a first line ending in CR CR is Mac", "a\r\r\nb", u8, {"a", "", "b"}},
       {"lone CR after a CR LF first line", "a\r\nb\rc\r\n", u8, {"a", "b c"}},
       {"last line without an end", "a\nb", u8, {"a", "b"}},
@@ -111,8 +124,11 @@ TEST(LineDecoder, SplitsLinesByTheFirstLineEndInAnyChunking) {
   for (const auto& c : cases) {
     for (std::size_t chunk = 1; chunk <= std::max<std::size_t>(c.in.size(), 1); ++chunk) {
       for (const Way way : kWays) {
-        EXPECT_EQ(decodeLines(c.in, c.encoding, chunk, way), c.lines)
-            << c.what << ", chunks of " << chunk << ", way " << static_cast<int>(way);
+        for (const bool apart : {false, true}) {
+          EXPECT_EQ(decodeLines(c.in, c.encoding, chunk, way, apart), c.lines)
+              << c.what << ", chunks of " << chunk << ", way " << static_cast<int>(way)
+              << (apart ? ", lines apart" : "");
+        }
       }
     }
   }
