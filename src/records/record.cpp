@@ -394,13 +394,12 @@ std::optional<DuplicateFilter::Match> DuplicateFilter::addId(std::string_view id
                                                              std::uint64_t number) {
   duplicateKeyInto(id, {}, key_);
   std::uint64_t first = 0;
-  if (!insert(key_, number, first)) return Match{DuplicateBy::kId, first};
-  if (doi.empty()) return std::nullopt;
   if (!doisIndexed_) {
-    heldDois_.append(doi);
-    held_.push_back({heldDois_.size(), number, rawDoi});
+    if (!insert(key_, number, first, doi, rawDoi)) return Match{DuplicateBy::kId, first};
     return std::nullopt;
   }
+  if (!insert(key_, number, first)) return Match{DuplicateBy::kId, first};
+  if (doi.empty()) return std::nullopt;
   // A DI as it stands comes only while DOIs are held (see add(const Record&)).
   duplicateKeyInto({}, doi, key_);
   insert(key_, number, first);
@@ -411,43 +410,59 @@ void DuplicateFilter::indexDois() {
   if (doisIndexed_) return;
   doisIndexed_ = true;
   // The caller's DOI may lie in doi_ and its key is made in key_ after this: neither
-  // serves here.
+  // serves here. A DOI held is copied out of text_ before its key goes in.
   std::string made, key;
   std::uint64_t first = 0;
-  std::size_t at = 0;
-  for (const Held& h : held_) {
-    std::string_view doi = std::string_view(heldDois_).substr(at, h.end - at);
-    at = h.end;
-    if (h.raw) {
+  for (std::size_t k = 0, count = keys_.size(); k < count; ++k) {
+    const Key held = keys_[k];
+    const std::uint32_t size = held.held & ~kHeldRaw;
+    if (size == 0) continue;
+    std::string_view doi(text_.data() + held.at + held.size, size);
+    if ((held.held & kHeldRaw) != 0) {
       doiKeyInto(doi, made);
       doi = made;
       if (doi.empty()) continue;
     }
     duplicateKeyInto({}, doi, key);
-    insert(key, h.number, first);
+    insert(key, held.number, first);
   }
-  std::string().swap(heldDois_);
-  std::vector<Held>().swap(held_);
+  held_ = 0;
 }
 
-bool DuplicateFilter::insert(std::string_view key, std::uint64_t number, std::uint64_t& first) {
-  if (keys_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
+bool DuplicateFilter::insert(std::string_view key, std::uint64_t number, std::uint64_t& first,
+                             std::string_view heldDoi, bool heldRaw) {
+  if (keys_.size() >= std::numeric_limits<std::uint32_t>::max() - 1 ||
+      key.size() > std::numeric_limits<std::uint32_t>::max() || heldDoi.size() >= kHeldRaw) {
+    throw std::bad_alloc();
+  }
   if (2 * (keys_.size() + 1) > table_.size()) grow();
   const std::uint64_t hash = std::hash<std::string_view>{}(key);
   const auto check = static_cast<std::uint32_t>(hash >> 32);
   const std::size_t mask = table_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+  std::size_t i = hash & mask;
+  // The key's entry is seldom in the cache: it is asked for first, and the key laid down
+  // while it comes (and taken back for a key met before).
+#if defined(__GNUC__)
+  __builtin_prefetch(&table_[i]);
+#endif
+  const std::uint64_t at = text_.size();
+  text_.append(key);
+  text_.append(heldDoi);
+  for (;; i = (i + 1) & mask) {
     Entry& e = table_[i];
     if (e.key == 0) {
-      keys_.push_back({hash, text_.size(), number, key.size()});
-      text_.append(key);
+      const auto held = static_cast<std::uint32_t>(heldDoi.size());
+      keys_.push_back({at, number, static_cast<std::uint32_t>(key.size()),
+                       held != 0 && heldRaw ? held | kHeldRaw : held});
+      if (!heldDoi.empty()) ++held_;
       e = {check, static_cast<std::uint32_t>(keys_.size())};
       return true;
     }
     if (e.check != check) continue;
     const Key& k = keys_[e.key - 1];
-    if (std::string_view(text_).substr(k.at, k.size) == key) {
+    if (std::string_view(text_.data() + k.at, k.size) == key) {
       first = k.number;
+      text_.resize(at);
       return false;
     }
   }
@@ -457,7 +472,8 @@ void DuplicateFilter::grow() {
   table_.assign(std::max<std::size_t>(1024, 2 * table_.size()), Entry{});
   const std::size_t mask = table_.size() - 1;
   for (std::size_t k = 0; k < keys_.size(); ++k) {
-    const std::uint64_t hash = keys_[k].hash;
+    const std::uint64_t hash =
+        std::hash<std::string_view>{}(std::string_view(text_.data() + keys_[k].at, keys_[k].size));
     std::size_t i = hash & mask;
     while (table_[i].key != 0) i = (i + 1) & mask;
     table_[i] = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(k + 1)};

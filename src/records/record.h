@@ -160,9 +160,9 @@ enum class DuplicateBy : std::uint8_t { kId, kDoi, kTitle };
 // The keys of the records of one database met so far. add() takes a record's keys and
 // tells which earlier record had them; a record with an identifier adds its DOI too, so
 // that a record without one is matched against every earlier record's DOI. Memory: the
-// bytes of each distinct key, 32 bytes of its hash, place and number, and an entry of 8
+// bytes of each distinct key, 24 bytes of its place, size and number, and an entry of 8
 // bytes in a table at most half full; until a record without an identifier comes, the
-// DOIs of those with one are only held, 16 bytes and the DOI each.
+// DOIs of those with one are only held, their bytes beside their identifier's key.
 class DuplicateFilter {
  public:
   struct Match {
@@ -177,7 +177,7 @@ class DuplicateFilter {
   bool isDuplicate(const Record& r) { return add(r).has_value(); }
   // The keys held: until a record without an identifier comes, a DOI held twice counts
   // twice.
-  std::size_t keys() const { return keys_.size() + held_.size(); }
+  std::size_t keys() const { return keys_.size() + held_; }
 
  private:
   // Every record passes here: the keys lie one after the other in one string, and an
@@ -188,14 +188,18 @@ class DuplicateFilter {
     std::uint32_t key;    // 1 + the key's index in keys_; 0: the entry is free
   };
   struct Key {
-    std::uint64_t hash;
-    std::uint64_t at;  // where the key starts in text_
-    std::uint64_t number;
-    std::size_t size;
+    std::uint64_t at;      // where the key starts in text_
+    std::uint64_t number;  // the number it was added with
+    std::uint32_t size;
+    // Until the DOIs are indexed: the size of the DOI held right after the key (0: none),
+    // with kHeldRaw when it is the DI as it stood, its key still to be made.
+    std::uint32_t held;
   };
-  // Adds the key with the number; when it was there, sets first to its number and
-  // returns false.
-  bool insert(std::string_view key, std::uint64_t number, std::uint64_t& first);
+  static constexpr std::uint32_t kHeldRaw = 1u << 31;
+  // Adds the key with the number, and the DOI to hold beside it; when the key was there,
+  // sets first to its number and returns false.
+  bool insert(std::string_view key, std::uint64_t number, std::uint64_t& first,
+              std::string_view heldDoi = {}, bool heldRaw = false);
   void grow();
   // add() for a record with an identifier; rawDoi: doi is the record's DI as it stands,
   // not yet its key (see recordDoiKey), which only a filter that holds DOIs takes.
@@ -206,18 +210,12 @@ class DuplicateFilter {
 
   std::vector<Entry> table_;  // a power of two of entries, at most half of them used
   std::vector<Key> keys_;     // in the order added
-  std::string text_;          // "UT " or "DI " and the key, of every key
+  std::string text_;          // "UT " or "DI " and the key, of every key, and the DOIs held
   // Exports of the service give every record an identifier: the DOIs of records that
   // have one are looked up only by a record without one, and go into the table when
   // the first such record comes, not one by one as they are met.
-  struct Held {
-    std::size_t end;  // in heldDois_
-    std::uint64_t number;
-    bool raw;  // the DI as it stood, its key still to be made
-  };
   bool doisIndexed_ = false;
-  std::string heldDois_;    // the DOIs held, one after the other
-  std::vector<Held> held_;  // in the order met
+  std::size_t held_ = 0;  // the DOIs held
   std::string key_;
   std::string id_, doi_;  // a record's keys, made anew for each
   std::uint64_t added_ = 0;
