@@ -104,6 +104,12 @@ std::uint32_t fsWriteAt(FileHandle h, const void* buf, std::uint32_t count, std:
 bool fsTruncAt(FileHandle h, std::uint64_t offset);
 // Asks the system to write the file's buffered data to the device.
 void fsCommit(FileHandle h);
+// Sets aside room on the disk for the count bytes from offset on, the file's size
+// unchanged, so that the writes that fill it need not find room a block at a time; a
+// truncation to the size (fsTruncAt) gives back what they did not fill. A hint: true when
+// the room was set aside, false (and no code set) where the system has no such call or
+// refused it.
+bool fsReserve(FileHandle h, std::uint64_t offset, std::uint64_t count);
 // Origins of fsSeek.
 constexpr int kSeekStart = 0;
 constexpr int kSeekCurrent = 1;

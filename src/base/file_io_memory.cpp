@@ -567,6 +567,8 @@ bool fsTruncAt(FileHandle h, std::uint64_t offset) {
   return memOnHandle(h, false, [&](MemStore& s, MemHandle& m) { return memSetSize(s, m, offset); });
 }
 
+bool fsReserve(FileHandle, std::uint64_t, std::uint64_t) { return false; }
+
 void fsCommit(FileHandle h) {
   // Memory is as durable as it gets; only the handle is checked.
   memOnHandle(h, false, [](MemStore&, MemHandle&) {

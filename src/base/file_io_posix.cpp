@@ -422,6 +422,18 @@ bool fsTruncAt(FileHandle h, std::uint64_t offset) {
   return true;
 }
 
+bool fsReserve(FileHandle h, std::uint64_t offset, std::uint64_t count) {
+#if defined(__linux__)
+  return ::fallocate(h, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                     static_cast<off_t>(count)) == 0;
+#else
+  (void)h;
+  (void)offset;
+  (void)count;
+  return false;
+#endif
+}
+
 void fsCommit(FileHandle h) {
   if (fsTakeInjectedFailure()) return;
   if (fsCommitsSkipped()) {

@@ -332,6 +332,9 @@ bool fsTruncAt(FileHandle h, std::uint64_t offset) {
   return true;
 }
 
+// Room is not set aside ahead here.
+bool fsReserve(FileHandle, std::uint64_t, std::uint64_t) { return false; }
+
 void fsCommit(FileHandle h) {
   if (fsTakeInjectedFailure()) return;
   if (fsCommitsSkipped()) {

@@ -1,6 +1,7 @@
 // An output file that replaces the old one only when it is complete.
 #include "base/staged_output.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/file_io_state.h"
@@ -51,6 +52,9 @@ StagedOutput::StagedOutput(StagedOutput&& other) noexcept
     : file_(std::move(other.file_)),
       target_(std::move(other.target_)),
       temp_(std::exchange(other.temp_, {})),
+      written_(other.written_),
+      reserved_(other.reserved_),
+      reserving_(other.reserving_),
       removal_(std::exchange(other.removal_, -1)) {}
 
 StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
@@ -59,6 +63,9 @@ StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
     file_ = std::move(other.file_);
     target_ = std::move(other.target_);
     temp_ = std::exchange(other.temp_, {});
+    written_ = other.written_;
+    reserved_ = other.reserved_;
+    reserving_ = other.reserving_;
     removal_ = std::exchange(other.removal_, -1);
   }
   return *this;
@@ -66,6 +73,8 @@ StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
 
 bool StagedOutput::open(std::string_view target) {
   discard();
+  written_ = reserved_ = 0;
+  reserving_ = true;
   if (fsIsLink(target)) {
     // A link as output could aim the result at any file the user may write.
     fsSetError(kFsAccessDenied, 0);
@@ -97,13 +106,39 @@ bool StagedOutput::open(std::string_view target) {
   return false;
 }
 
-bool StagedOutput::write(std::string_view bytes) { return fsWriteAll(file_.get(), bytes); }
+bool StagedOutput::write(std::string_view bytes) {
+  // Room is set aside ahead of the writes, as much again as is written so far (1 to 16
+  // MiB): the system then need not find room a block at a time. Where it sets none aside,
+  // it is not asked again.
+  constexpr std::uint64_t kLeast = 1 << 20, kMost = 16 << 20;
+  const std::uint64_t end = written_ + bytes.size();
+  if (end > reserved_ && reserving_) {
+    const std::uint64_t to = end + std::clamp(written_, kLeast, kMost);
+    if (fsReserve(file_.get(), reserved_, to - reserved_)) {
+      reserved_ = to;
+    } else {
+      reserving_ = false;
+    }
+  }
+  if (!fsWriteAll(file_.get(), bytes)) {
+    // The file ends wherever the failed write left it: its room is not given back by a
+    // size that may be wrong.
+    reserving_ = false;
+    reserved_ = 0;
+    return false;
+  }
+  written_ = end;
+  return true;
+}
 
 bool StagedOutput::commit() {
   if (!isOpen()) {
     fsSetError(kFsInvalidHandle, 0);
     return false;
   }
+  // The room set aside past the end is given back; should that fail, the file is whole
+  // all the same.
+  if (reserved_ > written_) fsTruncAt(file_.get(), written_);
   // Synced before the rename: after a crash the name holds the old content or the new,
   // never an empty file.
   fsCommit(file_.get());

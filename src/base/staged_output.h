@@ -49,6 +49,9 @@ class StagedOutput {
   OwnedFile file_;
   std::string target_;
   std::string temp_;
+  std::uint64_t written_ = 0;
+  std::uint64_t reserved_ = 0;  // up to here room is set aside (see fsReserve)
+  bool reserving_ = true;
   int removal_ = -1;  // the slot of procRemoveOnEnd that keeps temp_
 };
 

@@ -3,6 +3,9 @@
 #include "base/staged_output.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -106,6 +109,35 @@ TEST(StagedOutputTest, OutputsOpenAtOnceGiveTheirPlaceBack) {
     ASSERT_TRUE(more.open(dir.file("more.txt")));
   }
   EXPECT_EQ(names(dir), (std::vector<std::string>{"out0.txt"}));
+}
+
+// Room set aside ahead of the writes (where the system does) is given back at commit:
+// the output holds its bytes and takes no more room than they need, also when written in
+// pieces of every size and moved from one object to another on the way.
+TEST(StagedOutputTest, AGrownOutputHoldsItsBytesAlone) {
+  TestTempDir dir;
+  std::string expected;
+  StagedOutput out;
+  ASSERT_TRUE(out.open(dir.file("out.txt")));
+  for (const std::size_t size : {std::size_t{1}, std::size_t{3} << 20, std::size_t{7},
+                                 std::size_t{1} << 20, std::size_t{1500000}}) {
+    const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+    ASSERT_TRUE(out.write(piece));
+    expected += piece;
+    if (size == 7) {
+      StagedOutput moved = std::move(out);
+      out = std::move(moved);
+    }
+  }
+  ASSERT_TRUE(out.commit());
+  EXPECT_EQ(dir.read("out.txt"), expected);
+#ifndef _WIN32
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("out.txt").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), expected.size());
+  EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, expected.size() + (1u << 20))
+      << "the room past the end is given back";
+#endif
 }
 
 TEST(StagedOutputTest, RefusalsLeaveNothing) {
