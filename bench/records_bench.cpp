@@ -1,9 +1,11 @@
 // Benchmark of the complete records: merges generated exports of full records (cited
 // references included), half tab-delimited and half plain text, drops the duplicates and
-// writes plain text (then tab-delimited), printing MB/s of input and peak memory. Each
-// run is a child process of its own, so that its peak memory is its own. Then the whole
-// run of the mode (recordsRun) over one record whose value is one long line, in each
-// input and output format, printing its peak memory against the line's length.
+// writes plain text (then tab-delimited) as the mode writes its output (staged beside the
+// name and renamed; the sync to the device left out), printing MB/s of input and peak
+// memory. Each run is a child process of its own, so that its peak memory is its own.
+// Then the whole run of the mode (recordsRun) over one record whose value is one long
+// line, in each input and output format, printing its peak memory against the line's
+// length.
 //
 //   records_bench [files (100)] [records per file (1000)] [long line in MiB (64)]
 //   records_bench --make DIR [files] [records per file]   only writes the exports into DIR
@@ -22,7 +24,8 @@
 #include <vector>
 
 #include "base/base_state.h"
-#include "base/file_io.h"
+#include "base/file_io_testing.h"
+#include "base/output_target.h"
 #include "bench_data.h"
 #include "records/export_file.h"
 #include "records/export_writer.h"
@@ -127,15 +130,15 @@ void makeExports(const fs::path& dir, int files, int perFile) {
   }
 }
 
-// Hands the output to the file layer a megabyte at a time, as a caller of the writers does.
-void flush(tav::FileHandle h, std::string& out, bool always) {
+// Hands the output to the mode's output a megabyte at a time, as the mode does.
+void flush(tav::OutputTarget& target, std::string& out, bool always) {
   if (!always && out.size() < (1u << 20)) return;
-  tav::fsWrite(h, out.data(), static_cast<std::uint32_t>(out.size()));
+  target.write(out);
   out.clear();
 }
 
 template <typename Writer>
-void merge(const std::vector<std::string>& inputs, Writer& w, tav::FileHandle h,
+void merge(const std::vector<std::string>& inputs, Writer& w, tav::OutputTarget& h,
            std::uint64_t& read, std::uint64_t& written) {
   tav::DuplicateFilter filter;
   std::string out;
@@ -164,7 +167,14 @@ void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint6
   // An output of its own: truncating the one before would charge this run with freeing
   // its pages.
   const fs::path output = dir / (tab ? "out-tab.txt" : "out-plain.txt");
-  const tav::FileHandle h = tav::fsCreate(output.string(), tav::ATTR_NORMAL);
+  // Written as the mode writes, staged beside the name and renamed at the end, but for the
+  // sync to the device: that measures the disk, not the program.
+  tav::fsSetCommitsSkipped(true);
+  tav::OutputTarget h;
+  if (!h.open(output.string())) {
+    std::fprintf(stderr, "%s: cannot be written\n", output.string().c_str());
+    return;
+  }
   std::uint64_t read = 0, written = 0;
   if (tab) {
     // The tag line as the mode makes it before its one reading: the layout, then the other
@@ -178,7 +188,7 @@ void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint6
     tav::PlainWriter w;
     merge(inputs, w, h, read, written);
   }
-  tav::fsClose(h);
+  h.commit();
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

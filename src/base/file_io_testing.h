@@ -1,5 +1,5 @@
-// Test hooks of the file layer: failures on demand and commits skipped. Only tests and
-// fuzz targets call them; the file layer's files that define them (file_io.cpp and the
+// Test hooks of the file layer: failures on demand and commits skipped. Only tests, fuzz
+// targets and benchmarks call them; the file layer's files that define them (file_io.cpp and the
 // file_find backends) include this header for their declarations.
 #pragma once
 
