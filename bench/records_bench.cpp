@@ -161,12 +161,16 @@ double cpuSeconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
+// An output of its own for each run: truncating the one before would charge a run with
+// freeing its pages.
+fs::path outputOf(const fs::path& dir, bool tab) {
+  return dir / (tab ? "out-tab.txt" : "out-plain.txt");
+}
+
 void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint64_t bytes,
          bool tab) {
   const auto t0 = Clock::now();
-  // An output of its own: truncating the one before would charge this run with freeing
-  // its pages.
-  const fs::path output = dir / (tab ? "out-tab.txt" : "out-plain.txt");
+  const fs::path output = outputOf(dir, tab);
   // Written as the mode writes, staged beside the name and renamed at the end, but for the
   // sync to the device: that measures the disk, not the program.
   tav::fsSetCommitsSkipped(true);
@@ -282,8 +286,6 @@ int main(int argc, char** argv) {
   } else {
     waitpid(child, nullptr, 0);
   }
-  // Written back now, not by the kernel while the runs are measured.
-  ::sync();
   std::vector<std::string> inputs;
   std::uint64_t bytes = 0;
   for (int f = 0; f < files; ++f) {
@@ -294,6 +296,9 @@ int main(int argc, char** argv) {
               static_cast<double>(bytes) / 1e6,
               std::chrono::duration<double>(Clock::now() - t0).count());
   for (const bool tab : {false, true}) {
+    // The exports, and the output of the run before, are written back now, not by the
+    // kernel while the run is measured.
+    ::sync();
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
@@ -302,6 +307,9 @@ int main(int argc, char** argv) {
       _exit(0);
     }
     waitpid(child, nullptr, 0);
+    // Each run writes into memory the system has just freed: on a virtual machine, pages
+    // not touched for a while cost the host's faults on top.
+    fs::remove(outputOf(dir, tab));
   }
   runLongLine(dir, longMib);
   fs::remove_all(dir);
