@@ -424,8 +424,12 @@ bool fsTruncAt(FileHandle h, std::uint64_t offset) {
 
 bool fsReserve(FileHandle h, std::uint64_t offset, std::uint64_t count) {
 #if defined(__linux__)
-  return ::fallocate(h, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                     static_cast<off_t>(count)) == 0;
+  const PosixFileSizeSignalHold hold;  // as for a write: room past a limit is an error
+  const int e = errno;
+  const bool ok = ::fallocate(h, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                              static_cast<off_t>(count)) == 0;
+  errno = e;
+  return ok;
 #else
   (void)h;
   (void)offset;
