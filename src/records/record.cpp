@@ -431,7 +431,8 @@ void DuplicateFilter::indexDois() {
 
 bool DuplicateFilter::insert(std::string_view key, std::uint64_t number, std::uint64_t& first,
                              std::string_view heldDoi, bool heldRaw) {
-  if (keys_.size() >= std::numeric_limits<std::uint32_t>::max() - 1 ||
+  // The table, twice the keys, is indexed by the 32 bits of an entry's check.
+  if (keys_.size() >= std::size_t{1} << 31 ||
       key.size() > std::numeric_limits<std::uint32_t>::max() || heldDoi.size() >= kHeldRaw) {
     throw std::bad_alloc();
   }
@@ -439,7 +440,7 @@ bool DuplicateFilter::insert(std::string_view key, std::uint64_t number, std::ui
   const std::uint64_t hash = std::hash<std::string_view>{}(key);
   const auto check = static_cast<std::uint32_t>(hash >> 32);
   const std::size_t mask = table_.size() - 1;
-  std::size_t i = hash & mask;
+  std::size_t i = check & mask;
   // The key's entry is seldom in the cache: it is asked for first, and the key laid down
   // while it comes (and taken back for a key met before).
 #if defined(__GNUC__)
@@ -468,15 +469,16 @@ bool DuplicateFilter::insert(std::string_view key, std::uint64_t number, std::ui
   }
 }
 
+// The entries find their places from their checks alone: no key is looked at again.
 void DuplicateFilter::grow() {
-  table_.assign(std::max<std::size_t>(1024, 2 * table_.size()), Entry{});
+  std::vector<Entry> old(std::max<std::size_t>(1024, 2 * table_.size()), Entry{});
+  old.swap(table_);
   const std::size_t mask = table_.size() - 1;
-  for (std::size_t k = 0; k < keys_.size(); ++k) {
-    const std::uint64_t hash =
-        std::hash<std::string_view>{}(std::string_view(text_.data() + keys_[k].at, keys_[k].size));
-    std::size_t i = hash & mask;
+  for (const Entry& e : old) {
+    if (e.key == 0) continue;
+    std::size_t i = e.check & mask;
     while (table_[i].key != 0) i = (i + 1) & mask;
-    table_[i] = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(k + 1)};
+    table_[i] = e;
   }
 }
 

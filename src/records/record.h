@@ -184,7 +184,7 @@ class DuplicateFilter {
   // open table of small entries finds them, so that a key costs no allocation of its
   // own and the table stays small enough to be looked at quickly.
   struct Entry {
-    std::uint32_t check;  // the high half of the key's hash
+    std::uint32_t check;  // the high half of the key's hash, whose low bits are its place
     std::uint32_t key;    // 1 + the key's index in keys_; 0: the entry is free
   };
   struct Key {
