@@ -7,13 +7,14 @@
 // line, in each input and output format, printing its peak memory against the line's
 // length.
 //
-//   records_bench [files (100)] [records per file (1000)] [long line in MiB (64)]
+//   records_bench [files (100)] [records per file (1000)] [long line in MiB (64)] [runs (3)]
 //   records_bench --make DIR [files] [records per file]   only writes the exports into DIR
 //     (savedrecs(0).txt ...), for bench/paired.sh, which times the program itself on them
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,8 +168,9 @@ fs::path outputOf(const fs::path& dir, bool tab) {
   return dir / (tab ? "out-tab.txt" : "out-plain.txt");
 }
 
-void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint64_t bytes,
-         bool tab) {
+// One measured run; returns its MB of input per second of CPU.
+double run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint64_t bytes,
+           bool tab) {
   const auto t0 = Clock::now();
   const fs::path output = outputOf(dir, tab);
   // Written as the mode writes, staged beside the name and renamed at the end, but for the
@@ -177,7 +179,7 @@ void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint6
   tav::OutputTarget h;
   if (!h.open(output.string())) {
     std::fprintf(stderr, "%s: cannot be written\n", output.string().c_str());
-    return;
+    return 0;
   }
   std::uint64_t read = 0, written = 0;
   if (tab) {
@@ -199,14 +201,16 @@ void run(const fs::path& dir, const std::vector<std::string>& inputs, std::uint6
   const double mb = static_cast<double>(bytes) / 1e6;
   const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
   const double aim = 32.0 + 100.0 * static_cast<double>(read) / (1024.0 * 1024.0);
+  const double perCpu = mb / (cpuSeconds(usage.ru_utime) + cpuSeconds(usage.ru_stime));
   std::printf(
       "%-5s %3zu files %8.1f MB %7llu records read %7llu written | %6.2f s %7.1f MB/s | "
       "user %6.2f s sys %5.2f s %7.1f MB/s of CPU | peak %6.1f MiB (aim %5.1f MiB) | "
       "output %7.1f MB\n",
       tab ? "tab" : "plain", inputs.size(), mb, static_cast<unsigned long long>(read),
       static_cast<unsigned long long>(written), s, mb / s, cpuSeconds(usage.ru_utime),
-      cpuSeconds(usage.ru_stime), mb / (cpuSeconds(usage.ru_utime) + cpuSeconds(usage.ru_stime)),
-      peak, aim, static_cast<double>(fs::file_size(output)) / 1e6);
+      cpuSeconds(usage.ru_stime), perCpu, peak, aim,
+      static_cast<double>(fs::file_size(output)) / 1e6);
+  return perCpu;
 }
 
 // One export whose second record holds a value of `mib` MiB on one line.
@@ -270,8 +274,10 @@ int main(int argc, char** argv) {
   const int files = argc > 1 ? std::atoi(argv[1]) : 100;
   const int perFile = argc > 2 ? std::atoi(argv[2]) : 1000;
   const int longMib = argc > 3 ? std::atoi(argv[3]) : 64;
-  if (files < 1 || perFile < 1 || longMib < 1) {
-    std::fprintf(stderr, "usage: records_bench [files] [records per file] [long line MiB]\n");
+  const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
+  if (files < 1 || perFile < 1 || longMib < 1 || runs < 1) {
+    std::fprintf(stderr,
+                 "usage: records_bench [files] [records per file] [long line MiB] [runs]\n");
     return 2;
   }
   const fs::path dir =
@@ -295,21 +301,40 @@ int main(int argc, char** argv) {
   std::printf("generated %d exports of %d records, %.1f MB, in %.2f s\n", files, perFile,
               static_cast<double>(bytes) / 1e6,
               std::chrono::duration<double>(Clock::now() - t0).count());
-  for (const bool tab : {false, true}) {
-    // The exports, and the output of the run before, are written back now, not by the
-    // kernel while the run is measured.
-    ::sync();
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      run(dir, inputs, bytes, tab);
+  // The modes take turns, so that a machine busy for a while slows both alike; the
+  // median of each tells more than any one run on a shared machine.
+  std::vector<double> perCpu[2];
+  for (int r = 0; r < runs; ++r) {
+    for (const bool tab : {false, true}) {
+      // The exports, and the output of the run before, are written back now, not by the
+      // kernel while the run is measured.
+      ::sync();
       std::fflush(stdout);
-      _exit(0);
+      int figure[2];
+      if (::pipe(figure) != 0) return 1;
+      const pid_t child = fork();
+      if (child == 0) {
+        const double f = run(dir, inputs, bytes, tab);
+        std::fflush(stdout);
+        (void)!::write(figure[1], &f, sizeof f);
+        _exit(0);
+      }
+      ::close(figure[1]);
+      double f = 0;
+      if (::read(figure[0], &f, sizeof f) == sizeof f) perCpu[tab].push_back(f);
+      ::close(figure[0]);
+      waitpid(child, nullptr, 0);
+      // Each run writes into memory the system has just freed: on a virtual machine,
+      // pages not touched for a while cost the host's faults on top.
+      fs::remove(outputOf(dir, tab));
     }
-    waitpid(child, nullptr, 0);
-    // Each run writes into memory the system has just freed: on a virtual machine, pages
-    // not touched for a while cost the host's faults on top.
-    fs::remove(outputOf(dir, tab));
+  }
+  for (const bool tab : {false, true}) {
+    std::vector<double>& v = perCpu[tab];
+    if (v.empty()) continue;
+    std::sort(v.begin(), v.end());
+    std::printf("%-5s median of %zu runs: %7.1f MB/s of CPU (%.1f to %.1f)\n",
+                tab ? "tab" : "plain", v.size(), v[v.size() / 2], v.front(), v.back());
   }
   runLongLine(dir, longMib);
   fs::remove_all(dir);
