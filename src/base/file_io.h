@@ -107,8 +107,9 @@ void fsCommit(FileHandle h);
 // Sets aside room on the disk for the count bytes from offset on, the file's size
 // unchanged, so that the writes that fill it need not find room a block at a time; a
 // truncation to the size (fsTruncAt) gives back what they did not fill. A hint: true when
-// the room was set aside, false (and no code set) where the system has no such call or
-// refused it.
+// the room was set aside; false, no code set, where the system has no such call or
+// refused it, and then no room is left aside past the file's end (a refusal may have set
+// some aside: it is given back).
 bool fsReserve(FileHandle h, std::uint64_t offset, std::uint64_t count);
 // Origins of fsSeek.
 constexpr int kSeekStart = 0;

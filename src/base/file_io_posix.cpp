@@ -428,6 +428,9 @@ bool fsReserve(FileHandle h, std::uint64_t offset, std::uint64_t count) {
   const int e = errno;
   const bool ok = ::fallocate(h, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                               static_cast<off_t>(count)) == 0;
+  // A full disk may stop the call halfway: what it set aside goes, with any room before.
+  struct stat st {};
+  if (!ok && ::fstat(h, &st) == 0 && S_ISREG(st.st_mode)) (void)::ftruncate(h, st.st_size);
   errno = e;
   return ok;
 #else

@@ -55,7 +55,6 @@ StagedOutput::StagedOutput(StagedOutput&& other) noexcept
       written_(other.written_),
       reserved_(other.reserved_),
       reserving_(other.reserving_),
-      asked_(other.asked_),
       removal_(std::exchange(other.removal_, -1)) {}
 
 StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
@@ -67,7 +66,6 @@ StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
     written_ = other.written_;
     reserved_ = other.reserved_;
     reserving_ = other.reserving_;
-    asked_ = other.asked_;
     removal_ = std::exchange(other.removal_, -1);
   }
   return *this;
@@ -77,7 +75,6 @@ bool StagedOutput::open(std::string_view target) {
   discard();
   written_ = reserved_ = 0;
   reserving_ = true;
-  asked_ = false;
   if (fsIsLink(target)) {
     // A link as output could aim the result at any file the user may write.
     fsSetError(kFsAccessDenied, 0);
@@ -117,18 +114,18 @@ bool StagedOutput::write(std::string_view bytes) {
   const std::uint64_t end = written_ + bytes.size();
   if (end > reserved_ && reserving_) {
     const std::uint64_t to = end + std::clamp(written_, kLeast, kMost);
-    // Refused (a full disk, say), the call may still have set some room aside.
-    asked_ = true;
     if (fsReserve(file_.get(), reserved_, to - reserved_)) {
       reserved_ = to;
     } else {
       reserving_ = false;
+      reserved_ = 0;  // none is left aside
     }
   }
   if (!fsWriteAll(file_.get(), bytes)) {
     // The file ends wherever the failed write left it: its room is not given back by a
     // size that may be wrong.
-    reserving_ = asked_ = false;
+    reserving_ = false;
+    reserved_ = 0;
     return false;
   }
   written_ = end;
@@ -142,7 +139,7 @@ bool StagedOutput::commit() {
   }
   // The room set aside past the end is given back; should that fail, the file is whole
   // all the same.
-  if (asked_) fsTruncAt(file_.get(), written_);
+  if (reserved_ > written_) fsTruncAt(file_.get(), written_);
   // Synced before the rename: after a crash the name holds the old content or the new,
   // never an empty file.
   fsCommit(file_.get());

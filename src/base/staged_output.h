@@ -52,7 +52,6 @@ class StagedOutput {
   std::uint64_t written_ = 0;
   std::uint64_t reserved_ = 0;  // up to here room is set aside (see fsReserve)
   bool reserving_ = true;       // the system has set room aside each time it was asked
-  bool asked_ = false;          // room was asked for: what the writes did not fill goes at commit
   int removal_ = -1;            // the slot of procRemoveOnEnd that keeps temp_
 };
 
