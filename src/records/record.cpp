@@ -59,11 +59,9 @@ void Record::add(std::string_view tag, std::string_view text, FieldSource source
   const auto tagAt = static_cast<std::uint32_t>(bytes_.size());
   const std::size_t slot = exportTagSlot(tag);
   if (slot == kExportNoTagSlot) bytes_.append(tag);
-  fields_.push_back({tagAt, static_cast<std::uint32_t>(tag.size()),
-                     static_cast<std::uint32_t>(bytes_.size()),
-                     static_cast<std::uint32_t>(text.size()), source,
-                     static_cast<std::uint16_t>(slot), held ? text.data() : nullptr});
-  slots_.push_back(static_cast<std::uint16_t>(slot));
+  push({tagAt, static_cast<std::uint32_t>(tag.size()), static_cast<std::uint32_t>(bytes_.size()),
+        static_cast<std::uint32_t>(text.size()), source, static_cast<std::uint16_t>(slot),
+        held ? text.data() : nullptr});
   if (!held) bytes_.append(text);
 }
 
@@ -233,7 +231,6 @@ const char* nextPlainLine(const char* lf, const char* end) {
 // more, and returns the end: one pass copies the lines and stops only at a line end or a
 // TAB, which a value of many short lines would otherwise meet in three (the line ends,
 // the copies, the TABs).
-
 char* joinLines(std::string_view text, FieldKind kind, std::string_view sep, char* to) {
   const char* at = text.data();
   const char* const end = at + text.size();

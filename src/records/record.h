@@ -99,6 +99,11 @@ class Record {
     const char* outside;  // the text's first byte when it is the caller's, else nullptr
   };
   void add(std::string_view tag, std::string_view text, FieldSource source, bool inPlace);
+  // Lays a field down: its slot goes into slots_ too, which the lookups scan.
+  void push(const Slot& s) {
+    fields_.push_back(s);
+    slots_.push_back(s.slot);
+  }
   // add() of a text held in place, with the common case, a tag of the service and a
   // value, inline: every field a reader reads passes here.
   void addInPlace(std::string_view tag, std::string_view text, FieldSource source);
@@ -251,10 +256,8 @@ inline void Record::addInPlace(std::string_view tag, std::string_view text, Fiel
   const std::size_t slot = exportTagSlot(tag);
   if (slot == kExportNoTagSlot || text.empty()) return add(tag, text, source, true);
   const auto at = static_cast<std::uint32_t>(bytes_.size());
-  fields_.push_back({at, static_cast<std::uint32_t>(tag.size()), at,
-                     static_cast<std::uint32_t>(text.size()), source,
-                     static_cast<std::uint16_t>(slot), text.data()});
-  slots_.push_back(static_cast<std::uint16_t>(slot));
+  push({at, static_cast<std::uint32_t>(tag.size()), at, static_cast<std::uint32_t>(text.size()),
+        source, static_cast<std::uint16_t>(slot), text.data()});
 }
 
 inline void Record::addTabColumnInPlace(std::string_view tag, std::string_view value) {
